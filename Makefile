@@ -1,0 +1,50 @@
+# Tolvex: `make run` starts the screen saver under Wine, `make test` builds and runs
+# every test of both trees. Both install what is missing first.
+BUILD_DIR ?= build
+ARGS ?= /s
+JOBS ?= $(shell nproc)
+NATIVE := $(BUILD_DIR)/native
+WINDOWS := $(BUILD_DIR)/windows
+WINE_BENCH := scripts/wine-bench.sh
+
+.PHONY: all setup native windows test test-native test-windows run fuzz bench clean format
+
+all: native windows
+
+setup:
+	@scripts/setup.sh
+
+$(NATIVE)/CMakeCache.txt: | setup
+	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON
+
+$(WINDOWS)/CMakeCache.txt: | setup
+	cmake -S . -B $(WINDOWS) -G Ninja -DTOLVEX_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+
+native: setup $(NATIVE)/CMakeCache.txt
+	cmake --build $(NATIVE) -j $(JOBS)
+
+windows: setup $(WINDOWS)/CMakeCache.txt
+	cmake --build $(WINDOWS) -j $(JOBS)
+
+test: native windows
+	@status=0; \
+	echo "== native tests =="; \
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== Windows tests (Wine) =="; \
+	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure || status=1; \
+	exit $$status
+
+test-native: native
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+test-windows: windows
+	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure $(CTEST_ARGS)
+
+run: windows
+	@BUILD_DIR=$(BUILD_DIR) scripts/run.sh $(ARGS)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(NATIVE) $(WINDOWS)

@@ -1,0 +1,4 @@
+// Entry point of the screen saver.
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }

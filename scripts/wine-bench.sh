@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a command in the Wine test bench: a private prefix under the build folder,
+# the Japanese locale (ANSI code page 932), a virtual display when none is given,
+# and one persistent wine server for the whole run. Stops only what it started.
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$top" && mkdir -p "${BUILD_DIR:-build}" && cd "${BUILD_DIR:-build}" && pwd)
+
+export WINEPREFIX="$build/wineprefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+xvfb_pid=""
+started_server=""
+
+cleanup() {
+  if [ -n "$started_server" ]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+start_display() {
+  [ -n "${DISPLAY:-}" ] && return
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$fd_file" ] && break
+    sleep 0.1
+  done
+  export DISPLAY=":$(head -n 1 "$fd_file")"
+  rm -f "$fd_file"
+}
+
+make_prefix() {
+  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && return
+  echo "wine-bench: creating the Wine prefix" >&2
+  wineboot -i >/dev/null 2>&1 || true
+  # Without a window manager, destroying a managed top-level window takes seconds.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.tolvex-ready"
+}
+
+start_display
+make_prefix
+wineserver -p
+started_server=1
+# Start Wine's own services now, detached from our output: started later by a test,
+# they would inherit its pipes and keep the test runner waiting.
+wineboot </dev/null >/dev/null 2>&1
+"$@"

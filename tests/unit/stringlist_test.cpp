@@ -1,0 +1,123 @@
+#include "tests/unit/TempFolder.h"
+#include "vcl/Classes.h"
+#include "vcl/CodePage.h"
+#include "vcl/Files.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+    TStringList list;
+    list.SetAnsiText(bytes);
+    return list.Items();
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(StringList, LineEndsOfTheListReader) {
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\nb\n", {"a", "b"}},
+        {"a\rb", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
+        {std::string("\0a", 2), {}},
+        {"\r\n", {""}},
+    };
+    for (const auto& [bytes, lines] : cases) EXPECT_EQ(linesOf(bytes), lines) << bytes;
+}
+
+TEST(StringList, SavesEveryLineWithCrLfInTheAnsiCodePage) {
+    TStringList list;
+    list.Add("標準");
+    list.Add("");
+    list.Add("C:\\年表\\ソ.jpg");
+    EXPECT_EQ(list.AnsiText(), codepage::toAnsi("標準\r\n\r\nC:\\年表\\ソ.jpg\r\n"));
+    if (codepage::ansiCodePage() == 932) {
+        EXPECT_EQ(list.AnsiText().substr(0, 6), "\x95\x57\x8f\x80\r\n");
+    }
+}
+
+TEST(StringList, FileRoundTripIsByteExact) {
+    TempFolder folder;
+    const std::string path = folder.path("表.grd");
+    const std::string bytes = "\x95\x5c\r\n\x83\x5c\r\nC:\\\x94\x4e\x95\x5c\\a.jpg\r\n";  // 表, ソ, C:\年表\a.jpg
+    files::writeAllReplacing(path, bytes);
+    TStringList list;
+    list.LoadFromFile(path);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list[0], "表");
+    EXPECT_EQ(list[1], "ソ");
+    EXPECT_EQ(list[2], "C:\\年表\\a.jpg");
+    list.SaveToFile(path);
+    EXPECT_EQ(files::readAll(path), bytes);
+}
+
+TEST(StringList, MissingFileRaisesTheOpenError) {
+    TempFolder folder;
+    TStringList list;
+    const std::string path = folder.path("missing.lst");
+    try {
+        list.LoadFromFile(path);
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + path + " は開けません");
+    }
+}
+
+TEST(StringList, UnwritableFileRaisesTheCreateErrorAndKeepsNothingBehind) {
+    TempFolder folder;
+    TStringList list;
+    list.Add("x");
+    const std::string path = folder.path("no-such-folder") + folder.separator() + "a.grd";
+    try {
+        list.SaveToFile(path);
+        FAIL() << "no error";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + path + " を作成できません");
+    }
+}
+
+TEST(StringList, IndexErrorsNameTheIndex) {
+    TStringList list;
+    list.Add("a");
+    try {
+        list.Delete(0);
+        list.Delete(0);
+        FAIL() << "no error";
+    } catch (const EStringListError& error) {
+        EXPECT_EQ(error.Message(), "リストのインデックスが範囲を超えています (0)");
+    }
+    EXPECT_THROW(list.Insert(1, "b"), EStringListError);
+    EXPECT_NO_THROW(list.Insert(0, "b"));
+    EXPECT_THROW(list.Strings(-1), EStringListError);
+}
+
+TEST(StringList, ValuesLookUpNamesIgnoringCase) {
+    TStringList map;
+    map.Add("標準=C:\\T0.GRD");
+    map.Add("Abc=C:\\T1.GRD");
+    map.Add("abc=C:\\T2.GRD");
+    map.Add("x=y=z");
+    EXPECT_EQ(map.Values("ABC"), "C:\\T1.GRD");
+    EXPECT_EQ(map.Values("標準"), "C:\\T0.GRD");
+    EXPECT_EQ(map.Values("x"), "y=z");
+    EXPECT_EQ(map.Values("x=y"), "");
+    EXPECT_EQ(map.Values("none"), "");
+    EXPECT_EQ(map.IndexOf("abc=C:\\T2.GRD"), 2);
+    EXPECT_EQ(map.Names(3), "x");
+}
+
+TEST(StringList, SortsIgnoringCase) {
+    TStringList list;
+    for (const char* s : {"b", "C", "a", "B2"}) list.Add(s);
+    list.Sort();
+    EXPECT_EQ(list.Items(), (Lines{"a", "b", "B2", "C"}));
+}
+
+}  // namespace

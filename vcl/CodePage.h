@@ -1,0 +1,25 @@
+// Conversion between our UTF-8 text and the system's ANSI code page, the encoding
+// of the settings file, the group files and the legacy list file.
+#pragma once
+
+#include <string>
+
+namespace codepage {
+
+// The ANSI code page in force (932 on the Japanese systems the program is made for).
+int ansiCodePage();
+
+// Byte-exact for text the code page can represent; a character it cannot hold
+// becomes its default character.
+std::string toAnsi(const std::string& utf8);
+std::string fromAnsi(const std::string& ansi);
+
+#ifdef _WIN32
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+#else
+// Natively there is no system code page: tests choose one (default 932).
+void setAnsiCodePage(int codePage);
+#endif
+
+}  // namespace codepage

@@ -1,0 +1,23 @@
+// Whole-file reads and writes, file tests and deletion. Paths are UTF-8.
+#pragma once
+
+#include <string>
+
+namespace files {
+
+// Reads the whole file, admitting other readers but no writer.
+// Raises EFOpenError "ファイル %s は開けません" when it cannot be opened or read.
+std::string readAll(const std::string& path);
+
+// Writes the file whole: the bytes go to a temporary file in the same folder, which
+// then replaces the old file in one step, so a failed or interrupted save leaves the
+// old content intact. Raises EFCreateError "ファイル %s を作成できません".
+void writeAllReplacing(const std::string& path, const std::string& bytes);
+
+// True when a file (not a folder) exists at the path.
+bool fileExists(const std::string& path);
+
+// Deletes a file; false when it could not be deleted.
+bool deleteFile(const std::string& path);
+
+}  // namespace files
