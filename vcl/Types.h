@@ -1,0 +1,21 @@
+// Plain geometry of the class library.
+#pragma once
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+};
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool operator==(const TRect& other) const {
+        return Left == other.Left && Top == other.Top && Right == other.Right && Bottom == other.Bottom;
+    }
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
