@@ -43,6 +43,11 @@ test-windows: windows
 run: windows
 	@BUILD_DIR=$(BUILD_DIR) scripts/run.sh $(ARGS)
 
+# Benchmarks print their figures; they are not tests.
+bench: native windows
+	@for b in $(NATIVE)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
