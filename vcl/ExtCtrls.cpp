@@ -1,0 +1,75 @@
+#include "vcl/ExtCtrls.h"
+
+#include <algorithm>
+
+namespace {
+
+TRect intersection(const TRect& a, const TRect& b) {
+    return Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+void TPicture::Assign(const TGraphic* graphic) {
+    graphic_ = graphic ? graphic->Clone() : nullptr;
+    if (OnChange) OnChange();
+}
+
+TImage::TImage() {
+    picture_.OnChange = [this] {
+        if (autoSize_) adjustSize();
+    };
+}
+
+void TImage::SetBounds(int left, int top, int width, int height) {
+    bounds_ = Rect(left, top, left + width, top + height);
+    applyAlignment();
+}
+
+void TImage::SetParentClientSize(int width, int height) {
+    parentWidth_ = width;
+    parentHeight_ = height;
+    applyAlignment();
+}
+
+void TImage::SetAlign(TAlign align) {
+    align_ = align;
+    applyAlignment();
+}
+
+void TImage::SetAutoSize(bool autoSize) {
+    autoSize_ = autoSize;
+    if (autoSize_) adjustSize();
+}
+
+void TImage::applyAlignment() {
+    if (align_ == alClient) bounds_ = Rect(0, 0, parentWidth_, parentHeight_);
+}
+
+// The natural size of the picture, 0 by 0 without one; the alignment to the client
+// area then takes the size back.
+void TImage::adjustSize() { SetBounds(Left(), Top(), picture_.Width(), picture_.Height()); }
+
+TRect TImage::PictureRect() const {
+    if (stretch_) return bounds_;
+    const int pictureWidth = picture_.Width();
+    const int pictureHeight = picture_.Height();
+    int left = bounds_.Left;
+    int top = bounds_.Top;
+    if (center_) {
+        // Division toward zero: a picture wider than the control by an odd number of
+        // pixels loses the extra one at the right.
+        left += (Width() - pictureWidth) / 2;
+        top += (Height() - pictureHeight) / 2;
+    }
+    return Rect(left, top, left + pictureWidth, top + pictureHeight);
+}
+
+void TImage::Paint(PixelBuffer& target, const TRect& clip) const {
+    TGraphic* graphic = picture_.Graphic();
+    if (!visible_ || !graphic || graphic->Empty()) return;
+    const TRect visible = intersection(intersection(bounds_, clip), Rect(0, 0, target.Width(), target.Height()));
+    if (visible.Width() <= 0 || visible.Height() <= 0) return;
+    graphic->Draw(target, PictureRect(), visible);
+}

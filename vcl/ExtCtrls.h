@@ -1,0 +1,109 @@
+// The picture control of the class library: a TPicture holding one graphic, and
+// TImage, a control without a window of its own that its form paints into the form's
+// pixel buffer. Portable: the form tells the control its client area and asks it to
+// paint; the control knows nothing of Win32.
+#pragma once
+
+#include "vcl/Graphics.h"
+#include "vcl/Types.h"
+
+#include <functional>
+#include <memory>
+
+// Holds its own copy of one graphic (or none).
+class TPicture {
+public:
+    // Takes an independent copy (TGraphic::Clone), so later loads into the source do
+    // not change this picture. A null graphic leaves the picture without one.
+    void Assign(const TGraphic* graphic);
+    void Assign(const TGraphic& graphic) { Assign(&graphic); }
+
+    TGraphic* Graphic() const { return graphic_.get(); }
+    // The graphic's natural size; 0 without a graphic.
+    int Width() const { return graphic_ ? graphic_->Width() : 0; }
+    int Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+    // Called after each Assign (the owning control resizes itself on it).
+    std::function<void()> OnChange;
+
+private:
+    std::unique_ptr<TGraphic> graphic_;
+};
+
+enum TAlign {
+    alNone,   // the control keeps its own bounds
+    alClient  // the control covers the parent's whole client area
+};
+
+class TImage {
+public:
+    TImage();
+    TImage(const TImage&) = delete;
+    TImage& operator=(const TImage&) = delete;
+
+    TPicture& Picture() { return picture_; }
+    const TPicture& Picture() const { return picture_; }
+
+    // Bounds in the parent's client coordinates. While aligned to the client area
+    // the alignment overrides any bounds set.
+    int Left() const { return bounds_.Left; }
+    int Top() const { return bounds_.Top; }
+    int Width() const { return bounds_.Width(); }
+    int Height() const { return bounds_.Height(); }
+    TRect BoundsRect() const { return bounds_; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left) { SetBounds(left, Top(), Width(), Height()); }
+    void SetTop(int top) { SetBounds(Left(), top, Width(), Height()); }
+    void SetWidth(int width) { SetBounds(Left(), Top(), width, Height()); }
+    void SetHeight(int height) { SetBounds(Left(), Top(), Width(), height); }
+
+    // The parent's client area size, told by the form when it changes.
+    void SetParentClientSize(int width, int height);
+    int ParentClientWidth() const { return parentWidth_; }
+    int ParentClientHeight() const { return parentHeight_; }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+
+    // While on, the control takes the picture's natural size, as far as its
+    // alignment lets it: switching it on sizes the control at once, and so does
+    // each new picture while it stays on.
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool autoSize);
+
+    // Stretch: the picture is drawn scaled to the control's bounds. Otherwise it is
+    // drawn at its natural size, at the control's top left corner, or centred in the
+    // control when Center is on.
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool stretch) { stretch_ = stretch; }
+    bool Center() const { return center_; }
+    void SetCenter(bool center) { center_ = center; }
+    // Kept for the form's settings; every picture we show draws its pixels opaque.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool transparent) { transparent_ = transparent; }
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible) { visible_ = visible; }
+
+    // Where the picture lands in parent coordinates (it may reach beyond the bounds,
+    // which cut it off).
+    TRect PictureRect() const;
+
+    // Draws the picture into the parent's pixel buffer, inside the control's bounds
+    // and the clip only. Nothing when hidden or without a picture.
+    void Paint(PixelBuffer& target, const TRect& clip) const;
+
+private:
+    void applyAlignment();
+    void adjustSize();
+
+    TPicture picture_;
+    TRect bounds_;
+    int parentWidth_ = 0;
+    int parentHeight_ = 0;
+    TAlign align_ = alNone;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+    bool center_ = false;
+    bool transparent_ = false;
+    bool visible_ = true;
+};
