@@ -1,0 +1,161 @@
+// Forms, the application object and the screen: the top of our class library.
+#pragma once
+
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsStayOnTop };
+enum TPosition { poDesigned, poScreenCenter };
+enum TCloseAction { caNone, caHide, caFree };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = IDOK;
+constexpr TModalResult mrCancel = IDCANCEL;
+
+// A control without a window of its own (a picture, a label), painted by its form
+// into the form's pixels and given the mouse events over it in its own coordinates.
+struct TGraphicChild {
+    std::function<TRect()> BoundsRect;
+    std::function<bool()> Visible;
+    std::function<void(PixelBuffer& target, const TRect& clip)> Paint;  // client coordinates
+    TMouseMoveEvent OnMouseMove;
+};
+
+class TForm : public TWinControl {
+public:
+    TForm();
+    ~TForm() override;
+
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style);
+    TWindowState WindowState() const { return windowState_; }
+    void SetWindowState(TWindowState state);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle style);
+    TPosition Position = poDesigned;
+    void SetClientSize(int width, int height);
+
+    // Events of the form, each run inside RunEvent.
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnDestroy;
+    std::function<void(bool& canClose)> OnCloseQuery;
+    std::function<void(TCloseAction& action)> OnClose;
+
+    // Runs OnCreate: called once by the application after construction.
+    void DoCreate();
+    // Asks to close: OnCloseQuery, then OnClose; the main form's close ends the loop.
+    void Close();
+    void Show();
+    TModalResult ShowModal();
+    TModalResult ModalResult = mrNone;
+
+    // Tab, arrows and accelerators move between the form's controls (dialogs).
+    bool KeyboardNavigation = false;
+
+    void AddGraphicChild(TGraphicChild child);
+
+    // Paints the whole client area into a pixel buffer (background, then the
+    // graphic children in order), as the screen would show it.
+    void PaintTo(PixelBuffer& target);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void WndProc(TMessage& message) override;
+    void CreateWnd() override;
+
+private:
+    void applyStyle();
+    void paint();
+    bool mouseMoveToGraphicChild(TMessage& message);
+    void destroyForm();
+
+    TBorderStyle borderStyle_ = bsSizeable;
+    TWindowState windowState_ = wsNormal;
+    TFormStyle formStyle_ = fsNormal;
+    bool modal_ = false;
+    bool created_ = false;
+    bool destroyed_ = false;
+    std::vector<TGraphicChild> graphicChildren_;
+};
+
+class TApplication {
+public:
+    // The hidden top-level window that owns every form, created on first use.
+    HWND Handle();
+    void Initialize();
+
+    std::string Title() const;
+    void SetTitle(const std::string& title);
+    std::string ExeName() const;
+
+    // Creates a form; the first one created is the main form.
+    template <typename Form, typename... Arguments>
+    Form* CreateForm(Arguments&&... arguments) {
+        auto form = std::make_unique<Form>(std::forward<Arguments>(arguments)...);
+        Form* created = form.get();
+        forms_.push_back(std::move(form));
+        if (!MainForm) MainForm = created;
+        created->DoCreate();
+        return created;
+    }
+    TForm* MainForm = nullptr;
+
+    // Shows the main form and runs the message loop until it closes.
+    void Run();
+    // Runs the loop until `done` holds (modal forms) or the application ends.
+    void RunLoopUntil(const std::function<bool()>& done);
+    void ProcessMessages();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Shows an error's message in a message box captioned with the title.
+    void ShowException(const std::string& message);
+
+    TNotifyEvent OnActivate;
+    // Runs each time the loop has emptied the queue (the hint service uses it).
+    std::vector<std::function<void()>> IdleHandlers;
+
+    // Called by forms when the application becomes active.
+    void Activate();
+    // Destroys every form in reverse order of creation (the end of the process).
+    void DestroyForms();
+
+private:
+    bool processMessage(MSG& message);
+    void idle();
+
+    HWND handle_ = nullptr;
+    std::string title_;
+    bool terminated_ = false;
+    std::vector<std::unique_ptr<TForm>> forms_;
+};
+
+extern TApplication Application;
+
+enum TCursor { crDefault = 0, crNone = -1, crArrow = -2, crHourGlass = -11 };
+
+class TScreen {
+public:
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+    int Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+    int Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+    // Applies the screen cursor to a window asking for one; false for crDefault.
+    bool ApplyCursor() const;
+
+private:
+    TCursor cursor_ = crDefault;
+};
+
+extern TScreen Screen;
+
+// A plain message box with an OK button and no icon, captioned with the title.
+void ShowMessage(const std::string& text);

@@ -1,0 +1,400 @@
+#include "vcl/Forms.h"
+
+#include "vcl/CodePage.h"
+#include "vcl/Events.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Timer.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+TApplication Application;
+TScreen Screen;
+
+namespace {
+
+const wchar_t* const applicationClassName = L"TolvexApplication";
+
+LRESULT CALLBACK applicationWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_ACTIVATEAPP && wParam) Application.Activate();
+    if (msg == WM_TIMER) {
+        TTimer::Dispatch(wParam);
+        return 0;
+    }
+    return DefWindowProcW(window, msg, wParam, lParam);
+}
+
+// The first letter upper case, the rest lower, as the default title is formed.
+std::string titleFromExeName(const std::string& exeName) {
+    std::string name = ExtractFileName(exeName);
+    name = name.substr(0, name.size() - ExtractFileExt(name).size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        char& c = name[i];
+        if (i == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (i > 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+HWND messageBoxOwner() {
+    HWND active = GetActiveWindow();
+    return active ? active : Application.Handle();
+}
+
+}  // namespace
+
+// ---- TForm ----
+
+TForm::TForm() { SetVisible(false); }
+
+TForm::~TForm() { destroyForm(); }
+
+void TForm::destroyForm() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (created_ && OnDestroy) RunEvent(OnDestroy);
+    DestroyHandle();
+}
+
+void TForm::DoCreate() {
+    created_ = true;
+    if (OnCreate) RunEvent(OnCreate);
+}
+
+void TForm::CreateParams(TCreateParams& params) {
+    TWinControl::CreateParams(params);
+    params.Style &= ~static_cast<DWORD>(WS_VISIBLE);
+    params.Style |= WS_CLIPCHILDREN;
+    if (!Parent()) params.WndParent = Application.Handle();
+    switch (borderStyle_) {
+    case bsNone: break;
+    case bsSingle: params.Style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX; break;
+    case bsSizeable: params.Style |= WS_OVERLAPPEDWINDOW; break;
+    case bsDialog:
+        params.Style |= WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        params.ExStyle |= WS_EX_DLGMODALFRAME;
+        break;
+    }
+    if (formStyle_ == fsStayOnTop) params.ExStyle |= WS_EX_TOPMOST;
+}
+
+void TForm::CreateWnd() {
+    HICON icon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+    if (icon) SendMessageW(TWinControl::Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+}
+
+void TForm::applyStyle() {
+    if (!HandleAllocated()) return;
+    TCreateParams params;
+    CreateParams(params);
+    HWND window = TWinControl::Handle();
+    const DWORD keep = GetWindowLongW(window, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED | WS_MAXIMIZE | WS_MINIMIZE);
+    SetWindowLongW(window, GWL_STYLE, static_cast<LONG>(params.Style | keep));
+    SetWindowLongW(window, GWL_EXSTYLE, static_cast<LONG>(params.ExStyle));
+    SetWindowPos(window, formStyle_ == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TForm::SetBorderStyle(TBorderStyle style) {
+    borderStyle_ = style;
+    applyStyle();
+}
+
+void TForm::SetFormStyle(TFormStyle style) {
+    formStyle_ = style;
+    applyStyle();
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    windowState_ = state;
+    if (HandleAllocated() && Visible()) Show();
+}
+
+void TForm::SetClientSize(int width, int height) {
+    TCreateParams params;
+    CreateParams(params);
+    RECT rect{0, 0, width, height};
+    AdjustWindowRectEx(&rect, params.Style, FALSE, params.ExStyle);
+    SetBounds(Left(), Top(), rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void TForm::Show() {
+    HWND window = TWinControl::Handle();
+    const bool child = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) != 0;
+    if (windowState_ == wsMaximized) {
+        // A borderless maximized window covers the whole screen; a child its host's client area.
+        RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        if (child) GetClientRect(GetParent(window), &area);
+        SetBounds(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    } else if (Position == poScreenCenter) {
+        SetBounds((GetSystemMetrics(SM_CXSCREEN) - Width()) / 2, (GetSystemMetrics(SM_CYSCREEN) - Height()) / 2,
+                  Width(), Height());
+    }
+    SetVisible(true);
+    if (!child) SetForegroundWindow(window);
+}
+
+void TForm::Close() {
+    if (modal_) {
+        ModalResult = mrCancel;
+        return;
+    }
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(canClose);
+    if (!canClose) return;
+    TCloseAction action = caHide;
+    if (OnClose) OnClose(action);
+    if (action == caNone) return;
+    if (Application.MainForm == this)
+        Application.Terminate();
+    else
+        SetVisible(false);
+}
+
+TModalResult TForm::ShowModal() {
+    std::vector<HWND> disabled;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM list) -> BOOL {
+            if (IsWindowVisible(window) && IsWindowEnabled(window)) {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&disabled));
+    for (HWND window : disabled) EnableWindow(window, FALSE);
+    modal_ = true;
+    ModalResult = mrNone;
+    Show();
+    Application.RunLoopUntil([this] {
+        if (ModalResult == mrNone) return false;
+        bool canClose = true;
+        if (OnCloseQuery && !RunEvent([&] { OnCloseQuery(canClose); })) canClose = false;
+        if (!canClose) ModalResult = mrNone;
+        return canClose;
+    });
+    if (ModalResult == mrNone) ModalResult = mrCancel;  // the application ended
+    for (HWND window : disabled) EnableWindow(window, TRUE);
+    SetVisible(false);
+    modal_ = false;
+    if (!disabled.empty()) SetActiveWindow(disabled.front());
+    return ModalResult;
+}
+
+void TForm::AddGraphicChild(TGraphicChild child) { graphicChildren_.push_back(std::move(child)); }
+
+void TForm::PaintTo(PixelBuffer& target) {
+    target.Fill(Rect(0, 0, target.Width(), target.Height()), PixelOf(static_cast<TColor>(BackgroundColorRef())));
+    const TRect clip = Rect(0, 0, target.Width(), target.Height());
+    for (TGraphicChild& child : graphicChildren_)
+        if (child.Visible() && child.Paint) child.Paint(target, clip);
+}
+
+void TForm::paint() {
+    PAINTSTRUCT paintStruct{};
+    HWND window = TWinControl::Handle();
+    HDC dc = BeginPaint(window, &paintStruct);
+    const TRect client = ClientRect();
+    if (client.Width() > 0 && client.Height() > 0) {
+        PixelBuffer buffer(client.Width(), client.Height());
+        PaintTo(buffer);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = buffer.Width();
+        info.bmiHeader.biHeight = -buffer.Height();  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(buffer.Width()), static_cast<DWORD>(buffer.Height()), 0, 0, 0,
+                          static_cast<UINT>(buffer.Height()), buffer.Pixels().data(), &info, DIB_RGB_COLORS);
+    }
+    EndPaint(window, &paintStruct);
+}
+
+bool TForm::mouseMoveToGraphicChild(TMessage& message) {
+    const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
+    for (auto child = graphicChildren_.rbegin(); child != graphicChildren_.rend(); ++child) {
+        const TRect bounds = child->BoundsRect();
+        if (!child->Visible() || x < bounds.Left || x >= bounds.Right || y < bounds.Top || y >= bounds.Bottom)
+            continue;
+        if (child->OnMouseMove) {
+            TShiftState shift = 0;
+            if (message.WParam & MK_SHIFT) shift |= ssShift;
+            if (message.WParam & MK_CONTROL) shift |= ssCtrl;
+            RunEvent([&] { child->OnMouseMove(shift, x - bounds.Left, y - bounds.Top); });
+        }
+        return true;
+    }
+    return false;
+}
+
+void TForm::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_ERASEBKGND:
+        if (!graphicChildren_.empty()) {
+            message.Result = 1;  // WM_PAINT draws background and pictures in one go
+            return;
+        }
+        break;
+    case WM_PAINT:
+        if (!graphicChildren_.empty()) {
+            paint();
+            return;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (mouseMoveToGraphicChild(message)) return;
+        break;
+    case WM_SETCURSOR:
+        if (LOWORD(message.LParam) == HTCLIENT && Screen.ApplyCursor()) {
+            message.Result = TRUE;
+            return;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        if (message.WParam) Application.Activate();
+        break;
+    case WM_CLOSE:
+        Close();
+        return;
+    default:
+        break;
+    }
+    TWinControl::WndProc(message);
+}
+
+// ---- TApplication ----
+
+HWND TApplication::Handle() {
+    if (handle_) return handle_;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = applicationWindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+    windowClass.lpszClassName = applicationClassName;
+    RegisterClassExW(&windowClass);
+    handle_ = CreateWindowExW(0, applicationClassName, codepage::widen(Title()).c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return handle_;
+}
+
+void TApplication::Initialize() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS |
+                                                         ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    SetErrorReporter([this](const std::string& message) { ShowException(message); });
+}
+
+std::string TApplication::ExeName() const {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return codepage::narrow(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string TApplication::Title() const { return title_.empty() ? titleFromExeName(ExeName()) : title_; }
+
+void TApplication::SetTitle(const std::string& title) {
+    title_ = title;
+    if (handle_) SetWindowTextW(handle_, codepage::widen(title).c_str());
+}
+
+void TApplication::ShowException(const std::string& message) {
+    MessageBoxW(messageBoxOwner(), codepage::widen(message).c_str(), codepage::widen(Title()).c_str(),
+                MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::Activate() {
+    if (OnActivate) RunEvent(OnActivate);
+}
+
+void TApplication::Terminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+bool TApplication::processMessage(MSG& message) {
+    if (message.message == WM_QUIT) {
+        terminated_ = true;
+        return false;
+    }
+    HWND active = GetActiveWindow();
+    if (active && (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST)) {
+        auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(active));
+        if (form && form->KeyboardNavigation && IsDialogMessageW(active, &message)) return true;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return true;
+}
+
+void TApplication::idle() {
+    for (auto& handler : IdleHandlers) RunEvent(handler);
+}
+
+void TApplication::RunLoopUntil(const std::function<bool()>& done) {
+    while (!terminated_ && !done()) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (!processMessage(message)) {
+                PostQuitMessage(static_cast<int>(message.wParam));  // let outer loops end too
+                return;
+            }
+            continue;
+        }
+        idle();
+        if (done()) return;
+        WaitMessage();
+    }
+}
+
+void TApplication::Run() {
+    if (MainForm && !terminated_) MainForm->Show();
+    RunLoopUntil([] { return false; });
+}
+
+void TApplication::ProcessMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (!processMessage(message)) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+    }
+}
+
+void TApplication::DestroyForms() {
+    while (!forms_.empty()) forms_.pop_back();
+    MainForm = nullptr;
+}
+
+// ---- TScreen ----
+
+void TScreen::SetCursor(TCursor cursor) {
+    cursor_ = cursor;
+    if (!ApplyCursor()) ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+bool TScreen::ApplyCursor() const {
+    switch (cursor_) {
+    case crDefault: return false;
+    case crNone: ::SetCursor(nullptr); return true;
+    case crHourGlass: ::SetCursor(LoadCursorW(nullptr, IDC_WAIT)); return true;
+    default: ::SetCursor(LoadCursorW(nullptr, IDC_ARROW)); return true;
+    }
+}
+
+void ShowMessage(const std::string& text) {
+    MessageBoxW(messageBoxOwner(), codepage::widen(text).c_str(), codepage::widen(Application.Title()).c_str(),
+                MB_OK);
+}
