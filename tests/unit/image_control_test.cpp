@@ -1,0 +1,180 @@
+#include "tests/unit/TestGraphic.h"
+#include "vcl/ExtCtrls.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t background = 0x00123456;
+
+// Every pixel of the buffer: inside `drawn` the picture pixel at (x - origin.X,
+// y - origin.Y), elsewhere the untouched background.
+void ExpectPictureAt(const PixelBuffer& buffer, const TRect& drawn, TPoint origin) {
+    int wrong = 0;
+    for (int y = 0; y < buffer.Height(); ++y)
+        for (int x = 0; x < buffer.Width(); ++x) {
+            const bool inside = x >= drawn.Left && x < drawn.Right && y >= drawn.Top && y < drawn.Bottom;
+            const uint32_t expected = inside ? TestGraphic::PixelAt(x - origin.X, y - origin.Y) : background;
+            if (buffer.Pixel(x, y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << buffer.Pixel(x, y)
+                              << ", expected " << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+void ShowPicture(TImage& image, int pictureWidth, int pictureHeight) {
+    image.Picture().Assign(TestGraphic(pictureWidth, pictureHeight));
+}
+
+TEST(TPicture, AssignTakesAnIndependentCopy) {
+    TestGraphic source(30, 20);
+    TPicture picture;
+    picture.Assign(source);
+    source.Resize(7, 9);
+    EXPECT_EQ(picture.Width(), 30);
+    EXPECT_EQ(picture.Height(), 20);
+    ASSERT_NE(picture.Graphic(), &source);
+    picture.Assign(nullptr);
+    EXPECT_EQ(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Width(), 0);
+}
+
+TEST(TImage, AutoSizeTakesTheNaturalSizeAsFarAsTheAlignmentLets) {
+    TImage image;
+    image.SetParentClientSize(640, 480);
+    image.SetBounds(5, 6, 100, 100);
+    image.Picture().Assign(TestGraphic(30, 20));
+    EXPECT_EQ(image.BoundsRect(), Rect(5, 6, 105, 106)) << "no size change before AutoSize";
+    image.SetAutoSize(true);
+    EXPECT_EQ(image.BoundsRect(), Rect(5, 6, 35, 26));
+    image.Picture().Assign(TestGraphic(50, 70));
+    EXPECT_EQ(image.BoundsRect(), Rect(5, 6, 55, 76)) << "each new picture while on";
+    image.SetAutoSize(false);
+    image.Picture().Assign(TestGraphic(8, 8));
+    EXPECT_EQ(image.BoundsRect(), Rect(5, 6, 55, 76)) << "none after switching it off";
+
+    image.SetAlign(alClient);
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 640, 480));
+    image.SetAutoSize(true);
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 640, 480));
+    image.SetBounds(1, 2, 3, 4);
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 640, 480));
+    image.SetParentClientSize(800, 600);
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 800, 600));
+
+    image.SetAlign(alNone);
+    image.Picture().Assign(nullptr);
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 0, 0)) << "no picture sizes to 0 by 0";
+}
+
+TEST(TImagePaint, CentresASmallerPictureAndLeavesTheRestAlone) {
+    TImage image;
+    ShowPicture(image, 6, 4);
+    image.SetCenter(true);
+    image.SetBounds(2, 3, 11, 9);  // offsets (11 - 6) / 2 = 2, (9 - 4) / 2 = 2
+    PixelBuffer buffer(20, 15, background);
+    image.Paint(buffer, Rect(0, 0, 20, 15));
+    ExpectPictureAt(buffer, Rect(4, 5, 10, 9), {4, 5});
+}
+
+TEST(TImagePaint, CutsALargerCentredPictureOffEquallyUpToOnePixel) {
+    // A picture 17 by 12 centred in a control 10 by 6: offsets -7 div 2 = -3 and
+    // -6 div 2 = -3, so 3 columns are cut on the left and 4 on the right.
+    TImage image;
+    ShowPicture(image, 17, 12);
+    image.SetCenter(true);
+    image.SetBounds(4, 5, 10, 6);
+    PixelBuffer buffer(20, 15, background);
+    image.Paint(buffer, Rect(0, 0, 20, 15));
+    ExpectPictureAt(buffer, Rect(4, 5, 14, 11), {1, 2});
+}
+
+TEST(TImagePaint, DrawsAtTheTopLeftWithoutCenter) {
+    TImage image;
+    ShowPicture(image, 6, 4);
+    image.SetBounds(2, 3, 11, 9);
+    PixelBuffer buffer(20, 15, background);
+    image.Paint(buffer, Rect(0, 0, 20, 15));
+    ExpectPictureAt(buffer, Rect(2, 3, 8, 7), {2, 3});
+}
+
+TEST(TImagePaint, StretchesOverTheBounds) {
+    TImage image;
+    ShowPicture(image, 5, 5);
+    image.SetCenter(true);
+    image.SetStretch(true);
+    image.SetBounds(-3, 2, 10, 4);
+    PixelBuffer buffer(20, 15, background);
+    image.Paint(buffer, Rect(0, 0, 20, 15));
+    EXPECT_EQ(image.PictureRect(), Rect(-3, 2, 7, 6));
+    // Nearest pixel of the test picture: column x shows (x + 3) / 2, row y shows (y - 2) * 5 / 4.
+    EXPECT_EQ(buffer.Pixel(0, 2), TestGraphic::PixelAt(1, 0));
+    EXPECT_EQ(buffer.Pixel(6, 5), TestGraphic::PixelAt(4, 3));
+    EXPECT_EQ(buffer.Pixel(7, 5), background);
+    EXPECT_EQ(buffer.Pixel(0, 6), background);
+    EXPECT_EQ(buffer.Pixel(0, 1), background);
+}
+
+TEST(TImagePaint, KeepsInsideTheClipAndTheBuffer) {
+    TImage image;
+    ShowPicture(image, 30, 30);
+    image.SetBounds(-5, -5, 30, 30);
+    PixelBuffer buffer(20, 15, background);
+    image.Paint(buffer, Rect(3, 4, 12, 100));
+    ExpectPictureAt(buffer, Rect(3, 4, 12, 15), {-5, -5});
+}
+
+TEST(TImagePaint, DrawsNothingHiddenEmptyOrOutside) {
+    const auto paintsNothing = [](TImage& image) {
+        PixelBuffer buffer(20, 15, background);
+        image.Paint(buffer, Rect(0, 0, 20, 15));
+        ExpectPictureAt(buffer, Rect(0, 0, 0, 0), {0, 0});
+    };
+    TImage hidden;
+    ShowPicture(hidden, 6, 4);
+    hidden.SetBounds(0, 0, 10, 10);
+    hidden.SetVisible(false);
+    paintsNothing(hidden);
+
+    TImage empty;
+    ShowPicture(empty, 0, 0);
+    empty.SetBounds(0, 0, 10, 10);
+    empty.SetStretch(true);
+    paintsNothing(empty);
+
+    TImage none;
+    none.SetBounds(0, 0, 10, 10);
+    paintsNothing(none);
+
+    TImage zeroSize;
+    ShowPicture(zeroSize, 6, 4);
+    zeroSize.SetBounds(5, 5, 0, 0);
+    zeroSize.SetCenter(true);
+    paintsNothing(zeroSize);
+
+    TImage outside;
+    ShowPicture(outside, 6, 4);
+    outside.SetBounds(30, 0, 10, 10);
+    paintsNothing(outside);
+}
+
+TEST(TImagePaint, FillWindowAndNaturalSizeCoverTheClientArea) {
+    for (bool stretch : {false, true}) {
+        TImage image;
+        ShowPicture(image, 40, 30);
+        image.SetCenter(true);
+        image.SetStretch(stretch);
+        image.SetParentClientSize(20, 15);
+        image.SetAlign(alClient);
+        PixelBuffer buffer(20, 15, background);
+        image.Paint(buffer, Rect(0, 0, 20, 15));
+        if (stretch) {
+            EXPECT_EQ(buffer.Pixel(0, 0), TestGraphic::PixelAt(0, 0));
+            EXPECT_EQ(buffer.Pixel(19, 14), TestGraphic::PixelAt(38, 28));
+        } else {
+            ExpectPictureAt(buffer, Rect(0, 0, 20, 15), {-10, -7});
+        }
+    }
+}
+
+}  // namespace
