@@ -26,8 +26,8 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return
   echo "setup: installing ${missing[*]}"
-  as_root apt-get update -q
-  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -q --no-install-recommends "${missing[@]}"
+  as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 enable_japanese_locale() {
