@@ -190,8 +190,9 @@ void TWinControl::WndProc(TMessage& message) {
         return;
     }
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:  // Alt and the keys pressed with it are key presses too
     case WM_KEYUP: {
-        const TKeyEvent& event = message.Msg == WM_KEYDOWN ? OnKeyDown : OnKeyUp;
+        const TKeyEvent& event = message.Msg == WM_KEYUP ? OnKeyUp : OnKeyDown;
         if (event) {
             WORD key = static_cast<WORD>(message.WParam);
             RunEvent([&] { event(key, shiftFromKeyboard()); });

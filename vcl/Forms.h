@@ -70,12 +70,14 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void WndProc(TMessage& message) override;
     void CreateWnd() override;
+    // Runs OnDestroy and destroys the window, once. A derived form whose OnDestroy
+    // uses its own members calls it from its destructor, while they still exist.
+    void destroyForm();
 
 private:
     void applyStyle();
     void paint();
     bool mouseMoveToGraphicChild(TMessage& message);
-    void destroyForm();
 
     TBorderStyle borderStyle_ = bsSizeable;
     TWindowState windowState_ = wsNormal;
