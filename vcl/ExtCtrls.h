@@ -1,7 +1,7 @@
 // The picture control of the class library: a TPicture holding one graphic, and
 // TImage, a control without a window of its own that its form paints into the form's
-// pixel buffer. Portable: the form tells the control its client area and asks it to
-// paint; the control knows nothing of Win32.
+// pixel buffer; and the interval side of a timer. Portable: the form tells the
+// control its client area and asks it to paint; nothing here knows Win32.
 #pragma once
 
 #include "vcl/Graphics.h"
@@ -106,4 +106,15 @@ private:
     bool center_ = false;
     bool transparent_ = false;
     bool visible_ = true;
+};
+
+// What logic that paces itself by a message-driven timer needs of it, so that the
+// logic runs in tests without a window.
+class IntervalTimer {
+public:
+    virtual ~IntervalTimer() = default;
+    virtual int Interval() const = 0;
+    // 0 stops the timer; an interval different from the current one restarts the
+    // countdown.
+    virtual void SetInterval(int milliseconds) = 0;
 };
