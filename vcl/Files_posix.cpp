@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 namespace files {
 namespace {
@@ -36,6 +38,42 @@ std::string readAll(const std::string& path) {
     ::close(fd);
     if (n < 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
     return bytes;
+}
+
+namespace {
+
+// The Windows error codes for the errno values that have one.
+int systemErrorCode(int error) {
+    switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    default: return 1000 + error;
+    }
+}
+
+}  // namespace
+
+int readUntilAny(const std::string& path, const std::string& stopBytes, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return systemErrorCode(errno);
+    char buffer[4096];
+    int result = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) result = systemErrorCode(errno);
+        if (n <= 0) break;
+        const std::string_view chunk(buffer, static_cast<size_t>(n));
+        const size_t stop = chunk.find_first_of(stopBytes);
+        bytes.append(chunk.substr(0, stop));
+        if (stop != std::string_view::npos) break;
+    }
+    ::close(fd);
+    return result;
 }
 
 void writeAllReplacing(const std::string& path, const std::string& bytes) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace files {
 namespace {
@@ -47,11 +48,31 @@ std::string readAll(const std::string& path) {
     return bytes;
 }
 
+int readUntilAny(const std::string& path, const std::string& stopBytes, std::string& bytes) {
+    bytes.clear();
+    FileHandle file(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return static_cast<int>(GetLastError());
+    char buffer[4096];
+    for (;;) {
+        DWORD n = 0;
+        if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return static_cast<int>(GetLastError());
+        if (n == 0) return 0;
+        const std::string_view chunk(buffer, n);
+        const size_t stop = chunk.find_first_of(stopBytes);
+        bytes.append(chunk.substr(0, stop));
+        if (stop != std::string_view::npos) return 0;
+    }
+}
+
 void writeAllReplacing(const std::string& path, const std::string& bytes) {
     const std::wstring target = codepage::widen(path);
     const std::wstring temporary = temporaryPathFor(target);
-    bool ok = false;
-    {
+    // Windows refuses to replace a read-only file; checking first gives the same
+    // answer on file systems that would let the rename through.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    bool ok = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
+    if (ok) {
         FileHandle file(CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ok = file && writeFully(file.get(), bytes) && FlushFileBuffers(file.get());

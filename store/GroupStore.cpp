@@ -1,0 +1,166 @@
+#include "store/GroupStore.h"
+
+#include "store/Settings.h"
+#include "vcl/CodePage.h"
+#include "vcl/Files.h"
+
+namespace store {
+
+const char* const kStandardGroupName = "標準";
+
+namespace {
+
+std::string slotFileName(const std::string& basePath, int slot) { return basePath + "0123456789ABCDEF"[slot] + ".GRD"; }
+
+void refuseEqualsSign(const std::string& name) {
+    if (name.find('=') != std::string::npos)
+        throw EGroupNameError("[ " + name + " ]のグループ名には「=」は使えません。\r\r別名で入力して下さい。");
+}
+
+// The group file: the name as line 1, then one path a line, replaced whole.
+void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
+    if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+    TStringList lines;
+    lines.Add(name);
+    for (const std::string& picture : pictures.Items()) lines.Add(picture);
+    lines.SaveToFile(path);
+}
+
+// The list reader on a group file: every line but the name.
+void readPictureLines(const std::string& path, TStringList& pictures) {
+    pictures.LoadFromFile(path);
+    pictures.Delete(0);
+}
+
+// The legacy list: the list file when it exists, otherwise the numbered keys.
+void readLegacyList(const std::string& listPath, const TIniFile& ini, int32_t legacyCount, TStringList& list) {
+    if (files::fileExists(listPath)) {
+        list.LoadFromFile(listPath);
+        return;
+    }
+    TStringList fromKeys;
+    for (int n = 1; n <= legacyCount; ++n) fromKeys.Add(ini.ReadString("File", keys::LegacyPathKey(n), ""));
+    list.Assign(fromKeys);
+}
+
+}  // namespace
+
+std::string GroupFilePath(const std::string& basePath, int slot) { return UpperCase(slotFileName(basePath, slot)); }
+
+std::string GroupFilePathLocale(const std::string& basePath, int slot) {
+    return AnsiUpperCase(slotFileName(basePath, slot));
+}
+
+std::string LegacyListPath(const std::string& basePath) { return UpperCase(basePath + ".LST"); }
+
+std::string LegacyListPathLocale(const std::string& basePath) { return AnsiUpperCase(basePath + ".LST"); }
+
+std::string ReadGroupName(const std::string& path) {
+    std::string bytes;
+    const int errorCode = files::readUntilAny(path, std::string("\r\x1A", 2), bytes);
+    if (errorCode != 0) throw EInOutError(errorCode);
+    return codepage::fromAnsi(bytes);
+}
+
+int FindSelectorEntry(const TStringList& selectorNames, const std::string& text) {
+    for (int i = 0; i < selectorNames.Count(); ++i)
+        if (AnsiSameText(selectorNames[i], text)) return i;
+    return -1;
+}
+
+void ReadGroups(const std::string& basePath, TStringList& selectorNames, TStringList& groupMap) {
+    selectorNames.Clear();
+    for (int slot = 0; slot < kGroupSlots; ++slot) {
+        const std::string path = GroupFilePath(basePath, slot);
+        if (!files::fileExists(path)) continue;
+        const std::string name = ReadGroupName(path);
+        selectorNames.Add(name);
+        groupMap.Add(name + "=" + path);
+    }
+}
+
+void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::string& name) {
+    refuseEqualsSign(name);
+    for (int slot = 0; slot < kGroupSlots; ++slot) {
+        const std::string path = GroupFilePath(basePath, slot);
+        if (files::fileExists(path)) continue;
+        writeGroupFile(path, name, TStringList());
+        groupMap.Add(name + "=" + path);
+        return;
+    }
+}
+
+void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::string& newName) {
+    refuseEqualsSign(newName);
+    const std::string path = groupMap.Values(oldName);
+    for (int i = 0; i < groupMap.Count(); ++i) {
+        if (groupMap.Names(i) != oldName) continue;
+        groupMap.Insert(i, newName + "=" + path);
+        groupMap.Delete(i + 1);
+        return;
+    }
+}
+
+void DeleteGroup(TStringList& groupMap, const std::string& name) {
+    const std::string path = groupMap.Values(name);
+    if (!files::fileExists(path) || !files::deleteFile(path)) return;
+    for (int i = 0; i < groupMap.Count(); ++i) {
+        if (groupMap.Names(i) != name) continue;
+        groupMap.Delete(i);
+        return;
+    }
+}
+
+void LoadPictureList(const TStringList& groupMap, const std::string& name, TStringList& pictures) {
+    pictures.Clear();
+    const std::string path = groupMap.Values(name);
+    if (path.empty() || !files::fileExists(path)) return;
+    TStringList lines;
+    readPictureLines(path, lines);
+    pictures.Assign(lines);
+}
+
+void SavePictureList(const TStringList& groupMap, const std::string& name, const TStringList& pictures) {
+    writeGroupFile(groupMap.Values(name), name, pictures);
+}
+
+bool LoadGroupList(const std::string& basePath, const std::string& name, TStringList& pictureList) {
+    for (int slot = 0; slot < kGroupSlots; ++slot) {
+        const std::string path = GroupFilePath(basePath, slot);
+        if (!files::fileExists(path) || ReadGroupName(path) != name) continue;
+        readPictureLines(path, pictureList);
+        return true;
+    }
+    return false;
+}
+
+void ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const std::string& groupName,
+                          int32_t legacyCount, TStringList& pictureList) {
+    if (files::fileExists(GroupFilePath(basePath, 0))) {
+        LoadGroupList(basePath, groupName, pictureList);
+        return;
+    }
+    readLegacyList(LegacyListPath(basePath), ini, legacyCount, pictureList);
+    writeGroupFile(GroupFilePath(basePath, 0), kStandardGroupName, pictureList);
+}
+
+void ResolveDialogGroups(const std::string& basePath, const TIniFile& ini, const std::string& groupName,
+                         int32_t legacyCount, TStringList& selectorNames, TStringList& groupMap, TStringList& pictures,
+                         int& selectedIndex) {
+    selectedIndex = -1;
+    if (files::fileExists(GroupFilePathLocale(basePath, 0))) {
+        ReadGroups(basePath, selectorNames, groupMap);
+        const int found = FindSelectorEntry(selectorNames, groupName);
+        selectedIndex = found >= 0 ? found : selectorNames.Count() > 0 ? 0 : -1;
+        LoadPictureList(groupMap, selectedIndex >= 0 ? selectorNames[selectedIndex] : "", pictures);
+    } else {
+        readLegacyList(LegacyListPathLocale(basePath), ini, legacyCount, pictures);
+        writeGroupFile(GroupFilePathLocale(basePath, 0), kStandardGroupName, pictures);
+        ReadGroups(basePath, selectorNames, groupMap);
+        selectedIndex = selectorNames.Count() > 0 ? 0 : -1;
+    }
+    const std::string legacyListPath = LegacyListPathLocale(basePath);
+    if (files::fileExists(legacyListPath)) files::deleteFile(legacyListPath);
+}
+
+}  // namespace store

@@ -1,0 +1,61 @@
+#include "store/Settings.h"
+
+#include "vcl/SysUtils.h"
+
+namespace store {
+
+std::string BasePath(const std::string& exeName) { return ChangeFileExt(exeName, ""); }
+
+std::string SettingsFilePath(const std::string& basePath) { return basePath + ".INI"; }
+
+std::string keys::LegacyPathKey(int n) { return "File_" + IntToStr(n); }
+
+int32_t Read(const TIniFile& ini, const IntegerKey& key) {
+    return ini.ReadInteger(key.section, key.key, key.defaultValue);
+}
+
+std::string Read(const TIniFile& ini, const TextKey& key) {
+    return ini.ReadString(key.section, key.key, key.defaultValue);
+}
+
+int32_t Settings::IntervalMilliseconds() const { return static_cast<int32_t>(static_cast<uint32_t>(timeCount) * 100u); }
+
+Settings ReadSlideshowSettings(const TIniFile& ini) {
+    Settings settings;
+    settings.timeCount = Read(ini, keys::TimeCount);
+    settings.fileCount = Read(ini, keys::LegacyCount);
+    settings.sizeMode = Read(ini, keys::SizeMode);
+    settings.backColorText = Read(ini, keys::BackColor);
+    settings.groupName = Read(ini, keys::GroupName);
+    return settings;
+}
+
+Settings ReadDialogSettings(const TIniFile& ini) {
+    Settings settings;
+    settings.timeCount = Read(ini, keys::TimeCount);
+    settings.sizeMode = Read(ini, keys::SizeMode);
+    settings.backColorText = Read(ini, keys::BackColor);
+    settings.groupName = Read(ini, keys::GroupName);
+    settings.fileCount = Read(ini, keys::LegacyCount);
+    return settings;
+}
+
+void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList) {
+    try {
+        ini.WriteInteger(keys::TimeCount.section, keys::TimeCount.key, values.timeCount);
+        ini.WriteInteger(keys::SizeMode.section, keys::SizeMode.key, values.sizeIndex);
+        ini.WriteString(keys::BackColor.section, keys::BackColor.key, ColorToString(values.backColor));
+        ini.WriteString(keys::GroupName.section, keys::GroupName.key, values.groupName);
+        if (saveShownList) saveShownList();
+    } catch (...) {
+        try {
+            ini.UpdateFile();
+        } catch (const Exception&) {
+            // the error already on its way is the one to report
+        }
+        throw;
+    }
+    ini.UpdateFile();
+}
+
+}  // namespace store

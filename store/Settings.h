@@ -1,0 +1,92 @@
+// The settings file: its name beside the executable, its keys with their defaults,
+// and the orders in which the two windows read it and the settings dialog writes it.
+//
+// The slideshow's creation:
+//     TIniFile ini(store::SettingsFilePath(basePath));
+//     const store::Settings settings = store::ReadSlideshowSettings(ini);
+//     FInterval = settings.IntervalMilliseconds(); FFileCount = settings.fileCount;
+//     FSizeMode = settings.sizeMode;
+//     Color = settings.BackColor();                 // may raise the conversion error
+//     store::ResolveSlideshowList(basePath, ini, settings.groupName, FFileCount, *FPictureList);
+//
+// The dialog's closing:
+//     TIniFile ini(store::SettingsFilePath(basePath));
+//     store::SaveDialogSettings(ini, {SpinTime value, size index, colour, GrpCBox text},
+//                               [&] { store::SavePictureList(*FGroupMap, name, BmpListBox items); });
+#pragma once
+
+#include "vcl/Colors.h"
+#include "vcl/IniFiles.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace store {
+
+// The executable's full path without its extension: the settings file, the group
+// files and the legacy list file are named by appending to it.
+std::string BasePath(const std::string& exeName);
+// The base path and ".INI", not upper-cased.
+std::string SettingsFilePath(const std::string& basePath);
+
+// Every key of the settings file with its default.
+struct IntegerKey {
+    const char* section;
+    const char* key;
+    int32_t defaultValue;
+};
+struct TextKey {
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+};
+
+namespace keys {
+inline constexpr IntegerKey TimeCount{"Time", "Count", 20};  // tenths of a second
+inline constexpr IntegerKey SizeMode{"Show", "Size", 0};
+inline constexpr TextKey BackColor{"Show", "BackColor", "$00000000"};
+inline constexpr TextKey GroupName{"File", "GroupName", "標準"};
+inline constexpr IntegerKey LegacyCount{"File", "Count", 0};
+// The legacy list's n-th path is "File"/"File_" followed by n, default "".
+std::string LegacyPathKey(int n);
+}  // namespace keys
+
+int32_t Read(const TIniFile& ini, const IntegerKey& key);
+std::string Read(const TIniFile& ini, const TextKey& key);
+
+// The values the windows read. Reading itself never fails; the colour text is
+// converted by BackColor(), which raises "'%s' は整数ではありません" for a text that
+// is neither a colour name nor a number, at the step where the window applies it.
+struct Settings {
+    int32_t timeCount = keys::TimeCount.defaultValue;
+    int32_t sizeMode = keys::SizeMode.defaultValue;
+    std::string backColorText = keys::BackColor.defaultValue;
+    std::string groupName = keys::GroupName.defaultValue;
+    int32_t fileCount = keys::LegacyCount.defaultValue;
+
+    TColor BackColor() const { return StringToColor(backColorText); }
+    // The change time in milliseconds, with the platform's 32-bit arithmetic.
+    int32_t IntervalMilliseconds() const;
+};
+
+// "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName".
+Settings ReadSlideshowSettings(const TIniFile& ini);
+// "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName", "File"/"Count".
+Settings ReadDialogSettings(const TIniFile& ini);
+
+// What the settings dialog writes when it closes.
+struct DialogValues {
+    int32_t timeCount;
+    int32_t sizeIndex;  // -1 when no size entry is selected
+    TColor backColor;
+    std::string groupName;  // "" when no group is selected
+};
+
+// Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName" in
+// this order, then runs saveShownList (the shown list's SavePictureList), then
+// flushes the file on every path. A failing step raises and skips the steps after
+// it except the flush; the first error is the one reported.
+void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList);
+
+}  // namespace store

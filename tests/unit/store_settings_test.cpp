@@ -1,0 +1,190 @@
+// The settings file through TIniFile: defaults, the text forms, the dialog's writing
+// with its flush, and the bytes of the file. Natively against the stand-in, under
+// Wine against the platform's private-profile functions.
+#include "store/Settings.h"
+#include "tests/unit/StoreTestFolder.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kStandardAnsi = "\x95\x57\x8f\x80";  // 標準 in Shift-JIS
+
+TEST(SettingsPaths, SettingsFileIsTheBasePathWithIniNotUpperCased) {
+    const std::string exe = "C:\\Program Files\\表示\\tolvex.scr";
+    EXPECT_EQ(store::BasePath(exe), "C:\\Program Files\\表示\\tolvex");
+    EXPECT_EQ(store::SettingsFilePath(store::BasePath(exe)), "C:\\Program Files\\表示\\tolvex.INI");
+    EXPECT_EQ(store::BasePath("C:\\dir.d\\Tolvex"), "C:\\dir.d\\Tolvex");
+}
+
+TEST(SettingsRead, MissingFileGivesEveryDefaultInBothOrders) {
+    StoreTestFolder folder;
+    const TIniFile ini(folder.file(".INI"));
+    for (const store::Settings& settings : {store::ReadSlideshowSettings(ini), store::ReadDialogSettings(ini)}) {
+        EXPECT_EQ(settings.timeCount, 20);
+        EXPECT_EQ(settings.IntervalMilliseconds(), 2000);
+        EXPECT_EQ(settings.sizeMode, 0);
+        EXPECT_EQ(settings.BackColor(), clBlack);
+        EXPECT_EQ(settings.groupName, "標準");
+        EXPECT_EQ(settings.fileCount, 0);
+    }
+    EXPECT_FALSE(folder.exists(".INI"));
+}
+
+TEST(SettingsRead, IntegerTextForms) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"30", 30},
+        {"+30", 30},
+        {"$1E", 30},
+        {"0x1E", 30},
+        {"0X1e", 30},
+        {"x1E", 30},
+        {"X1e", 30},
+        {"5", 5},
+        {"-7", -7},
+        {"abc", 20},
+        {"", 20},
+        {"-0x1E", 20},
+        {"30a", 20},
+        {"$", 20},
+        {"$FFFFFFFF", -1},
+        {"2147483648", 20},
+        {"-2147483648", INT32_MIN},
+    };
+    for (const auto& [text, expected] : cases) {
+        StoreTestFolder folder;
+        folder.write(".INI", std::string("[Time]\r\nCount=") + text + "\r\n");
+        const TIniFile ini(folder.file(".INI"));
+        EXPECT_EQ(store::ReadSlideshowSettings(ini).timeCount, expected) << text;
+    }
+}
+
+TEST(SettingsRead, PresentEmptyValueIsEmptyAndSectionAndKeyIgnoreCase) {
+    StoreTestFolder folder;
+    folder.write(".INI", "[file]\r\ngroupname=\r\n[SHOW]\r\nSIZE=2\r\n");
+    const store::Settings settings = store::ReadDialogSettings(TIniFile(folder.file(".INI")));
+    EXPECT_EQ(settings.groupName, "");
+    EXPECT_EQ(settings.sizeMode, 2);
+}
+
+TEST(SettingsRead, ColourTextForms) {
+    const std::pair<const char*, TColor> cases[] = {
+        {"clRed", clRed}, {"CLRED", clRed},         {"$000000FF", clRed},
+        {"255", clRed},   {"clBtnFace", clBtnFace}, {"$00804020", 0x00804020},
+    };
+    for (const auto& [text, expected] : cases) {
+        StoreTestFolder folder;
+        folder.write(".INI", std::string("[Show]\r\nBackColor=") + text + "\r\n");
+        EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).BackColor(), expected) << text;
+    }
+}
+
+TEST(SettingsRead, BadColourRaisesOnlyWhenApplied) {
+    StoreTestFolder folder;
+    folder.write(".INI", "[Time]\r\nCount=5\r\n[Show]\r\nBackColor=red\r\n");
+    const store::Settings settings = store::ReadDialogSettings(TIniFile(folder.file(".INI")));
+    EXPECT_EQ(settings.timeCount, 5);
+    EXPECT_EQ(settings.IntervalMilliseconds(), 500);
+    try {
+        settings.BackColor();
+        FAIL() << "no error";
+    } catch (const EConvertError& error) {
+        EXPECT_STREQ(error.what(), "'red' は整数ではありません");
+    }
+}
+
+TEST(SettingsRead, LongValueIsCutTo2047Bytes) {
+    StoreTestFolder folder;
+    const std::string path(3000, 'p');
+    folder.write(".INI", "[File]\r\nCount=1\r\nFile_1=" + path + "\r\n");
+    const TIniFile ini(folder.file(".INI"));
+    EXPECT_EQ(ini.ReadString("File", store::keys::LegacyPathKey(1), ""), path.substr(0, 2047));
+}
+
+TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
+    StoreTestFolder folder;
+    bool listSaved = false;
+    {
+        TIniFile ini(folder.file(".INI"));
+        store::SaveDialogSettings(ini, {20, 0, clBlack, "標準"}, [&] { listSaved = true; });
+    }
+    EXPECT_TRUE(listSaved);
+    EXPECT_EQ(folder.read(".INI"),
+              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\n[File]\r\n"
+              "GroupName=" +
+                  kStandardAnsi + "\r\n");
+}
+
+TEST(SettingsWrite, ValuesRoundTripInTheirTextForms) {
+    const std::pair<TColor, const char*> colours[] = {
+        {clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {0x00804020, "$00804020"}, {clNone, "clNone"}};
+    for (const auto& [colour, text] : colours) {
+        StoreTestFolder folder;
+        {
+            TIniFile ini(folder.file(".INI"));
+            store::SaveDialogSettings(ini, {300, -1, colour, "ｸﾞﾙｰﾌﾟ表"}, nullptr);
+        }
+        const TIniFile ini(folder.file(".INI"));
+        EXPECT_EQ(ini.ReadString("Show", "BackColor", ""), text);
+        const store::Settings settings = store::ReadDialogSettings(ini);
+        EXPECT_EQ(settings.BackColor(), colour);
+        EXPECT_EQ(settings.timeCount, 300);
+        EXPECT_EQ(settings.sizeMode, -1);
+        EXPECT_EQ(settings.groupName, "ｸﾞﾙｰﾌﾟ表");
+    }
+}
+
+TEST(SettingsWrite, OlderFileKeepsItsLegacyKeysAndGetsGroupNameBesideThem) {
+    StoreTestFolder folder;
+    const std::string legacy = "[File]\r\nCount=2\r\nFile_1=C:\\a.jpg\r\nFile_2=C:\\b.jpg\r\n";
+    folder.write(".INI", legacy);
+    {
+        TIniFile ini(folder.file(".INI"));
+        store::SaveDialogSettings(ini, {20, 1, clBlack, "abc"}, nullptr);
+    }
+    EXPECT_EQ(folder.read(".INI"), legacy +
+                                       "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
+                                       "BackColor=clBlack\r\n");
+    const TIniFile ini(folder.file(".INI"));
+    EXPECT_EQ(store::ReadSlideshowSettings(ini).fileCount, 2);
+    EXPECT_EQ(ini.ReadString("File", "File_2", ""), "C:\\b.jpg");
+}
+
+TEST(SettingsWrite, FailingListSaveStillFlushesTheKeysWrittenBefore) {
+    StoreTestFolder folder;
+    folder.write(".INI", "[Time]\r\nCount=50\r\n");
+    TIniFile ini(folder.file(".INI"));
+    EXPECT_THROW(
+        store::SaveDialogSettings(ini, {70, 2, clRed, "x"}, [] { throw EFCreateError("ファイル  を作成できません"); }),
+        EFCreateError);
+    EXPECT_EQ(folder.read(".INI"),
+              "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\n[File]\r\nGroupName=x\r\n");
+}
+
+TEST(SettingsWrite, UnwritableFolderRaisesWithTheSettingsPathAndSkipsTheList) {
+    StoreTestFolder folder;
+    const std::string path = folder.path("missing") + TempFolder::separator() + "Tolvex.INI";
+    bool listSaved = false;
+    TIniFile ini(path);
+    try {
+        store::SaveDialogSettings(ini, {20, 0, clBlack, "標準"}, [&] { listSaved = true; });
+        FAIL() << "no error";
+    } catch (const EIniFileException& error) {
+        EXPECT_EQ(error.Message(), path + " に書き込めません");
+    }
+    EXPECT_FALSE(listSaved);
+    EXPECT_FALSE(files::fileExists(path));
+}
+
+TEST(SettingsWrite, ReadsAfterWritesSeeTheWrittenValues) {
+    StoreTestFolder folder;
+    TIniFile ini(folder.file(".INI"));
+    ini.WriteInteger("Time", "Count", 33);
+    EXPECT_EQ(ini.ReadInteger("Time", "Count", 0), 33);
+    EXPECT_FALSE(folder.exists(".INI"));  // not in place before the flush
+    ini.UpdateFile();
+    EXPECT_EQ(TIniFile(folder.file(".INI")).ReadInteger("Time", "Count", 0), 33);
+}
+
+}  // namespace
