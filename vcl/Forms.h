@@ -122,6 +122,11 @@ public:
     void ShowException(const std::string& message);
 
     TNotifyEvent OnActivate;
+    // The status text of the hint under the mouse pointer, kept by the hint service
+    // (vcl/Hints.h), which runs OnHint each time it changes.
+    std::string Hint;
+    TNotifyEvent OnHint;
+    int HintHidePause = 2500;  // milliseconds a tooltip stays up
     // Runs each time the loop has emptied the queue (the hint service uses it).
     std::vector<std::function<void()>> IdleHandlers;
 

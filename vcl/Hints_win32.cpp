@@ -1,0 +1,146 @@
+#include "vcl/Hints.h"
+
+#include "vcl/CodePage.h"
+#include "vcl/Events.h"
+#include "vcl/Forms.h"
+#include "vcl/HintText.h"
+
+#include <commctrl.h>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT hintTimerMilliseconds = 100;
+constexpr auto tooltipPause = std::chrono::milliseconds(500);
+
+struct HintState {
+    bool started = false;
+    TWinControl* control = nullptr;  // the control whose hint applies
+    std::string tooltip;             // its tooltip part
+    bool tooltipShown = false;
+    Clock::time_point showAt;
+    Clock::time_point hideAt;
+    HWND tooltipWindow = nullptr;
+};
+
+HintState& state() {
+    static HintState hints;
+    return hints;
+}
+
+// The deepest window of this process under the point, disabled and hidden-by-parent
+// windows aside, or nullptr.
+HWND windowAt(POINT point) {
+    HWND top = WindowFromPoint(point);
+    if (!top) return nullptr;
+    DWORD process = 0;
+    GetWindowThreadProcessId(top, &process);
+    if (process != GetCurrentProcessId()) return nullptr;
+    HWND window = GetAncestor(top, GA_ROOT);
+    for (;;) {
+        POINT client = point;
+        ScreenToClient(window, &client);
+        HWND child = ChildWindowFromPointEx(window, client, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
+        if (!child || child == window) return window;
+        window = child;
+    }
+}
+
+// The control under the point with a hint, or the nearest enclosing one with a hint.
+TWinControl* hintControlAt(POINT point) {
+    HWND window = windowAt(point);
+    TWinControl* control = nullptr;
+    for (; window && !control; window = (GetWindowLongW(window, GWL_STYLE) & WS_CHILD) ? GetParent(window) : nullptr)
+        control = TWinControl::FromHandle(window);
+    for (; control; control = control->Parent())
+        if (!control->Hint.empty()) return control;
+    return nullptr;
+}
+
+HWND tooltipWindow() {
+    HintState& hints = state();
+    if (hints.tooltipWindow) return hints.tooltipWindow;
+    hints.tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                          0, 0, 0, 0, Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    tool.hwnd = Application.Handle();
+    tool.uId = 1;
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(hints.tooltipWindow, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    return hints.tooltipWindow;
+}
+
+void showTooltip(const std::string& text, POINT at) {
+    HWND window = tooltipWindow();
+    const std::wstring wide = codepage::widen(text);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Application.Handle();
+    tool.uId = 1;
+    tool.lpszText = const_cast<wchar_t*>(wide.c_str());
+    SendMessageW(window, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(window, TTM_TRACKPOSITION, 0, MAKELPARAM(at.x, at.y + 20));
+    SendMessageW(window, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void hideTooltip() {
+    HintState& hints = state();
+    if (!hints.tooltipShown) return;
+    hints.tooltipShown = false;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = Application.Handle();
+    tool.uId = 1;
+    SendMessageW(tooltipWindow(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+}
+
+void CALLBACK hintTimer(HWND, UINT, UINT_PTR, DWORD) { UpdateHint(); }
+
+}  // namespace
+
+void StartHintService() {
+    HintState& hints = state();
+    if (hints.started) return;
+    hints.started = true;
+    Application.IdleHandlers.push_back(UpdateHint);
+    // System dialogs and message boxes run loops of their own; a thread timer's
+    // callback runs in whichever loop dispatches it.
+    SetTimer(nullptr, 0, hintTimerMilliseconds, hintTimer);
+}
+
+void UpdateHint() {
+    HintState& hints = state();
+    POINT point{};
+    if (!GetCursorPos(&point)) return;
+    TWinControl* control = hintControlAt(point);
+    const std::string hint = control ? control->Hint : std::string();
+    if (control != hints.control || GetShortHint(hint) != hints.tooltip) {
+        hideTooltip();
+        hints.control = control;
+        hints.tooltip = GetShortHint(hint);
+        hints.showAt = Clock::now() + tooltipPause;
+    }
+    const std::string status = GetLongHint(hint);
+    if (status != Application.Hint) {
+        Application.Hint = status;
+        if (Application.OnHint) RunEvent(Application.OnHint);
+    }
+    const auto now = Clock::now();
+    if (!hints.tooltip.empty() && !hints.tooltipShown && now >= hints.showAt && hints.hideAt < hints.showAt) {
+        showTooltip(hints.tooltip, point);
+        hints.tooltipShown = true;
+        hints.hideAt = now + std::chrono::milliseconds(Application.HintHidePause);
+    } else if (hints.tooltipShown && now >= hints.hideAt) {
+        hideTooltip();
+    }
+}
+
+std::string ShownTooltip() {
+    HintState& hints = state();
+    return hints.tooltipShown ? hints.tooltip : std::string();
+}

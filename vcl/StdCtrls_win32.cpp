@@ -1,0 +1,529 @@
+#include "vcl/StdCtrls.h"
+
+#include "vcl/CodePage.h"
+#include "vcl/Events.h"
+#include "vcl/Hints.h"
+#include "vcl/SysUtils.h"
+
+#include <windowsx.h>
+
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+namespace {
+
+// A device context of a window, released on every path.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDC() { ReleaseDC(window_, dc_); }
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Selects a font into a device context for the life of the object.
+class SelectedFont {
+public:
+    SelectedFont(HDC dc, HFONT font) : dc_(dc), previous_(SelectObject(dc, font)) {}
+    ~SelectedFont() { SelectObject(dc_, previous_); }
+    SelectedFont(const SelectedFont&) = delete;
+    SelectedFont& operator=(const SelectedFont&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
+
+}  // namespace
+
+int ScaleByDpi(int pixels) {
+    static const int dpi = [] {
+        WindowDC screen(nullptr);
+        return GetDeviceCaps(screen.get(), LOGPIXELSY);
+    }();
+    return MulDiv(pixels, dpi, 96);
+}
+
+HFONT TFont::Handle() const {
+    static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
+    HFONT& font = fonts[{Name, Height, Charset}];
+    if (!font) {
+        font = CreateFontW(-ScaleByDpi(Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, static_cast<DWORD>(Charset),
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           codepage::widen(Name).c_str());
+    }
+    return font;
+}
+
+// ---- TCanvas ----
+
+void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text) {
+    WindowDC dc(window_);
+    SelectedFont font(dc.get(), font_);
+    SetTextColor(dc.get(), ColorToRGB(FontColor));
+    SetBkColor(dc.get(), ColorToRGB(BrushColor));
+    SetBkMode(dc.get(), OPAQUE);
+    const RECT clip{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    const std::wstring wide = codepage::widen(text);
+    ExtTextOutW(dc.get(), x, y, ETO_OPAQUE | ETO_CLIPPED, &clip, wide.c_str(), static_cast<UINT>(wide.size()),
+                nullptr);
+}
+
+int TCanvas::TextWidth(const std::string& text) {
+    WindowDC dc(window_);
+    SelectedFont font(dc.get(), font_);
+    const std::wstring wide = codepage::widen(text);
+    SIZE size{};
+    GetTextExtentPoint32W(dc.get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+    return size.cx;
+}
+
+void TCanvas::DrawFocusRect(const TRect& rect) {
+    WindowDC dc(window_);
+    const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    ::DrawFocusRect(dc.get(), &area);
+}
+
+// ---- TStdControl ----
+
+TStdControl::TStdControl() { StartHintService(); }
+
+TStdControl::~TStdControl() {
+    if (brush_) DeleteObject(brush_);
+}
+
+void TStdControl::SetFont(const TFont& font) {
+    Font = font;
+    ParentFont = false;
+    if (HandleAllocated()) SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+}
+
+HFONT TStdControl::FontHandle() {
+    if (!ParentFont) return Font.Handle();
+    return reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+}
+
+TCanvas TStdControl::Canvas() { return TCanvas(Handle(), FontHandle(), Font.Color); }
+
+void TStdControl::CreateWnd() {
+    if (!ParentFont) SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+}
+
+bool TStdControl::Notification(TMessage&) { return false; }
+
+bool TStdControl::ReflectNotification(TMessage& message) {
+    HWND sender = nullptr;
+    switch (message.Msg) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: sender = reinterpret_cast<HWND>(message.LParam); break;
+    case WM_NOTIFY: sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom; break;
+    default: return false;
+    }
+    auto* control = dynamic_cast<TStdControl*>(FromHandle(sender));
+    return control && control->Notification(message);
+}
+
+HBRUSH TStdControl::BrushOf(TColor color) {
+    if (!brush_ || brushColor_ != color) {
+        if (brush_) DeleteObject(brush_);
+        brush_ = CreateSolidBrush(ColorToRGB(color));
+        brushColor_ = color;
+    }
+    return brush_;
+}
+
+bool MoveDialogFocus(HWND form, TMessage& message) {
+    HWND target = message.LParam ? reinterpret_cast<HWND>(message.WParam)
+                                 : GetNextDlgTabItem(form, GetFocus(), message.WParam != 0);
+    if (target) SetFocus(target);
+    message.Result = 0;
+    return true;
+}
+
+// ---- TButton ----
+
+void TButton::CreateParams(TCreateParams& params) {
+    TStdControl::CreateParams(params);
+    params.ClassName = L"BUTTON";
+    params.Style |= BS_PUSHBUTTON | WS_TABSTOP;
+}
+
+// ---- TLabel ----
+
+TLabel::TLabel() = default;
+
+void TLabel::CreateParams(TCreateParams& params) {
+    TStdControl::CreateParams(params);
+    params.ClassName = L"STATIC";
+    params.Style |= SS_LEFT;  // "&" marks the accelerator that focuses the next control
+}
+
+void TLabel::CreateWnd() {
+    TStdControl::CreateWnd();
+    if (!AutoSize) return;
+    WindowDC dc(Handle());
+    SelectedFont font(dc.get(), FontHandle());
+    std::wstring text = codepage::widen(Caption());
+    RECT area{0, 0, 0, 0};
+    DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &area, DT_CALCRECT | DT_SINGLELINE);
+    SetBounds(Left(), Top(), area.right, area.bottom);
+}
+
+bool TLabel::Notification(TMessage& message) {
+    if (message.Msg != WM_CTLCOLORSTATIC) return false;
+    const TColor background = ParentColor && Parent() ? Parent()->Color() : Color();
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    SetTextColor(dc, ColorToRGB(Font.Color));
+    SetBkColor(dc, ColorToRGB(background));
+    message.Result = reinterpret_cast<LRESULT>(BrushOf(background));
+    return true;
+}
+
+// ---- TListBox ----
+
+TListBox::TListBox() = default;
+
+void TListBox::CreateParams(TCreateParams& params) {
+    TStdControl::CreateParams(params);
+    params.ClassName = L"LISTBOX";
+    params.Style |= WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_HASSTRINGS;
+    if (MultiSelect) params.Style |= LBS_EXTENDEDSEL;
+    if (sorted_) params.Style |= LBS_SORT;
+    params.ExStyle |= WS_EX_CLIENTEDGE;
+}
+
+void TListBox::CreateWnd() {
+    TStdControl::CreateWnd();
+    SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleByDpi(ItemHeight), 0));
+    SendMessageW(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(horizontalExtent_), 0);
+    if (updateCount_ > 0) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+int TListBox::Count() { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
+
+std::string TListBox::Strings(int index) {
+    const LRESULT length = SendMessageW(Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR)
+        throw EStringListError(Format("リストのインデックスが範囲を超えています (%d)", {IntToStr(index)}));
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
+    return codepage::narrow(text);
+}
+
+int TListBox::Add(const std::string& text) {
+    const std::wstring wide = codepage::widen(text);
+    const LRESULT index = SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index < 0) throw Exception("行を挿入できません");
+    return static_cast<int>(index);
+}
+
+void TListBox::Insert(int index, const std::string& text) {
+    const std::wstring wide = codepage::widen(text);
+    if (SendMessageW(Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.c_str())) <
+        0)
+        throw Exception("行を挿入できません");
+}
+
+void TListBox::Delete(int index) { SendMessageW(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+
+void TListBox::Clear() { SendMessageW(Handle(), LB_RESETCONTENT, 0, 0); }
+
+TStringList TListBox::Items() {
+    TStringList items;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) items.Add(Strings(i));
+    return items;
+}
+
+void TListBox::SetItems(const TStringList& items) {
+    BeginUpdate();
+    try {
+        Clear();
+        for (int i = 0; i < items.Count(); ++i) Add(items[i]);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TListBox::BeginUpdate() {
+    if (updateCount_++ == 0 && HandleAllocated()) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TListBox::EndUpdate() {
+    if (updateCount_ > 0 && --updateCount_ == 0 && HandleAllocated()) SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+}
+
+bool TListBox::Selected(int index) {
+    if (!MultiSelect) return SendMessageW(Handle(), LB_GETCURSEL, 0, 0) == index;
+    return SendMessageW(Handle(), LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+}
+
+void TListBox::SetSelected(int index, bool selected) {
+    if (MultiSelect)
+        SendMessageW(Handle(), LB_SETSEL, selected, index);
+    else
+        SendMessageW(Handle(), LB_SETCURSEL, selected ? static_cast<WPARAM>(index) : static_cast<WPARAM>(-1), 0);
+}
+
+int TListBox::SelCount() {
+    if (!MultiSelect) return SendMessageW(Handle(), LB_GETCURSEL, 0, 0) >= 0 ? 1 : 0;
+    return static_cast<int>(SendMessageW(Handle(), LB_GETSELCOUNT, 0, 0));
+}
+
+int TListBox::ItemIndex() {
+    if (Count() == 0) return -1;
+    return static_cast<int>(SendMessageW(Handle(), MultiSelect ? LB_GETCARETINDEX : LB_GETCURSEL, 0, 0));
+}
+
+void TListBox::SetItemIndex(int index) {
+    SendMessageW(Handle(), MultiSelect ? LB_SETCARETINDEX : LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int TListBox::TopIndex() { return static_cast<int>(SendMessageW(Handle(), LB_GETTOPINDEX, 0, 0)); }
+
+int TListBox::ItemAtPos(TPoint point, bool existing) {
+    const TRect client = ClientRect();
+    if (point.X >= client.Left && point.X < client.Right && point.Y >= client.Top && point.Y < client.Bottom) {
+        const int count = Count();
+        int index = TopIndex();
+        for (; index < count; ++index) {
+            const TRect item = ItemRect(index);
+            if (point.X >= item.Left && point.X < item.Right && point.Y >= item.Top && point.Y < item.Bottom)
+                return index;
+        }
+        if (!existing) return index;
+    }
+    return -1;
+}
+
+TRect TListBox::ItemRect(int index) {
+    RECT rect{};
+    SendMessageW(Handle(), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&rect));
+    return Rect(rect.left, rect.top, rect.right, rect.bottom);
+}
+
+void TListBox::SetSorted(bool sorted) {
+    if (sorted == sorted_) return;
+    sorted_ = sorted;
+    if (HandleAllocated()) recreate();
+}
+
+// The sorted mode is a style of the window's creation: the list is made anew and
+// filled again, in sorted order when the mode is on.
+void TListBox::recreate() {
+    HWND old = Handle();
+    const bool focused = GetFocus() == old;
+    HWND previous = GetWindow(old, GW_HWNDPREV);
+    const TStringList items = Items();
+    DestroyHandle();
+    HWND created = Handle();
+    SetWindowPos(created, previous ? previous : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (int i = 0; i < items.Count(); ++i) Add(items[i]);
+    if (focused) SetFocus(created);
+}
+
+void TListBox::SetHorizontalExtent(int pixels) {
+    horizontalExtent_ = pixels;
+    SendMessageW(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0);
+}
+
+int TListBox::HorizontalExtent() { return static_cast<int>(SendMessageW(Handle(), LB_GETHORIZONTALEXTENT, 0, 0)); }
+
+int TListBox::TextWidth(const std::string& text) { return Canvas().TextWidth(text); }
+
+void TListBox::BeginDrag() {
+    dragPending_ = false;
+    dragging_ = true;
+    pointerInside_ = false;
+    accepted_ = false;
+    SetCapture(Handle());
+    if (OnStartDrag) RunEvent(OnStartDrag);
+}
+
+void TListBox::DragTo(int x, int y) {
+    if (!dragging_) return;
+    const TRect client = ClientRect();
+    const bool inside = x >= client.Left && x < client.Right && y >= client.Top && y < client.Bottom;
+    if (inside || pointerInside_) {
+        const TDragState state = !inside ? dsDragLeave : pointerInside_ ? dsDragMove : dsDragEnter;
+        bool accept = false;
+        if (OnDragOver) RunEvent([&] { OnDragOver(this, x, y, state, accept); });
+        accepted_ = inside && accept;
+    }
+    pointerInside_ = inside;
+    dragStart_ = POINT{x, y};
+    SetCursor(LoadCursorW(nullptr, accepted_ ? IDC_ARROW : IDC_NO));
+}
+
+void TListBox::EndDrag(bool drop) {
+    if (!dragging_) return;
+    dragging_ = false;
+    if (GetCapture() == Handle()) ReleaseCapture();
+    if (drop && accepted_ && OnDragDrop) {
+        RunEvent([&] { OnDragDrop(this, dragStart_.x, dragStart_.y); });
+    } else {
+        Invalidate();  // a drag ending elsewhere leaves no mark behind
+    }
+}
+
+// The automatic drag mode: pressing on an entry that is already selected keeps the
+// selection (unless Shift alone is held), so that it can be dragged as one block.
+bool TListBox::mouseDown(TMessage& message) {
+    const bool shift = (message.WParam & MK_SHIFT) != 0, control = (message.WParam & MK_CONTROL) != 0;
+    const TPoint point{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)};
+    dragStart_ = POINT{point.X, point.Y};
+    if (MultiSelect && (!shift || control)) {
+        const int index = ItemAtPos(point, true);
+        if (index >= 0 && Selected(index)) {
+            dragPending_ = true;
+            SetCapture(Handle());
+            return true;
+        }
+    }
+    DefaultHandler(message);
+    dragPending_ = !(MultiSelect && (shift || control));
+    return true;
+}
+
+void TListBox::WndProc(TMessage& message) {
+    if (message.Msg == WM_SYSKEYUP && OnKeyUp) {
+        // A key released with Alt held is a key release too.
+        WORD key = static_cast<WORD>(message.WParam);
+        const TShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) | (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0) |
+                                  (GetKeyState(VK_MENU) < 0 ? ssAlt : 0);
+        RunEvent([&] { OnKeyUp(key, shift); });
+    }
+    if (DragMode == dmAutomatic) {
+        switch (message.Msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (mouseDown(message)) return;
+            break;
+        case WM_MOUSEMOVE: {
+            const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
+            if (dragging_) {
+                DragTo(x, y);
+                return;
+            }
+            if (dragPending_ && (message.WParam & MK_LBUTTON) &&
+                (std::abs(x - dragStart_.x) >= GetSystemMetrics(SM_CXDRAG) ||
+                 std::abs(y - dragStart_.y) >= GetSystemMetrics(SM_CYDRAG))) {
+                BeginDrag();
+                DragTo(x, y);
+                return;
+            }
+            break;
+        }
+        case WM_LBUTTONUP:
+            dragPending_ = false;
+            if (dragging_) {
+                DragTo(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+                EndDrag(true);
+            } else if (GetCapture() == Handle()) {
+                ReleaseCapture();
+            }
+            break;
+        case WM_CAPTURECHANGED:
+            if (dragging_ && reinterpret_cast<HWND>(message.LParam) != Handle()) EndDrag(false);
+            break;
+        case WM_KEYDOWN:
+            if (dragging_ && message.WParam == VK_ESCAPE) {
+                EndDrag(false);
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    TStdControl::WndProc(message);
+}
+
+// ---- TComboBox ----
+
+TComboBox::TComboBox() = default;
+
+void TComboBox::CreateParams(TCreateParams& params) {
+    TStdControl::CreateParams(params);
+    params.ClassName = L"COMBOBOX";
+    params.Style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+    // The window's height is that of the list dropped down.
+    const int itemHeight = ItemHeight > 0 ? ScaleByDpi(ItemHeight) : params.Height;
+    params.Height += DropDownCount * itemHeight + 2;
+}
+
+void TComboBox::CreateWnd() {
+    TStdControl::CreateWnd();
+    if (ItemHeight > 0) SendMessageW(Handle(), CB_SETITEMHEIGHT, 0, ScaleByDpi(ItemHeight));
+}
+
+int TComboBox::Count() { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }
+
+std::string TComboBox::Strings(int index) {
+    const LRESULT length = SendMessageW(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == CB_ERR)
+        throw EStringListError(Format("リストのインデックスが範囲を超えています (%d)", {IntToStr(index)}));
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
+    return codepage::narrow(text);
+}
+
+int TComboBox::Add(const std::string& text) {
+    const std::wstring wide = codepage::widen(text);
+    const LRESULT index = SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+    if (index < 0) throw Exception("行を挿入できません");
+    return static_cast<int>(index);
+}
+
+void TComboBox::Clear() { SendMessageW(Handle(), CB_RESETCONTENT, 0, 0); }
+
+void TComboBox::SetItems(const TStringList& items) {
+    Clear();
+    for (int i = 0; i < items.Count(); ++i) Add(items[i]);
+}
+
+TStringList TComboBox::Items() {
+    TStringList items;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) items.Add(Strings(i));
+    return items;
+}
+
+int TComboBox::ItemIndex() { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
+
+void TComboBox::SetItemIndex(int index) {
+    SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::string TComboBox::Text() {
+    const int index = ItemIndex();
+    return index >= 0 ? Strings(index) : std::string();
+}
+
+int TComboBox::IndexOfIgnoringCase(const std::string& text) {
+    const std::wstring wide = codepage::widen(text);
+    const LRESULT index =
+        SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+bool TComboBox::Notification(TMessage& message) {
+    if (message.Msg != WM_COMMAND || HIWORD(message.WParam) != CBN_SELCHANGE) return false;
+    if (OnChange) RunEvent(OnChange);
+    message.Result = 0;
+    return true;
+}
