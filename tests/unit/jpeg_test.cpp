@@ -1,0 +1,201 @@
+#include "vcl/Jpeg.h"
+#include "vcl/SysUtils.h"
+
+#include "tests/unit/PictureSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <jerror.h>
+
+namespace {
+
+using picture_support::DecodeReference;
+using picture_support::EncodeJpeg;
+using picture_support::ImageFixture;
+using picture_support::PhotoLike;
+using picture_support::Psnr;
+using picture_support::ReadFixture;
+
+constexpr uint32_t kBackground = 0x203040;
+
+TRect Whole(const PixelBuffer& pixels) { return Rect(0, 0, pixels.Width(), pixels.Height()); }
+
+TEST(Jpeg, ReadsTheSizeFromTheHeaderAndDrawsTheBestQualityDecode) {
+    for (const char* name : {"photo-420.jpg", "photo-444.jpg", "photo-progressive.jpg", "photo-gray.jpg"}) {
+        SCOPED_TRACE(name);
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(ImageFixture(name));
+        EXPECT_EQ(jpeg.Width(), 96);
+        EXPECT_EQ(jpeg.Height(), 64);
+        EXPECT_EQ(jpeg.Decodes(), 0);  // not before it is drawn
+        PixelBuffer screen(96, 64);
+        jpeg.Draw(screen, Whole(screen), Whole(screen));
+        const PixelBuffer reference = DecodeReference(ReadFixture(name));
+        EXPECT_EQ(screen.Pixels(), reference.Pixels());
+    }
+}
+
+TEST(Jpeg, ConvertsCmykToTheSameColours) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("photo-cmyk.jpg"));
+    PixelBuffer screen(96, 64);
+    jpeg.Draw(screen, Whole(screen), Whole(screen));
+    EXPECT_GT(Psnr(screen, DecodeReference(ReadFixture("photo-444.jpg")), Whole(screen)), 30.0);
+}
+
+std::string JpegErrorMessage(int code) { return "JPEG エラー #" + IntToStr(code); }
+
+TEST(Jpeg, DataNotBeginningAsAJpegStreamRaisesTheJpegError) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"a BMP file", ReadFixture("bitmap-named.jpg"), JERR_NO_SOI},
+        {"empty", "", JERR_NO_SOI},
+        {"text", "hello, world", JERR_NO_SOI},
+        {"only the start marker", "\xFF\xD8", JERR_NO_IMAGE},
+        {"header cut short", ReadFixture("photo-420.jpg").substr(0, 200), JERR_SOF_NO_SOS},
+    };
+    for (const auto& c : cases) {
+        TJPEGImage jpeg;
+        try {
+            jpeg.LoadFromBytes(c.bytes);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const EJPEG& error) {
+            EXPECT_EQ(error.Message(), JpegErrorMessage(c.code)) << c.name;
+        }
+    }
+}
+
+TEST(Jpeg, AMissingFileRaisesTheOpenErrorAndAFailedLoadKeepsThePicture) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("photo-420.jpg"));
+    const std::string path = ImageFixture("missing.jpg");
+    try {
+        jpeg.LoadFromFile(path);
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + path + " は開けません");
+    }
+    EXPECT_THROW(jpeg.LoadFromFile(ImageFixture("rgb24.bmp")), EJPEG);
+    EXPECT_EQ(jpeg.Width(), 96);
+    PixelBuffer screen(96, 64);
+    jpeg.Draw(screen, Whole(screen), Whole(screen));
+    EXPECT_EQ(screen.Pixels(), DecodeReference(ReadFixture("photo-420.jpg")).Pixels());
+}
+
+TEST(Jpeg, ATruncatedFileLoadsAndDrawsThePartBeforeTheEnd) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("truncated.jpg"));
+    PixelBuffer screen(96, 64, kBackground);
+    jpeg.Draw(screen, Whole(screen), Whole(screen));
+    const PixelBuffer whole = DecodeReference(ReadFixture("photo-420.jpg"));
+    EXPECT_GT(Psnr(screen, whole, Rect(0, 0, 96, 16)), 40.0);
+    for (int x = 0; x < 96; ++x) EXPECT_EQ(screen.Pixel(x, 63), kBackground);
+}
+
+TEST(Jpeg, AHugeHeaderInASmallFileDrawsWithoutHugeWork) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("huge-header.jpg"));
+    EXPECT_EQ(jpeg.Width(), 65000);
+    EXPECT_EQ(jpeg.Height(), 65000);
+    for (const TRect& destination : {Rect(0, 0, 1024, 1024), Rect(-32000, -32000, 33000, 33000)}) {
+        PixelBuffer screen(1024, 768, kBackground);
+        jpeg.Draw(screen, destination, Whole(screen));
+    }
+}
+
+TEST(Jpeg, ARepaintOfTheSameAreaDoesNotDecodeAgain) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("photo-444.jpg"));
+    PixelBuffer screen(200, 100);
+    jpeg.Draw(screen, Rect(10, 10, 58, 42), Whole(screen));
+    const PixelBuffer first = screen;
+    screen = PixelBuffer(200, 100);
+    jpeg.Draw(screen, Rect(10, 10, 58, 42), Whole(screen));
+    EXPECT_EQ(jpeg.Decodes(), 1);
+    EXPECT_EQ(screen.Pixels(), first.Pixels());
+    jpeg.Draw(screen, Rect(10, 10, 106, 74), Whole(screen));
+    EXPECT_EQ(jpeg.Decodes(), 2);
+}
+
+// The drawn picture against the full-size best-quality decode scaled by the same
+// resampler, in the area seen.
+void ExpectCloseToReference(const std::string& data, const TRect& destination, const PixelBuffer& screenSize,
+                            const TRect& clip) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(data);
+    PixelBuffer drawn(screenSize.Width(), screenSize.Height(), kBackground);
+    jpeg.Draw(drawn, destination, clip);
+    TBitmap full(DecodeReference(data));
+    PixelBuffer expected(screenSize.Width(), screenSize.Height(), kBackground);
+    full.Draw(expected, destination, clip);
+    EXPECT_GE(Psnr(drawn, expected, Whole(drawn)), 40.0)
+        << destination.Left << "," << destination.Top << " " << destination.Width() << "x" << destination.Height();
+}
+
+TEST(Jpeg, ScaledAndCroppedDecodesMatchTheFullDecodeScaled) {
+    const PixelBuffer photo = PhotoLike(1200, 800);
+    for (int subsampling : {2, 1}) {
+        SCOPED_TRACE(subsampling == 2 ? "4:2:0" : "4:4:4");
+        const std::string data = EncodeJpeg(photo, 92, subsampling);
+        const PixelBuffer screen(1024, 768);
+        const TRect all = Whole(screen);
+        // Reduced: by the size modes in a 1024 x 768 window and small previews.
+        ExpectCloseToReference(data, Rect(0, 43, 1024, 725), screen, all);
+        ExpectCloseToReference(data, Rect(0, 0, 1024, 768), screen, all);
+        ExpectCloseToReference(data, Rect(0, 0, 600, 400), screen, all);
+        ExpectCloseToReference(data, Rect(5, 7, 455, 307), screen, all);
+        ExpectCloseToReference(data, Rect(0, 0, 152, 101), screen, all);
+        ExpectCloseToReference(data, Rect(0, 0, 100, 400), screen, all);
+        // Natural size, centred in a smaller window: only the middle is decoded.
+        ExpectCloseToReference(data, Rect(-88, -16, 1112, 784), screen, all);
+        // Reduced, partly clipped.
+        ExpectCloseToReference(data, Rect(0, 0, 600, 400), screen, Rect(350, 250, 500, 330));
+        // Enlarged, and enlarged beyond the window.
+        ExpectCloseToReference(data, Rect(-300, -200, 1700, 1133), screen, all);
+    }
+    const std::string progressive = EncodeJpeg(photo, 90, 2, true);
+    ExpectCloseToReference(progressive, Rect(0, 43, 1024, 725), PixelBuffer(1024, 768), Rect(0, 0, 1024, 768));
+}
+
+TEST(Jpeg, HoldsAnAssignedBitmapAndDrawsItsPixels) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(ImageFixture("pal8.bmp"));
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("photo-420.jpg"));
+    jpeg.Assign(bitmap);
+    EXPECT_EQ(jpeg.Width(), 13);
+    EXPECT_EQ(jpeg.Height(), 5);
+    const std::unique_ptr<TGraphic> shown = jpeg.Clone();
+    jpeg.LoadFromFile(ImageFixture("photo-444.jpg"));  // a later load leaves the copy alone
+    bitmap.LoadFromFile(ImageFixture("pal1.bmp"));
+    EXPECT_EQ(shown->Width(), 13);
+    PixelBuffer screen(13, 5);
+    shown->Draw(screen, Whole(screen), Whole(screen));
+    TBitmap original;
+    original.LoadFromFile(ImageFixture("pal8.bmp"));
+    EXPECT_EQ(screen.Pixels(), original.ToPixels().Pixels());
+    EXPECT_EQ(jpeg.Width(), 96);
+}
+
+TEST(Jpeg, ClonesShareTheDataAndDrawTheSame) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(ImageFixture("photo-420.jpg"));
+    const std::unique_ptr<TGraphic> copy = jpeg.Clone();
+    jpeg.LoadFromFile(ImageFixture("photo-gray.jpg"));
+    PixelBuffer screen(96, 64);
+    copy->Draw(screen, Whole(screen), Whole(screen));
+    EXPECT_EQ(screen.Pixels(), DecodeReference(ReadFixture("photo-420.jpg")).Pixels());
+}
+
+TEST(Jpeg, AnEmptyImageDrawsNothing) {
+    TJPEGImage jpeg;
+    EXPECT_TRUE(jpeg.Empty());
+    PixelBuffer screen(8, 8, kBackground);
+    jpeg.Draw(screen, Rect(0, 0, 8, 8), Rect(0, 0, 8, 8));
+    for (uint32_t pixel : screen.Pixels()) EXPECT_EQ(pixel, kBackground);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "vcl/Resample.h"
+
+#include "tests/unit/PictureSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+using picture_support::Pixel;
+
+// Straightforward scaling in real numbers: the source area under each output pixel
+// averaged when reducing, bilinear between pixel centres when enlarging.
+std::vector<std::pair<int, double>> RealTaps(int source, int output, int index) {
+    std::vector<std::pair<int, double>> taps;
+    const double scale = static_cast<double>(source) / output;
+    if (scale > 1) {
+        const double start = index * scale, end = (index + 1) * scale;
+        for (int s = 0; s < source; ++s) {
+            const double overlap = std::fmin(end, s + 1.0) - std::fmax(start, static_cast<double>(s));
+            if (overlap > 0) taps.emplace_back(s, overlap / scale);
+        }
+    } else {
+        const double centre = std::fmin(std::fmax((index + 0.5) * scale - 0.5, 0.0), source - 1.0);
+        const int first = static_cast<int>(std::floor(centre));
+        taps.emplace_back(first, 1 - (centre - first));
+        if (first + 1 < source) taps.emplace_back(first + 1, centre - first);
+    }
+    return taps;
+}
+
+PixelBuffer ReferenceScale(const PixelBuffer& source, int width, int height) {
+    PixelBuffer output(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                double sum = 0;
+                for (const auto& [sy, wy] : RealTaps(source.Height(), height, y))
+                    for (const auto& [sx, wx] : RealTaps(source.Width(), width, x))
+                        sum += wx * wy * ((source.Pixel(sx, sy) >> shift) & 0xFF);
+                pixel |= static_cast<uint32_t>(std::lround(sum)) << shift;
+            }
+            output.Row(y)[x] = pixel;
+        }
+    return output;
+}
+
+PixelBuffer RandomPicture(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    PixelBuffer pixels(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.Row(y)[x] = random() & 0xFFFFFF;
+    return pixels;
+}
+
+// Scales with the resampler, feeding it the rows it asks for as 4-byte pixels.
+PixelBuffer Scale(const PixelBuffer& source, int width, int height, const TRect& visible) {
+    PixelBuffer output(visible.Width(), visible.Height());
+    resample::Resampler resampler(source.Width(), source.Height(), width, height, visible, 4, output);
+    for (int y = resampler.FirstRow(); y < resampler.EndRow(); ++y)
+        resampler.PushRow(reinterpret_cast<const uint8_t*>(source.Row(y) + resampler.FirstColumn()));
+    EXPECT_TRUE(resampler.Done());
+    return output;
+}
+
+TEST(Resample, MatchesAreaAveragingAndBilinearScaling) {
+    const struct {
+        int sourceWidth, sourceHeight, width, height;
+    } cases[] = {
+        {40, 30, 40, 30},  {40, 30, 20, 15}, {40, 30, 13, 7},  {41, 29, 17, 29}, {40, 30, 1, 1},
+        {12, 9, 31, 25},   {12, 9, 24, 18},  {5, 5, 100, 3},   {1, 1, 7, 5},     {60, 20, 15, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x"
+                                        << c.height);
+        const PixelBuffer source = RandomPicture(c.sourceWidth, c.sourceHeight, 17);
+        const PixelBuffer expected = ReferenceScale(source, c.width, c.height);
+        const PixelBuffer scaled = Scale(source, c.width, c.height, Rect(0, 0, c.width, c.height));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    const int difference = static_cast<int>((scaled.Pixel(x, y) >> shift) & 0xFF) -
+                                           static_cast<int>((expected.Pixel(x, y) >> shift) & 0xFF);
+                    ASSERT_LE(std::abs(difference), 1) << x << "," << y;
+                }
+    }
+}
+
+TEST(Resample, APartOfTheOutputEqualsThatPartOfTheWhole) {
+    const PixelBuffer source = RandomPicture(50, 40, 3);
+    for (const auto& [width, height] : {std::pair{23, 17}, std::pair{120, 90}}) {
+        const PixelBuffer whole = Scale(source, width, height, Rect(0, 0, width, height));
+        const TRect part = Rect(width / 3, height / 4, width - 2, height / 2 + 1);
+        const PixelBuffer scaled = Scale(source, width, height, part);
+        for (int y = 0; y < part.Height(); ++y)
+            for (int x = 0; x < part.Width(); ++x)
+                ASSERT_EQ(scaled.Pixel(x, y), whole.Pixel(x + part.Left, y + part.Top));
+    }
+}
+
+TEST(Resample, AsksOnlyForTheSourceRowsAndColumnsSeen) {
+    PixelBuffer output(10, 10);
+    resample::Resampler resampler(100, 100, 100, 100, Rect(40, 50, 50, 60), 4, output);
+    EXPECT_EQ(resampler.FirstColumn(), 40);
+    EXPECT_EQ(resampler.EndColumn(), 50);
+    EXPECT_EQ(resampler.FirstRow(), 50);
+    EXPECT_EQ(resampler.EndRow(), 60);
+}
+
+TEST(Resample, ThinLinesSurviveReduction) {
+    // A one-pixel white line in black reduced four times becomes a quarter grey,
+    // wherever it lies: no pixel is dropped.
+    for (int line = 0; line < 4; ++line) {
+        PixelBuffer source(16, 4);
+        for (int y = 0; y < 4; ++y) source.Row(y)[4 + line] = 0xFFFFFF;
+        const PixelBuffer scaled = Scale(source, 4, 1, Rect(0, 0, 4, 1));
+        EXPECT_EQ(scaled.Pixel(1, 0), Pixel(64, 64, 64)) << line;
+        EXPECT_EQ(scaled.Pixel(0, 0), 0u);
+    }
+}
+
+TEST(Resample, WeightsSumToOneAndStayInsideTheSource) {
+    for (const auto& [source, output] : {std::pair{1000, 7}, std::pair{7, 1000}, std::pair{999, 1000},
+                                         std::pair{65000, 1920}, std::pair{3, 3}}) {
+        const resample::AxisTaps taps = resample::MakeTaps(source, output, 0, output);
+        for (size_t i = 0; i < taps.first.size(); ++i) {
+            int sum = 0;
+            for (int tap = 0; tap < taps.count[i]; ++tap) sum += taps.weights[i * taps.maxTaps + tap];
+            ASSERT_EQ(sum, 1 << resample::kWeightBits) << source << "->" << output << " at " << i;
+            ASSERT_GE(taps.first[i], 0);
+            ASSERT_LE(taps.first[i] + taps.count[i], source);
+        }
+    }
+}
+
+TEST(Resample, VisibleAreaIsTheDestinationInsideClipAndTarget) {
+    const PixelBuffer target(100, 50);
+    EXPECT_EQ(resample::VisibleArea(target, Rect(-10, -10, 200, 30), Rect(5, 0, 80, 50)), Rect(5, 0, 80, 30));
+    EXPECT_TRUE(resample::IsEmpty(resample::VisibleArea(target, Rect(120, 0, 150, 10), Rect(0, 0, 100, 50))));
+    EXPECT_TRUE(resample::IsEmpty(resample::VisibleArea(target, Rect(0, 0, 10, 10), Rect(20, 20, 30, 30))));
+}
+
+}  // namespace

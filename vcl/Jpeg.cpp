@@ -1,0 +1,317 @@
+#include "vcl/Jpeg.h"
+
+#include "vcl/Files.h"
+#include "vcl/SysUtils.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+// libjpeg reports a fatal error through error_exit, which must not return. Ours
+// jumps back with longjmp to a small wrapper around each library call; the
+// wrappers hold no object with a destructor, so nothing of C++ is skipped, and the
+// error becomes a return value (and an exception at the loading level).
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;  // first, so that libjpeg's pointer is ours
+    std::jmp_buf jump;
+    bool watchInputEnd;  // while the rows of a single-scan picture are read
+};
+
+ErrorManager* ErrorsOf(j_common_ptr info) { return reinterpret_cast<ErrorManager*>(info->err); }
+
+void ErrorExit(j_common_ptr info) { std::longjmp(ErrorsOf(info)->jump, 1); }
+
+// Warnings (damaged data behind a valid header) are not shown. While the rows of a
+// single-scan picture are decoded, the end of its data ends the decoding: every row
+// after it would be blank, and a hostile header can promise billions of them.
+void EmitMessage(j_common_ptr info, int level) {
+    ErrorManager* errors = ErrorsOf(info);
+    if (level >= 0 || !errors->watchInputEnd) return;
+    const int code = errors->base.msg_code;
+    const int marker = reinterpret_cast<j_decompress_ptr>(info)->unread_marker;
+    const bool restartMarker = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !restartMarker)) {
+        std::longjmp(errors->jump, 1);
+    }
+}
+
+void OutputMessage(j_common_ptr) {}
+
+// Progressive pictures are decoded scan by scan while decompression starts; a
+// picture of too many scans is refused.
+void ProgressMonitor(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > TJPEGImage::kMaxScans) ErrorExit(info);
+}
+
+// A source of the whole file in memory; past its end it supplies an end-of-image
+// marker, as the library's file source does, so that an empty or truncated file
+// reads as one whose data ends there.
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+boolean FillInputBuffer(j_decompress_ptr info) {
+    WARNMS(info, JWRN_JPEG_EOF);
+    info->src->next_input_byte = kEndOfImage;
+    info->src->bytes_in_buffer = sizeof kEndOfImage;
+    return TRUE;
+}
+void SkipInputData(j_decompress_ptr info, long count) {
+    if (count <= 0) return;
+    while (count > static_cast<long>(info->src->bytes_in_buffer)) {
+        count -= static_cast<long>(info->src->bytes_in_buffer);
+        FillInputBuffer(info);
+    }
+    info->src->next_input_byte += count;
+    info->src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+void TermSource(j_decompress_ptr) {}
+
+// The library calls, each returning false when libjpeg reported an error.
+bool CreateDecompress(j_decompress_ptr info, ErrorManager* errors) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_decompress(info);
+    return true;
+}
+bool ReadHeader(j_decompress_ptr info, ErrorManager* errors) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_read_header(info, TRUE);
+    return true;
+}
+bool CalcOutputDimensions(j_decompress_ptr info, ErrorManager* errors) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_calc_output_dimensions(info);
+    return true;
+}
+bool StartDecompress(j_decompress_ptr info, ErrorManager* errors) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_start_decompress(info);
+    return true;
+}
+bool CropScanline(j_decompress_ptr info, ErrorManager* errors, JDIMENSION* offset, JDIMENSION* width) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_crop_scanline(info, offset, width);
+    return true;
+}
+bool SkipScanlines(j_decompress_ptr info, ErrorManager* errors, JDIMENSION rows) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_skip_scanlines(info, rows);
+    return true;
+}
+bool ReadScanlines(j_decompress_ptr info, ErrorManager* errors, JSAMPARRAY rows, JDIMENSION count,
+                   JDIMENSION* read) {
+    if (setjmp(errors->jump)) return false;
+    *read = jpeg_read_scanlines(info, rows, count);
+    return true;
+}
+
+// One decompression of a JPEG held in memory, released on every path.
+class Decompressor {
+public:
+    explicit Decompressor(const std::string& data) {
+        jpeg_std_error(&errors_.base);
+        errors_.base.error_exit = ErrorExit;
+        errors_.base.emit_message = EmitMessage;
+        errors_.base.output_message = OutputMessage;
+        info_.err = &errors_.base;
+        created_ = CreateDecompress(&info_, &errors_);
+        if (!created_) return;
+        info_.mem->max_memory_to_use = TJPEGImage::kMaxDecoderMemory;
+        progress_.progress_monitor = ProgressMonitor;
+        info_.progress = &progress_;
+        source_.init_source = InitSource;
+        source_.fill_input_buffer = FillInputBuffer;
+        source_.skip_input_data = SkipInputData;
+        source_.resync_to_restart = jpeg_resync_to_restart;
+        source_.term_source = TermSource;
+        source_.next_input_byte = reinterpret_cast<const JOCTET*>(data.data());
+        source_.bytes_in_buffer = data.size();
+        info_.src = &source_;
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info_); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    // Reads the header; false on error, with the library's message number.
+    bool ReadHeader(int& errorCode) {
+        if (created_ && ::ReadHeader(&info_, &errors_)) return true;
+        errorCode = errors_.base.msg_code;
+        return false;
+    }
+    jpeg_decompress_struct& Info() { return info_; }
+    ErrorManager& Errors() { return errors_; }
+
+private:
+    jpeg_decompress_struct info_{};
+    ErrorManager errors_{};
+    jpeg_source_mgr source_{};
+    jpeg_progress_mgr progress_{};
+    bool created_ = false;
+};
+
+// The smallest scale N/8 (N at most 4: half size) whose output is at least the
+// drawn size; 8 (full size) otherwise.
+int ScaleEighths(int width, int height, int drawnWidth, int drawnHeight) {
+    for (int eighths = 1; eighths <= 4; ++eighths) {
+        const int64_t scaledWidth = (int64_t{width} * eighths + 7) / 8;
+        const int64_t scaledHeight = (int64_t{height} * eighths + 7) / 8;
+        if (scaledWidth >= drawnWidth && scaledHeight >= drawnHeight) return eighths;
+    }
+    return 8;
+}
+
+// Adobe's CMYK JPEGs store the inks inverted; others store them plainly.
+void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
+    for (size_t i = 0; i < count; ++i, pixels += 4) {
+        uint32_t cyan = pixels[0], magenta = pixels[1], yellow = pixels[2], black = pixels[3];
+        if (!inverted) {
+            cyan = 255 - cyan;
+            magenta = 255 - magenta;
+            yellow = 255 - yellow;
+            black = 255 - black;
+        }
+        pixels[0] = static_cast<uint8_t>((yellow * black + 127) / 255);
+        pixels[1] = static_cast<uint8_t>((magenta * black + 127) / 255);
+        pixels[2] = static_cast<uint8_t>((cyan * black + 127) / 255);
+        pixels[3] = 0;
+    }
+}
+
+// Decodes what `inside` (relative to the drawn rectangle) shows of the picture
+// drawn at drawnWidth x drawnHeight, into `pixels`. Stops silently at an error,
+// leaving the rows not decoded as they were.
+void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const TRect& inside, PixelBuffer& pixels) {
+    Decompressor decompressor(data);
+    int errorCode = 0;
+    if (!decompressor.ReadHeader(errorCode)) return;
+    jpeg_decompress_struct& info = decompressor.Info();
+    ErrorManager& errors = decompressor.Errors();
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    info.dct_method = JDCT_ISLOW;
+    info.do_fancy_upsampling = TRUE;
+    info.scale_num = static_cast<unsigned>(
+        ScaleEighths(static_cast<int>(info.image_width), static_cast<int>(info.image_height), drawnWidth, drawnHeight));
+    info.scale_denom = 8;
+    if (!CalcOutputDimensions(&info, &errors)) return;
+    const int channels = cmyk ? 4 : 3;
+    resample::Resampler resampler(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                                  drawnWidth, drawnHeight, inside, channels, pixels);
+    if (resampler.FirstRow() >= resampler.EndRow()) return;
+    if (!StartDecompress(&info, &errors)) return;
+
+    // Decode only the columns and rows the drawing needs.
+    JDIMENSION firstColumn = static_cast<JDIMENSION>(resampler.FirstColumn());
+    JDIMENSION columns = static_cast<JDIMENSION>(resampler.EndColumn() - resampler.FirstColumn());
+    if (firstColumn > 0 || columns < info.output_width) {
+        if (!CropScanline(&info, &errors, &firstColumn, &columns)) return;
+    }
+    const size_t rowOffset = (static_cast<size_t>(resampler.FirstColumn()) - firstColumn) * channels;
+    errors.watchInputEnd = !jpeg_has_multiple_scans(&info);
+    if (resampler.FirstRow() > 0 &&
+        !SkipScanlines(&info, &errors, static_cast<JDIMENSION>(resampler.FirstRow())))
+        return;
+
+    constexpr int kRowsAtOnce = 8;
+    const size_t rowBytes = static_cast<size_t>(info.output_width) * channels;
+    std::vector<uint8_t> buffer(rowBytes * kRowsAtOnce);
+    JSAMPROW rows[kRowsAtOnce];
+    for (int i = 0; i < kRowsAtOnce; ++i) rows[i] = buffer.data() + rowBytes * i;
+    while (!resampler.Done() &&
+           static_cast<int>(info.output_scanline) < resampler.EndRow()) {
+        const int first = static_cast<int>(info.output_scanline);
+        const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, resampler.EndRow() - first));
+        JDIMENSION read = 0;
+        if (!ReadScanlines(&info, &errors, rows, wanted, &read) || read == 0) return;
+        for (int i = 0; i < static_cast<int>(read); ++i) {
+            if (first + i < resampler.FirstRow()) continue;
+            if (cmyk) CmykToBlueGreenRed(rows[i], info.output_width, info.saw_Adobe_marker);
+            resampler.PushRow(rows[i] + rowOffset);
+        }
+    }
+}
+
+}  // namespace
+
+TJPEGImage::TJPEGImage(const TJPEGImage& other)
+    : data_(other.data_),
+      width_(other.width_),
+      height_(other.height_),
+      bitmap_(other.bitmap_ ? std::make_unique<TBitmap>(*other.bitmap_) : nullptr) {}
+
+TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
+    if (this != &other) {
+        data_ = other.data_;
+        width_ = other.width_;
+        height_ = other.height_;
+        bitmap_ = other.bitmap_ ? std::make_unique<TBitmap>(*other.bitmap_) : nullptr;
+        drawn_.Clear();
+    }
+    return *this;
+}
+
+int TJPEGImage::Width() const { return bitmap_ ? bitmap_->Width() : width_; }
+int TJPEGImage::Height() const { return bitmap_ ? bitmap_->Height() : height_; }
+
+std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJPEGImage>(*this); }
+
+void TJPEGImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
+
+void TJPEGImage::LoadFromBytes(std::string bytes) {
+    int width = 0;
+    int height = 0;
+    {
+        Decompressor decompressor(bytes);
+        int errorCode = 0;
+        if (!decompressor.ReadHeader(errorCode)) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(errorCode)}));
+        width = static_cast<int>(decompressor.Info().image_width);
+        height = static_cast<int>(decompressor.Info().image_height);
+    }
+    data_ = std::make_shared<const std::string>(std::move(bytes));
+    width_ = width;
+    height_ = height;
+    bitmap_.reset();
+    drawn_.Clear();
+}
+
+void TJPEGImage::Assign(const TBitmap& bitmap) {
+    bitmap_ = std::make_unique<TBitmap>(bitmap);
+    data_.reset();
+    width_ = 0;
+    height_ = 0;
+    drawn_.Clear();
+}
+
+void TJPEGImage::Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) {
+    if (bitmap_) {
+        bitmap_->Draw(target, destination, clip);
+        return;
+    }
+    if (!data_) return;
+    const TRect visible = resample::VisibleArea(target, destination, clip);
+    if (resample::IsEmpty(visible)) return;
+    if (!drawn_.Matches(destination, visible)) {
+        drawn_.Clear();
+        try {
+            // Rows that cannot be decoded keep what the target showed.
+            PixelBuffer pixels(visible.Width(), visible.Height());
+            for (int y = 0; y < pixels.Height(); ++y)
+                std::copy(target.Row(visible.Top + y) + visible.Left, target.Row(visible.Top + y) + visible.Right,
+                          pixels.Row(y));
+            const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
+                               visible.Right - destination.Left, visible.Bottom - destination.Top};
+            ++decodes_;
+            DecodeInto(*data_, destination.Width(), destination.Height(), inside, pixels);
+            drawn_ = {destination, visible, std::move(pixels)};
+        } catch (const std::exception&) {
+            return;  // out of memory: leave the area as it is
+        }
+    }
+    resample::CopyInto(target, drawn_.pixels, visible);
+}
