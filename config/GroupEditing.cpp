@@ -1,0 +1,101 @@
+#include "config/GroupEditing.h"
+
+#include <utility>
+
+namespace groupediting {
+
+const char* const kCreateCaption = "グループの新規作成";
+const char* const kCreatePrompt = "新規作成するグループ名を入力して下さい。";
+const char* const kNewGroupName = "新規グループ";
+const char* const kRenameCaption = "グループ名称の変更";
+const char* const kRenamePrompt = "変更後のグループ名を入力して下さい。";
+
+namespace {
+
+const char* const kTwoLineBreaks = "\r\r";
+const char* const kEnterAnotherName = "別名で入力して下さい。";
+
+}  // namespace
+
+std::string DuplicateNameMessage(const std::string& name) {
+    return "[ " + name + " ]のグループ名は既に登録されています。" + kTwoLineBreaks + kEnterAnotherName;
+}
+
+std::string SeparatorInNameMessage(const std::string& name) {
+    return "[ " + name + " ]のグループ名には「=」を使用できません。" + kTwoLineBreaks + kEnterAnotherName;
+}
+
+std::string NoFreeGroupFileMessage(const std::string& name) {
+    return "[ " + name + " ]のグループを作成できませんでした。" + kTwoLineBreaks +
+           "グループファイルに空きがありません。";
+}
+
+std::string DeleteConfirmation(const std::string& name) {
+    return "[" + name + "]グループを削除しますか？" + kTwoLineBreaks +
+           "グループに登録してある画像ファイルリストも削除されます。";
+}
+
+std::string NameRefusal(const NameList& names, const std::string& name) {
+    if (names.IndexOf(name) >= 0) return DuplicateNameMessage(name);
+    if (name.find('=') != std::string::npos) return SeparatorInNameMessage(name);
+    return "";
+}
+
+GroupEditor::GroupEditor(NameList& names, GroupOperations operations, UserDialogs user)
+    : names_(names), operations_(std::move(operations)), user_(std::move(user)) {}
+
+bool GroupEditor::CanCreate() const { return operations_.GroupCount() < kMaxGroups; }
+
+bool GroupEditor::CanDelete() const { return names_.Count() > 1; }
+
+void GroupEditor::CreateGroup() {
+    if (!CanCreate()) return;
+    for (;;) {
+        std::string name = kNewGroupName;
+        if (!user_.InputQuery(kCreateCaption, kCreatePrompt, name)) return;
+        const std::string refusal = NameRefusal(names_, name);
+        if (!refusal.empty()) {
+            user_.Inform(refusal);
+            continue;
+        }
+        // Every listed name must have a group file: when files placed by something
+        // else fill all the slots, the group is not created and not listed.
+        const int groupsBefore = operations_.GroupCount();
+        operations_.CreateGroup(name);
+        if (operations_.GroupCount() > groupsBefore)
+            names_.Add(name);
+        else
+            user_.Inform(NoFreeGroupFileMessage(name));
+        return;
+    }
+}
+
+void GroupEditor::RenameGroup() {
+    for (;;) {
+        const int index = names_.ItemIndex();
+        if (index < 0) return;
+        const std::string oldName = names_.Strings(index);
+        std::string newName = oldName;
+        if (!user_.InputQuery(kRenameCaption, kRenamePrompt, newName)) return;
+        const std::string refusal = NameRefusal(names_, newName);
+        if (!refusal.empty()) {
+            user_.Inform(refusal);
+            continue;
+        }
+        operations_.RenameGroup(oldName, newName);
+        names_.Insert(index, newName);
+        names_.Delete(index + 1);
+        return;
+    }
+}
+
+void GroupEditor::DeleteGroup() {
+    const int index = names_.ItemIndex();
+    if (index < 0 || !CanDelete()) return;
+    const std::string name = names_.Strings(index);
+    if (!user_.Confirm(DeleteConfirmation(name))) return;
+    operations_.DeleteGroup(name);
+    names_.Delete(index);
+}
+
+}  // namespace groupediting
