@@ -506,6 +506,7 @@ TStringList TComboBox::Items() {
 int TComboBox::ItemIndex() { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
 
 void TComboBox::SetItemIndex(int index) {
+    if (index < 0 || index >= Count()) index = -1;  // no entry selected
     SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 

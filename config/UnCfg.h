@@ -1,0 +1,120 @@
+// The settings dialog: the picture list of one group at a time, the group selector,
+// the change time, the size mode and the background colour, a scrolling status line
+// fed by the controls' hints. Settings and lists are written when it closes; a
+// group's list also when another group is chosen.
+#pragma once
+
+#include "vcl/Classes.h"
+#include "vcl/ExtCtrlsWin.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/Timer.h"
+
+#include <memory>
+#include <string>
+
+class TFmCfg : public TForm {
+public:
+    // basePath: the executable's path without its extension, which names the
+    // settings file and the group files (another folder in tests).
+    explicit TFmCfg(std::string basePath);
+    TFmCfg();
+    ~TFmCfg() override;
+
+    TPanel PaScroll;
+    TLabel LbScroll;
+    TPageControl PageControl1;
+    TTabSheet TabSheet1;
+    TComboBox GrpCBox;
+    TSpeedButton BtnGrpcfg;
+    TListBox BmpListBox;
+    TPanel PaBase;
+    TSpeedButton BtnAllCls;
+    TSpeedButton BtnDel;
+    TSpeedButton BtnSort;
+    TSpeedButton BtnrevSort;
+    TSpeedButton BtnUp;
+    TSpeedButton BtnDown;
+    TTabSheet TabSheet2;
+    TLabel Label2;
+    TSpinEdit SpinTime;
+    TLabel Label3;
+    TComboBox SizeComboBox;
+    TLabel Label1;
+    TPanel PaBgColor;
+    TPanel Panel1;
+    TSpeedButton BtnAbout;
+    TButton BtnOK;
+    TTimer Timer1;
+
+    std::unique_ptr<TStringList> FDragList;  // the selected entries while moving or dragging
+    TRect FDropRect;                         // the insertion mark last drawn
+    int FScrollPos = 0;                      // x of the status text within LbScroll
+    int FDropIndex = -1;                     // entry where the insertion mark is drawn, -1 for none
+    std::string FScrollText;                 // the status text; "" shows the default prompt next
+    std::string FFilter;                     // accepted picture patterns
+    std::unique_ptr<TStringList> FGroupMap;  // the group directory: "name=path" per group
+    int FShownGroup = -1;                    // index in GrpCBox of the group BmpListBox holds
+
+    void FormCreate();
+    void FormCloseQuery(bool& canClose);
+    void FormClose(TCloseAction& action);
+    void FormDestroy();
+    void BtnOKClick();
+    void BtnAboutClick();
+    void BtnGrpcfgClick();
+    void GrpCBoxChange();
+    void PaBgColorClick();
+    void Timer1Timer();
+    void AppHint();
+
+    // Picture list editing.
+    void BtnDelClick();
+    void BtnAllClsClick();
+    void BtnSortClick(TWinControl& sender);
+    void BtnDownClick(TWinControl& sender);
+    void BmpListBoxKeyUp(WORD& key, TShiftState shift);
+    void BmpListBoxStartDrag();
+    void BmpListBoxDragOver(TWinControl* source, int x, int y, TDragState state, bool& accept);
+    void BmpListBoxDragDrop(TWinControl* source, int x, int y);
+
+    // Files dropped from the shell.
+    void WMDropFiles(TMessage& message);
+
+    // The group store on this dialog's selector, directory and list box.
+    void ReadGroups();
+    void LoadPictureList(const std::string& name);
+    void SavePictureList(const std::string& name);
+    void CreateGroup(const std::string& name);
+    void RenameGroup(const std::string& oldName, const std::string& newName);
+    void DeleteGroup(const std::string& name);
+
+    // The count caption below the list and the widest entry with the list's
+    // horizontal scroll extent.
+    void SetCountCaption();
+    void RaiseHorizontalExtent();
+
+    const std::string& BasePath() const { return basePath_; }
+
+protected:
+    void WndProc(TMessage& message) override;
+
+private:
+    void layOut();
+    void createWindows();
+    // The list box belongs to the group selected in GrpCBox: only then does closing
+    // write it to that group's file.
+    bool ShowsSelectedGroup();
+
+    std::string basePath_;
+    TFont font_;
+};
+
+// The single instance while the dialog exists.
+extern TFmCfg* FmCfg;
+
+// The caption colour that stands out on a background colour.
+TColor ContrastColor(TColor color);
+
+// Rebuilds the list in descending order.
+void ReverseSort(TStringList& list);

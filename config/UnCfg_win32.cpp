@@ -1,0 +1,410 @@
+#include "config/UnCfg.h"
+
+#include "config/ListEditing.h"
+#include "store/GroupStore.h"
+#include "store/Settings.h"
+#include "vcl/ColorDialog.h"
+#include "vcl/HintText.h"
+#include "vcl/IniFiles.h"
+#include "vcl/SysUtils.h"
+
+#include <shellapi.h>
+
+TFmCfg* FmCfg = nullptr;
+
+namespace {
+
+const char* const kDefaultPrompt = "表示する画像ファイルをドラッグ＆ドロップして下さい。";
+
+// Runs the action when the scope is left, also by an error.
+template <typename Action>
+class Finally {
+public:
+    explicit Finally(Action action) : action_(std::move(action)) {}
+    ~Finally() { action_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    Action action_;
+};
+
+void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
+    control.SetParent(&parent);
+    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
+}
+
+void placeSpeedButton(TSpeedButton& button, TWinControl& parent, int left, int top, int width, int height,
+                      const char* caption, const char* hint, int tag = 0) {
+    place(button, parent, left, top, width, height);
+    button.SetCaption(caption);
+    button.Hint = hint;
+    button.Tag = tag;
+}
+
+}  // namespace
+
+TColor ContrastColor(TColor color) {
+    return static_cast<TColor>(listedit::ContrastColor(static_cast<uint32_t>(color)));
+}
+
+void ReverseSort(TStringList& list) { listedit::ReverseSort(list); }
+
+TFmCfg::TFmCfg() : TFmCfg(store::BasePath(Application.ExeName())) {}
+
+TFmCfg::TFmCfg(std::string basePath) : basePath_(std::move(basePath)) {
+    FmCfg = this;
+    layOut();
+    createWindows();
+    OnCreate = [this] { FormCreate(); };
+    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+    OnClose = [this](TCloseAction& action) { FormClose(action); };
+    OnDestroy = [this] { FormDestroy(); };
+}
+
+TFmCfg::~TFmCfg() {
+    destroyForm();
+    if (FmCfg == this) FmCfg = nullptr;
+}
+
+// Every control with its place (at 96 DPI), caption, hint, colours and events, in
+// the order of the Tab key.
+void TFmCfg::layOut() {
+    SetBorderStyle(bsDialog);
+    SetCaption("Tolvex スライドショーの設定");
+    Position = poScreenCenter;
+    SetColor(clBtnFace);
+    KeyboardNavigation = true;
+    SetClientSize(ScaleByDpi(370), ScaleByDpi(270));
+
+    place(PaScroll, *this, 0, 0, 370, 25);
+    PaScroll.SetColor(clBlack);
+    PaScroll.BevelInner = bvLowered;
+    place(LbScroll, PaScroll, 2, 4, 366, 19);
+    LbScroll.AutoSize = false;
+    LbScroll.ParentColor = false;
+    LbScroll.SetColor(clBlack);
+    TFont scrollFont = font_;
+    scrollFont.Color = clAqua;
+    LbScroll.SetFont(scrollFont);
+    LbScroll.SetCaption(kDefaultPrompt);
+
+    place(PageControl1, *this, 0, 25, 370, 218);
+    TabSheet1.SetCaption("画像リスト");
+    TabSheet1.Hint = "|スクリーンセーバに使用する画像ファイルの一覧です。";
+    PageControl1.AddPage(TabSheet1);
+    TabSheet2.SetCaption("設定");
+    PageControl1.AddPage(TabSheet2);
+
+    place(GrpCBox, TabSheet1, 0, 0, 265, 20);
+    GrpCBox.DropDownCount = 16;
+    GrpCBox.ItemHeight = 12;
+    GrpCBox.Hint = "|現在選択している画像グループ名です。";
+    GrpCBox.OnChange = [this] { GrpCBoxChange(); };
+    placeSpeedButton(BtnGrpcfg, TabSheet1, 272, 0, 88, 20, "ｸﾞﾙｰﾌﾟ設定(&G)", "|画像グループの設定を行います。");
+    BtnGrpcfg.OnClick = [this] { BtnGrpcfgClick(); };
+    place(BmpListBox, TabSheet1, 0, 24, 361, 137);
+    BmpListBox.MultiSelect = true;
+    BmpListBox.DragMode = dmAutomatic;
+    BmpListBox.ItemHeight = 12;
+    BmpListBox.Hint = "|表示する画像ファイルの一覧です。";
+    BmpListBox.OnStartDrag = [this] { BmpListBoxStartDrag(); };
+    BmpListBox.OnDragOver = [this](TWinControl* source, int x, int y, TDragState state, bool& accept) {
+        BmpListBoxDragOver(source, x, y, state, accept);
+    };
+    BmpListBox.OnDragDrop = [this](TWinControl* source, int x, int y) { BmpListBoxDragDrop(source, x, y); };
+    BmpListBox.OnKeyUp = [this](WORD& key, TShiftState shift) { BmpListBoxKeyUp(key, shift); };
+
+    place(PaBase, TabSheet1, 0, 165, 361, 25);
+    PaBase.BevelOuter = bvLowered;
+    PaBase.Alignment = taRightJustify;
+    PaBase.SetCaption("0000 ");
+    PaBase.Hint = "|右側の数値はリストに表示されているファイル数です。";
+    placeSpeedButton(BtnAllCls, PaBase, 8, 2, 72, 22, "ﾘｽﾄｸﾘｱ(&C)", "|画像ファイルをリストからすべてクリアします。");
+    BtnAllCls.OnClick = [this] { BtnAllClsClick(); };
+    placeSpeedButton(BtnDel, PaBase, 80, 2, 48, 22, "削除(&D)", "|指定した画像ファイルをリストからクリアします。");
+    BtnDel.OnClick = [this] { BtnDelClick(); };
+    placeSpeedButton(BtnSort, PaBase, 128, 2, 48, 22, "昇順(&X)", "|画像ファイルを昇順ソートします。", 0);
+    BtnSort.OnClick = [this] { BtnSortClick(BtnSort); };
+    placeSpeedButton(BtnrevSort, PaBase, 176, 2, 48, 22, "降順(&Z)", "|画像ファイルを降順ソートします。", 1);
+    BtnrevSort.OnClick = [this] { BtnSortClick(BtnrevSort); };
+    placeSpeedButton(BtnUp, PaBase, 224, 2, 48, 22, "上(&A)", "|選択した画像ファイルを一番上に移動します。", 0);
+    BtnUp.OnClick = [this] { BtnDownClick(BtnUp); };
+    placeSpeedButton(BtnDown, PaBase, 272, 2, 48, 22, "下(&S)", "|選択した画像ファイルを一番下に移動します。", 1);
+    BtnDown.OnClick = [this] { BtnDownClick(BtnDown); };
+
+    // Each label stands just before the control its accelerator focuses.
+    place(Label2, TabSheet2, 8, 13, 0, 0);
+    Label2.SetCaption("画像切り替え時間[10=1秒 最大300まで]:(&T)");
+    place(SpinTime, TabSheet2, 280, 8, 73, 21);
+    SpinTime.MinValue = 10;
+    SpinTime.MaxValue = 300;
+    SpinTime.SetValue(20);
+    SpinTime.Hint = "|画像の切り替え時間を設定します。";
+    place(Label3, TabSheet2, 8, 45, 0, 0);
+    Label3.SetCaption("画像表示サイズ:(&S)");
+    place(SizeComboBox, TabSheet2, 152, 40, 201, 20);
+    SizeComboBox.Hint = "|画像の表示サイズを設定します。";
+    place(Label1, TabSheet2, 8, 77, 0, 0);
+    Label1.SetCaption("スクリーンセーバーの背景色:(&B)");
+    place(PaBgColor, TabSheet2, 224, 72, 129, 25);
+    PaBgColor.BevelInner = bvLowered;
+    PaBgColor.SetColor(clBlack);
+    TFont colorFont = font_;
+    colorFont.Color = clWhite;
+    PaBgColor.SetFont(colorFont);
+    PaBgColor.SetCaption("色変更時はクリック");
+    PaBgColor.Hint = "|スクリーンセーバの背景色を変更します。";
+    PaBgColor.OnClick = [this] { PaBgColorClick(); };
+
+    place(Panel1, *this, 0, 245, 370, 25);
+    Panel1.BevelOuter = bvNone;
+    placeSpeedButton(BtnAbout, Panel1, 8, 2, 113, 21, "バージョン情報(&A)",
+                     "|Tolvex スライドショーのバージョン情報を表示します。");
+    BtnAbout.OnClick = [this] { BtnAboutClick(); };
+    place(BtnOK, Panel1, 264, 2, 105, 21);
+    BtnOK.SetCaption("閉じる");
+    BtnOK.Hint = "|Tolvex スライドショーの設定を終了します。";
+    BtnOK.OnClick = [this] { BtnOKClick(); };
+
+    Timer1.SetInterval(200);
+    Timer1.OnTimer = [this] { Timer1Timer(); };
+}
+
+void TFmCfg::createWindows() {
+    Handle();
+    PaScroll.Handle();
+    PageControl1.Handle();
+    Panel1.Handle();
+    GrpCBox.Add("標準");
+    SizeComboBox.Add("元のサイズで表示");
+    SizeComboBox.Add("画面いっぱいに表示");
+    SizeComboBox.Add("縦横比を保ったまま拡大縮小表示");
+}
+
+void TFmCfg::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_DROPFILES: WMDropFiles(message); return;
+    case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(font_.Handle()); return;
+    case WM_NEXTDLGCTL:
+        if (MoveDialogFocus(Handle(), message)) return;
+        break;
+    default: break;
+    }
+    TForm::WndProc(message);
+}
+
+// ---- creation and closing ----
+
+void TFmCfg::FormCreate() {
+    FDragList = std::make_unique<TStringList>();
+    FGroupMap = std::make_unique<TStringList>();
+    Application.HintHidePause = 30000;
+    Application.OnHint = [this] { AppHint(); };
+    DragAcceptFiles(Handle(), TRUE);
+    FFilter = "*.bmp;*.jpg;*.jpeg";
+    SizeComboBox.SetItemIndex(0);
+    {
+        TIniFile ini(store::SettingsFilePath(basePath_));
+        TStringList names, pictures;
+        int selected = -1;
+        bool resolving = false, resolved = false;
+        Finally closing([&] {
+            if (resolving) {
+                GrpCBox.SetItems(names);
+                GrpCBox.SetItemIndex(selected);
+                BmpListBox.SetItems(pictures);
+            }
+            SetCountCaption();
+            FShownGroup = GrpCBox.ItemIndex();
+            // A group selected but not loaded: the list box belongs to no group.
+            if (resolving && !resolved && selected >= 0) FShownGroup = -1;
+        });
+        SpinTime.SetValue(store::Read(ini, store::keys::TimeCount));
+        SizeComboBox.SetItemIndex(store::Read(ini, store::keys::SizeMode));
+        const TColor color = StringToColor(store::Read(ini, store::keys::BackColor));
+        PaBgColor.SetColor(color);
+        PaBgColor.Font.Color = ContrastColor(color);
+        const std::string groupName = store::Read(ini, store::keys::GroupName);
+        const int32_t legacyCount = store::Read(ini, store::keys::LegacyCount);
+        resolving = true;
+        store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures, selected);
+        resolved = true;
+    }
+    LbScroll.AutoSize = false;
+    LbScroll.SetCaption("");
+    FScrollPos = LbScroll.Width();
+    Timer1.SetInterval(200);
+    RaiseHorizontalExtent();
+}
+
+void TFmCfg::FormCloseQuery(bool&) {
+    TIniFile ini(store::SettingsFilePath(basePath_));
+    const store::DialogValues values{SpinTime.Value(), SizeComboBox.ItemIndex(), PaBgColor.Color(), GrpCBox.Text()};
+    store::SaveDialogSettings(ini, values, [this] {
+        if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
+    });
+}
+
+bool TFmCfg::ShowsSelectedGroup() {
+    const int index = GrpCBox.ItemIndex();
+    return index >= 0 && index == FShownGroup && FGroupMap && FGroupMap->IndexOfName(GrpCBox.Text()) >= 0;
+}
+
+void TFmCfg::FormClose(TCloseAction&) { DragAcceptFiles(Handle(), FALSE); }
+
+void TFmCfg::FormDestroy() {
+    FDragList.reset();
+    FGroupMap.reset();
+    Application.OnHint = nullptr;
+}
+
+void TFmCfg::BtnOKClick() { Close(); }
+
+void TFmCfg::BtnAboutClick() {
+    // The version dialog: ShowAboutBox();
+}
+
+// ---- groups ----
+
+void TFmCfg::BtnGrpcfgClick() {
+    // The group management dialog: ShowGroupDialog();
+    try {
+        LoadPictureList(GrpCBox.Text());
+    } catch (...) {
+        FShownGroup = -1;  // the emptied list box belongs to no group
+        throw;
+    }
+    FShownGroup = GrpCBox.ItemIndex();
+    SetCountCaption();
+}
+
+void TFmCfg::GrpCBoxChange() {
+    if (FShownGroup >= 0 && FShownGroup < GrpCBox.Count() && FGroupMap->IndexOfName(GrpCBox.Strings(FShownGroup)) >= 0) {
+        try {
+            SavePictureList(GrpCBox.Strings(FShownGroup));
+        } catch (...) {
+            // The list stays with its group: never written into the one just chosen.
+            GrpCBox.SetItemIndex(FShownGroup);
+            throw;
+        }
+    }
+    try {
+        LoadPictureList(GrpCBox.Text());
+    } catch (...) {
+        FShownGroup = -1;  // the emptied list box belongs to no group
+        throw;
+    }
+    FShownGroup = GrpCBox.ItemIndex();
+    SetCountCaption();
+}
+
+void TFmCfg::ReadGroups() {
+    TStringList names;
+    Finally fill([&] { GrpCBox.SetItems(names); });
+    store::ReadGroups(basePath_, names, *FGroupMap);
+}
+
+void TFmCfg::LoadPictureList(const std::string& name) {
+    TStringList pictures;
+    try {
+        store::LoadPictureList(*FGroupMap, name, pictures);
+    } catch (...) {
+        BmpListBox.Clear();
+        throw;
+    }
+    BmpListBox.SetItems(pictures);
+    RaiseHorizontalExtent();
+}
+
+void TFmCfg::SavePictureList(const std::string& name) {
+    store::SavePictureList(*FGroupMap, name, BmpListBox.Items());
+}
+
+void TFmCfg::CreateGroup(const std::string& name) { store::CreateGroup(basePath_, *FGroupMap, name); }
+
+void TFmCfg::RenameGroup(const std::string& oldName, const std::string& newName) {
+    store::RenameGroup(*FGroupMap, oldName, newName);
+}
+
+void TFmCfg::DeleteGroup(const std::string& name) { store::DeleteGroup(*FGroupMap, name); }
+
+// ---- colour and status line ----
+
+void TFmCfg::PaBgColorClick() {
+    TColorDialog dialog;
+    dialog.Options = cdPreventFullOpen;
+    dialog.Color = PaBgColor.Color();
+    if (!dialog.Execute()) return;
+    PaBgColor.SetColor(dialog.Color);
+    PaBgColor.Font.Color = ContrastColor(dialog.Color);
+    PaBgColor.Invalidate();
+}
+
+void TFmCfg::AppHint() { FScrollText = GetLongHint(Application.Hint); }
+
+// Draws straight on the label, one fill-and-draw call; nothing is invalidated.
+void TFmCfg::Timer1Timer() {
+    if (FScrollText.empty()) FScrollText = kDefaultPrompt;
+    TCanvas canvas = LbScroll.Canvas();
+    canvas.BrushColor = PaScroll.Color();
+    canvas.TextRect(Rect(0, 0, LbScroll.Width(), LbScroll.Height()), FScrollPos, ScaleByDpi(2), FScrollText);
+    FScrollPos = listedit::NextScrollPosition(FScrollPos, canvas.TextWidth(FScrollText), LbScroll.Width());
+}
+
+// ---- the picture list ----
+
+void TFmCfg::SetCountCaption() { PaBase.SetCaption(listedit::CountCaption(BmpListBox.Count())); }
+
+void TFmCfg::RaiseHorizontalExtent() {
+    BmpListBox.Tag = listedit::RaiseWidestWidth(BmpListBox, BmpListBox.Tag);
+    BmpListBox.SetHorizontalExtent(BmpListBox.Tag);
+}
+
+void TFmCfg::BtnDelClick() {
+    if (!listedit::DeleteSelected(BmpListBox, true)) return;
+    SetCountCaption();
+    BmpListBox.Tag = 0;
+    RaiseHorizontalExtent();
+}
+
+void TFmCfg::BmpListBoxKeyUp(WORD& key, TShiftState) {
+    if (listedit::DeleteSelected(BmpListBox, key == VK_DELETE)) SetCountCaption();
+}
+
+void TFmCfg::BtnAllClsClick() {
+    BmpListBox.Clear();
+    SetCountCaption();
+    BmpListBox.Tag = 0;
+    BmpListBox.SetHorizontalExtent(BmpListBox.Width());
+}
+
+void TFmCfg::BtnSortClick(TWinControl& sender) { listedit::SortList(BmpListBox, sender.Tag == 1); }
+
+void TFmCfg::BtnDownClick(TWinControl& sender) { listedit::MoveSelected(BmpListBox, *FDragList, sender.Tag == 1); }
+
+void TFmCfg::BmpListBoxStartDrag() {
+    FDropIndex = -1;
+    listedit::CollectSelected(BmpListBox, *FDragList);
+}
+
+void TFmCfg::BmpListBoxDragOver(TWinControl*, int x, int y, TDragState, bool& accept) {
+    accept = true;
+    listedit::DropMark mark{FDropIndex, FDropRect};
+    listedit::MoveDropMark(BmpListBox, mark, BmpListBox.ItemAtPos(TPoint{x, y}, true),
+                           [this](const TRect& rect) { BmpListBox.Canvas().DrawFocusRect(rect); });
+    FDropIndex = mark.index;
+    FDropRect = mark.rect;
+}
+
+void TFmCfg::BmpListBoxDragDrop(TWinControl*, int x, int y) {
+    listedit::DropSelected(BmpListBox, *FDragList, BmpListBox.ItemAtPos(TPoint{x, y}, true));
+}
+
+// ---- files dropped from the shell ----
+
+// The dropping of files and folders is built here; until then the drop is released.
+void TFmCfg::WMDropFiles(TMessage& message) {
+    DragFinish(reinterpret_cast<HDROP>(message.WParam));
+    message.Result = 0;
+}

@@ -1,0 +1,401 @@
+// The settings dialog under Wine: creation over prepared files (with the take-over),
+// group switching, closing with the writes in their order, the colour chooser, the
+// status line and its hints.
+#include "tests/win/CfgDialogSupport.h"
+
+#include "vcl/Hints.h"
+
+#include <gtest/gtest.h>
+
+using namespace cfgtest;
+
+namespace {
+
+const std::string kPrompt = "表示する画像ファイルをドラッグ＆ドロップして下さい。";
+
+TEST(CfgDialog, ShowsItsControlsAtTheirPlaces) {
+    DialogFiles files;
+    CapturedErrors errors;
+    auto form = files.open();
+    const TRect client = form->ClientRect();
+    EXPECT_EQ(client.Width(), ScaleByDpi(370));
+    EXPECT_EQ(client.Height(), ScaleByDpi(270));
+    EXPECT_EQ(form->Caption(), "Tolvex スライドショーの設定");
+    EXPECT_EQ(form->BmpListBox.Left(), ScaleByDpi(0));
+    EXPECT_EQ(form->BmpListBox.Top(), ScaleByDpi(24));
+    EXPECT_EQ(form->BmpListBox.Width(), ScaleByDpi(361));
+    EXPECT_EQ(form->BmpListBox.Height(), ScaleByDpi(137));
+    EXPECT_EQ(form->BtnDown.Left(), ScaleByDpi(272));
+    EXPECT_EQ(form->BtnDown.Caption(), "下(&S)");
+    EXPECT_EQ(form->BtnOK.Caption(), "閉じる");
+    EXPECT_EQ(form->Panel1.Top(), ScaleByDpi(245));
+    EXPECT_EQ(form->PageControl1.Pages(0)->Caption(), "画像リスト");
+    EXPECT_EQ(form->PageControl1.ActivePageIndex(), 0);
+    EXPECT_EQ(form->SizeComboBox.Items().Count(), 3);
+    EXPECT_EQ(form->SizeComboBox.Strings(2), "縦横比を保ったまま拡大縮小表示");
+    // Speed buttons never take the focus; the list, the selector and the OK button do.
+    EXPECT_FALSE(GetWindowLongW(form->BtnDel.Handle(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & LBS_EXTENDEDSEL);
+    form->Show();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
+    EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST(CfgDialog, ANewInstallationGetsTheStandardGroupAndTheDefaults) {
+    DialogFiles files;
+    CapturedErrors errors;
+    auto form = files.open();
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(files.group(0), "標準\r\n");
+    ASSERT_EQ(form->GrpCBox.Count(), 1);
+    EXPECT_EQ(form->GrpCBox.Text(), "標準");
+    EXPECT_EQ(form->FShownGroup, 0);
+    EXPECT_EQ(form->SpinTime.Value(), 20);
+    EXPECT_EQ(form->SizeComboBox.ItemIndex(), 0);
+    EXPECT_EQ(form->PaBgColor.Color(), clBlack);
+    EXPECT_EQ(form->PaBgColor.Font.Color, clWhite);
+    EXPECT_EQ(form->PaBase.Caption(), "0 ");
+    EXPECT_EQ(form->LbScroll.Caption(), "");
+    EXPECT_EQ(form->FScrollPos, form->LbScroll.Width());
+    EXPECT_EQ(form->FFilter, "*.bmp;*.jpg;*.jpeg");
+    EXPECT_EQ(Application.HintHidePause, 30000);
+    EXPECT_EQ(form->Timer1.Interval(), 200);
+}
+
+TEST(CfgDialog, TakesTheLegacyListOverAndDeletesItsFile) {
+    DialogFiles files;
+    writeBytes(files.legacyPath(), ansiLines({"C:\\写真\\1.jpg", "C:\\写真\\2.bmp", "C:\\写真\\3.jpg"}));
+    CapturedErrors errors;
+    auto form = files.open();
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(entries(form->BmpListBox),
+              (std::vector<std::string>{"C:\\写真\\1.jpg", "C:\\写真\\2.bmp", "C:\\写真\\3.jpg"}));
+    EXPECT_EQ(form->PaBase.Caption(), "3 ");
+    EXPECT_EQ(files.group(0), "標準\r\nC:\\写真\\1.jpg\r\nC:\\写真\\2.bmp\r\nC:\\写真\\3.jpg\r\n");
+    EXPECT_FALSE(exists(files.legacyPath()));
+    EXPECT_GT(form->BmpListBox.Tag, 0);
+    EXPECT_EQ(form->BmpListBox.HorizontalExtent(), form->BmpListBox.Tag);
+}
+
+TEST(CfgDialog, ReadsTheSettingsAndSelectsTheGroupIgnoringCase) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg"});
+    files.writeGroup(1, "ABC", {"x.jpg", "y.jpg"});
+    files.writeSettings({"[Time]", "Count=999", "[Show]", "Size=3", "BackColor=clBtnFace", "[File]", "GroupName=abc"});
+    CapturedErrors errors;
+    auto form = files.open();
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_EQ(form->GrpCBox.Text(), "ABC");
+    EXPECT_EQ(form->FShownGroup, 1);
+    EXPECT_EQ(entries(form->BmpListBox), (std::vector<std::string>{"x.jpg", "y.jpg"}));
+    EXPECT_EQ(form->SpinTime.Value(), 300);
+    EXPECT_EQ(form->SizeComboBox.ItemIndex(), -1);
+    EXPECT_EQ(form->PaBgColor.Color(), clBtnFace);
+    EXPECT_EQ(static_cast<uint32_t>(form->PaBgColor.Font.Color), 0x00FFFFF0u);
+}
+
+TEST(CfgDialog, ClampsASmallChangeTimeAndSelectsTheFirstGroupForAnUnknownName) {
+    DialogFiles files;
+    files.writeGroup(0, "一", {});
+    files.writeGroup(2, "二", {"p.jpg"});
+    files.writeSettings({"[Time]", "Count=5", "[File]", "GroupName=三"});
+    auto form = files.open();
+    EXPECT_EQ(form->SpinTime.Value(), 10);
+    EXPECT_EQ(form->GrpCBox.ItemIndex(), 0);
+    EXPECT_EQ(form->GrpCBox.Strings(1), "二");
+    EXPECT_EQ(form->PaBase.Caption(), "0 ");
+}
+
+TEST(CfgDialog, SwitchingSavesTheShownListAndLoadsTheChosenOne) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg", "b.jpg", "c.jpg"});
+    files.writeGroup(1, "旅行", {"t.jpg"});
+    auto form = files.open();
+    TListBox& list = form->BmpListBox;
+    list.SetSelected(1, true);
+    form->BtnDelClick();
+    ASSERT_EQ(entries(list), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+
+    form->GrpCBox.SetItemIndex(1);
+    form->GrpCBoxChange();
+    EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\nc.jpg\r\n");
+    EXPECT_EQ(entries(list), std::vector<std::string>{"t.jpg"});
+    EXPECT_EQ(form->FShownGroup, 1);
+    EXPECT_EQ(form->PaBase.Caption(), "1 ");
+
+    form->GrpCBox.SetItemIndex(0);
+    form->GrpCBoxChange();
+    EXPECT_EQ(entries(list), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\n");
+}
+
+TEST(CfgDialog, TheChangeEventComesFromTheUserOnly) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {});
+    files.writeGroup(1, "旅行", {"t.jpg"});
+    auto form = files.open();
+    int changes = 0;
+    form->GrpCBox.OnChange = [&] {
+        ++changes;
+        form->GrpCBoxChange();
+    };
+    form->GrpCBox.SetItemIndex(1);
+    EXPECT_EQ(changes, 0);
+    form->GrpCBox.SetItemIndex(0);
+    SetFocus(form->GrpCBox.Handle());
+    SendMessageW(form->GrpCBox.Handle(), WM_KEYDOWN, VK_DOWN, 0);  // the user picks the next entry
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(entries(form->BmpListBox), std::vector<std::string>{"t.jpg"});
+}
+
+TEST(CfgDialog, AFailedSaveKeepsTheListWithItsGroup) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg"});
+    files.writeGroup(1, "旅行", {"t.jpg"});
+    auto form = files.open();
+    form->BmpListBox.Add("new.jpg");
+    // The shown group's file cannot be written: a folder stands in its place.
+    std::filesystem::remove(widePath(files.groupPath(0)));
+    std::filesystem::create_directory(widePath(files.groupPath(0)));
+    CapturedErrors errors;
+    form->GrpCBox.SetItemIndex(1);
+    RunEvent([&] { form->GrpCBoxChange(); });
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find("を作成できません"), std::string::npos) << errors.messages[0];
+    EXPECT_EQ(form->GrpCBox.ItemIndex(), 0);
+    EXPECT_EQ(form->FShownGroup, 0);
+    EXPECT_EQ(entries(form->BmpListBox), (std::vector<std::string>{"a.jpg", "new.jpg"}));
+
+    // Closing writes the settings, but not this list into the other group's file.
+    std::filesystem::remove(widePath(files.groupPath(0)));
+    form->Close();
+    EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\n");
+    EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\nnew.jpg\r\n");
+}
+
+TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg"});
+    files.writeGroup(1, "旅行", {"t.jpg"});
+    auto form = files.open();
+    form->Show();
+    form->SpinTime.SetValue(55);
+    form->SizeComboBox.SetItemIndex(2);
+    form->PaBgColor.SetColor(0x00336699);
+    form->GrpCBox.SetItemIndex(1);
+    form->GrpCBoxChange();
+    form->BmpListBox.Add("u.jpg");
+    CapturedErrors errors;
+    form->BtnOKClick();
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(files.settings(),
+              "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\n[File]\r\nGroupName=旅行\r\n");
+    EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
+}
+
+TEST(CfgDialog, ClosingWritesTheMinimumForATextThatIsNoNumberAndMinusOneForNoSize) {
+    DialogFiles files;
+    files.writeSettings({"[Show]", "Size=-1"});
+    auto form = files.open();
+    form->SpinTime.SetText("abc");
+    form->Close();
+    EXPECT_NE(files.settings().find("Count=10\r\n"), std::string::npos);
+    EXPECT_NE(files.settings().find("Size=-1\r\n"), std::string::npos);
+}
+
+TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg"});
+    auto form = files.open();
+    form->Show();
+    form->BmpListBox.Add("b.jpg");
+    std::filesystem::remove(widePath(files.groupPath(0)));
+    std::filesystem::create_directory(widePath(files.groupPath(0)));
+    CapturedErrors errors;
+    RunEvent([&] { form->BtnOKClick(); });
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_NE(files.settings().find("GroupName=標準"), std::string::npos);
+    std::filesystem::remove(widePath(files.groupPath(0)));
+    RunEvent([&] { form->BtnOKClick(); });
+    EXPECT_EQ(errors.messages.size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\nb.jpg\r\n");
+}
+
+TEST(CfgDialog, AFailedCreationStillClosesAndWritesNoListWithoutAGroup) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg"});
+    files.writeSettings({"[Show]", "BackColor=zzz"});
+    CapturedErrors errors;
+    auto form = files.open();
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0], "'zzz' は整数ではありません");
+    EXPECT_EQ(form->FShownGroup, -1);
+    EXPECT_EQ(form->PaBase.Caption(), "0 ");
+    form->Show();
+    form->Close();
+    EXPECT_EQ(errors.messages.size(), 1u);
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\n");
+    EXPECT_NE(files.settings().find("GroupName=\r\n"), std::string::npos);
+}
+
+TEST(CfgDialog, AGroupThatCannotBeLoadedIsNeverOverwrittenWithTheEmptyList) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg"});
+    files.writeGroup(1, "旅行", {"t.jpg"});
+    auto form = files.open();
+    // Another program holds slot 1's file open without sharing it.
+    HANDLE held = CreateFileW(codepage::widen(files.groupPath(1)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CapturedErrors errors;
+    form->GrpCBox.SetItemIndex(1);
+    RunEvent([&] { form->GrpCBoxChange(); });
+    CloseHandle(held);
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_NE(errors.messages[0].find("は開けません"), std::string::npos) << errors.messages[0];
+    EXPECT_EQ(form->BmpListBox.Count(), 0);
+    EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\n");
+    // The emptied list belongs to no group: neither closing nor switching back writes it.
+    form->Close();
+    EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\n");
+    EXPECT_NE(files.settings().find("GroupName=旅行"), std::string::npos);
+    form->GrpCBox.SetItemIndex(0);
+    form->GrpCBoxChange();
+    EXPECT_EQ(entries(form->BmpListBox), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\n");
+    EXPECT_EQ(errors.messages.size(), 1u);
+}
+
+TEST(CfgDialog, TheGroupButtonReloadsTheListDiscardingEdits) {
+    DialogFiles files;
+    files.writeGroup(0, "標準", {"a.jpg", "b.jpg"});
+    auto form = files.open();
+    form->BmpListBox.Clear();
+    form->BtnGrpcfgClick();
+    EXPECT_EQ(entries(form->BmpListBox), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(form->PaBase.Caption(), "2 ");
+    EXPECT_EQ(form->FShownGroup, 0);
+}
+
+TEST(CfgDialog, TheColourChooserSetsAPlainColourAndItsContrast) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    form->PaBgColor.SetColor(clBtnFace);
+    // The chooser runs a loop of its own; our timers tick inside it and answer it.
+    for (const int button : {IDCANCEL, IDOK}) {
+        TTimer answer;
+        bool answered = false;
+        answer.OnTimer = [&] {
+            HWND box = GetActiveWindow();
+            if (!box || box == form->Handle() || answered) return;
+            answered = true;
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+        };
+        answer.SetInterval(50);
+        form->PaBgColorClick();
+        EXPECT_TRUE(answered);
+        if (button == IDCANCEL) {
+            EXPECT_EQ(form->PaBgColor.Color(), clBtnFace);
+        }
+    }
+    const TColor chosen = static_cast<TColor>(GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(form->PaBgColor.Color(), chosen);
+    EXPECT_EQ(form->PaBgColor.Font.Color, ContrastColor(chosen));
+}
+
+// The colour of a pixel of the status label as the screen shows it.
+COLORREF labelPixel(TFmCfg& form, int x, int y) {
+    HDC dc = GetDC(form.LbScroll.Handle());
+    const COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(form.LbScroll.Handle(), dc);
+    return color;
+}
+
+TEST(CfgDialog, TheStatusLineRunsFromTheRightAndGoesOnWhereItWasWhenTheTextChanges) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    form->Timer1.SetEnabled(false);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
+    const int width = form->LbScroll.Width();
+    form->FScrollText = "";
+    form->Timer1Timer();
+    EXPECT_EQ(form->FScrollText, kPrompt);
+    EXPECT_EQ(form->FScrollPos, width - 4);
+    for (int i = 0; i < 30; ++i) form->Timer1Timer();
+    EXPECT_EQ(form->FScrollPos, width - 124);
+    // The text is drawn in aqua on black, straight on the label.
+    bool aqua = false;
+    for (int x = width - 120; x < width && !aqua; ++x)
+        for (int y = 0; y < form->LbScroll.Height() && !aqua; ++y)
+            aqua = labelPixel(*form, x, y) == RGB(0, 255, 255);
+    EXPECT_TRUE(aqua);
+    EXPECT_EQ(labelPixel(*form, 1, 1), RGB(0, 0, 0));
+
+    Application.Hint = "画像の切り替え時間を設定します。";
+    form->AppHint();
+    EXPECT_EQ(form->FScrollText, "画像の切り替え時間を設定します。");
+    form->Timer1Timer();
+    EXPECT_EQ(form->FScrollPos, width - 128);
+    Application.Hint = "";
+    form->AppHint();
+    form->Timer1Timer();
+    EXPECT_EQ(form->FScrollText, kPrompt);
+}
+
+TEST(CfgDialog, TheHintFollowsThePointerToTheNearestControlWithAHint) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
+    const auto pointAt = [&](TWinControl& control, int x = -1) {
+        POINT center{x >= 0 ? x : control.Width() / 2, control.Height() / 2};
+        ClientToScreen(control.Handle(), &center);
+        SetCursorPos(center.x, center.y);
+        UpdateHint();
+    };
+    pointAt(form->BtnDel);
+    EXPECT_EQ(Application.Hint, "指定した画像ファイルをリストからクリアします。");
+    EXPECT_EQ(form->FScrollText, Application.Hint);
+    EXPECT_EQ(ShownTooltip(), "");  // hints starting with "|" show no tooltip
+    pointAt(form->PaBase, form->PaBase.Width() - 8);
+    EXPECT_EQ(Application.Hint, "右側の数値はリストに表示されているファイル数です。");
+    pointAt(form->BmpListBox);
+    EXPECT_EQ(Application.Hint, "表示する画像ファイルの一覧です。");
+    pointAt(form->Panel1);  // no hint of its own, nor has the form
+    EXPECT_EQ(Application.Hint, "");
+    EXPECT_EQ(form->FScrollText, "");
+    form->PageControl1.SetActivePageIndex(1);
+    pointAt(form->Label3);
+    EXPECT_EQ(Application.Hint, "");
+    pointAt(form->SpinTime);
+    EXPECT_EQ(Application.Hint, "画像の切り替え時間を設定します。");
+}
+
+TEST(CfgDialog, AHintWithATooltipPartShowsItAsATooltip) {
+    TForm form;
+    form.SetBounds(10, 10, 200, 100);
+    TButton button;
+    button.SetParent(&form);
+    button.SetBounds(10, 10, 80, 24);
+    button.Hint = "削除|グループを削除します。";
+    form.Show();
+    button.Handle();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form.Handle()) != FALSE; }));
+    POINT center{40, 12};
+    ClientToScreen(button.Handle(), &center);
+    SetCursorPos(center.x, center.y);
+    EXPECT_TRUE(waitFor([] { return ShownTooltip() == "削除"; }));
+    EXPECT_EQ(Application.Hint, "グループを削除します。");
+    SetCursorPos(0, 0);
+    EXPECT_TRUE(waitFor([] { return ShownTooltip().empty(); }));
+}
+
+}  // namespace
