@@ -2,19 +2,20 @@
 #pragma once
 
 #include "vcl/Controls.h"
+#include "vcl/ExtCtrls.h"
 
-class TTimer {
+class TTimer : public IntervalTimer {
 public:
     TTimer();
-    ~TTimer();
+    ~TTimer() override;
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
     // Interval 0 stops the timer; a different interval restarts the countdown.
-    int Interval() const { return interval_; }
-    void SetInterval(int milliseconds);
+    int Interval() const override { return interval_; }
+    void SetInterval(int milliseconds) override;
 
     TNotifyEvent OnTimer;
 
