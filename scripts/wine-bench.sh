@@ -43,13 +43,16 @@ start_display() {
 }
 
 make_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && return
+  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && [ -f "$WINEPREFIX/.tolvex-fonts" ] && return
   echo "wine-bench: creating the Wine prefix" >&2
   wineboot -i >/dev/null 2>&1 || true
   # Without a window manager, destroying a managed top-level window takes seconds.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # The dialogs' font, a proportional Japanese Gothic, drawn with the installed IPA one.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f >/dev/null 2>&1
   wineserver -w
-  touch "$WINEPREFIX/.tolvex-ready"
+  touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts"
 }
 
 start_display
