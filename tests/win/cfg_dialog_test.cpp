@@ -2,8 +2,11 @@
 // group switching, closing with the writes in their order, the colour chooser, the
 // status line and its hints.
 #include "tests/win/CfgDialogSupport.h"
+#include "tests/win/ModalDriver.h"
 
 #include "vcl/Hints.h"
+
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -276,7 +279,9 @@ TEST(CfgDialog, TheGroupButtonReloadsTheListDiscardingEdits) {
     files.writeGroup(0, "標準", {"a.jpg", "b.jpg"});
     auto form = files.open();
     form->BmpListBox.Clear();
+    modal::Driver closeGroupDialog({{"グループ設定", [](HWND box) { modal::press(box, "閉じる　(&X)"); }}});
     form->BtnGrpcfgClick();
+    EXPECT_TRUE(closeGroupDialog.Missed.empty());
     EXPECT_EQ(entries(form->BmpListBox), (std::vector<std::string>{"a.jpg", "b.jpg"}));
     EXPECT_EQ(form->PaBase.Caption(), "2 ");
     EXPECT_EQ(form->FShownGroup, 0);
@@ -396,6 +401,57 @@ TEST(CfgDialog, AHintWithATooltipPartShowsItAsATooltip) {
     EXPECT_EQ(Application.Hint, "グループを削除します。");
     SetCursorPos(0, 0);
     EXPECT_TRUE(waitFor([] { return ShownTooltip().empty(); }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CfgDialog, TheChangeTimeFieldStepsWithinItsBoundsAndClampsWhatWasTypedOnLeaving) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    form->PageControl1.SetActivePageIndex(1);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->SpinTime.Handle()) != FALSE; }));
+    HWND field = form->SpinTime.Handle();
+    SetFocus(field);
+    SendMessageW(field, WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(form->SpinTime.Value(), 21);
+    form->SpinTime.SetValue(300);
+    SendMessageW(field, WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(form->SpinTime.Value(), 300);
+    form->SpinTime.SetValue(5);
+    EXPECT_EQ(form->SpinTime.Value(), 10);
+    SendMessageW(field, WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(form->SpinTime.Value(), 10);
+    // The arrows beside the text.
+    HWND arrows = GetWindow(field, GW_CHILD);
+    ASSERT_NE(arrows, nullptr);
+    NMUPDOWN up{};
+    up.hdr.hwndFrom = arrows;
+    up.hdr.code = UDN_DELTAPOS;
+    up.iDelta = 1;
+    SendMessageW(field, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&up));
+    EXPECT_EQ(form->SpinTime.Value(), 11);
+
+    form->SpinTime.SetText("999");
+    EXPECT_EQ(form->SpinTime.Value(), 999);
+    SetFocus(form->SizeComboBox.Handle());
+    EXPECT_EQ(form->SpinTime.Text(), "300");
+}
+
+TEST(CfgDialog, ALabelsAcceleratorFocusesItsControl) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    form->PageControl1.SetActivePageIndex(1);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->SpinTime.Handle()) != FALSE; }));
+    SetFocus(form->SizeComboBox.Handle());
+    ASSERT_EQ(GetActiveWindow(), form->Handle());
+    PostMessageW(GetFocus(), WM_SYSCHAR, 't', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == form->SpinTime.Handle(); }));
+    PostMessageW(GetFocus(), WM_SYSCHAR, 's', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == form->SizeComboBox.Handle(); }));
 }
 
 }  // namespace
