@@ -313,25 +313,25 @@ void TBitmap::Draw(PixelBuffer& target, const TRect& destination, const TRect& c
     if (!pixels_) return;
     const TRect visible = resample::VisibleArea(target, destination, clip);
     if (resample::IsEmpty(visible)) return;
-    if (!drawn_.Matches(destination, visible)) {
-        drawn_.Clear();
-        try {
-            PixelBuffer pixels(visible.Width(), visible.Height());
-            const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
-                               visible.Right - destination.Left, visible.Bottom - destination.Top};
-            resample::Resampler resampler(pixels_->width, pixels_->height, destination.Width(), destination.Height(),
-                                          inside, ChannelsOf(*pixels_), pixels);
-            std::vector<uint32_t> scratch;
-            int channels = 0;
-            for (int y = resampler.FirstRow(); y < resampler.EndRow(); ++y)
-                resampler.PushRow(
-                    RowBytes(*pixels_, y, resampler.FirstColumn(), resampler.EndColumn(), scratch, channels));
-            drawn_ = {destination, visible, std::move(pixels)};
-        } catch (const std::bad_alloc&) {
-            return;  // too large to draw here: leave the area as it is
-        }
+    if (drawn_.Matches(destination, visible)) {
+        drawn_.CopyInto(target);
+        return;
     }
-    resample::CopyInto(target, drawn_.pixels, visible);
+    drawn_.Clear();
+    try {
+        const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
+                           visible.Right - destination.Left, visible.Bottom - destination.Top};
+        resample::Resampler resampler(pixels_->width, pixels_->height, destination.Width(), destination.Height(),
+                                      inside, ChannelsOf(*pixels_),
+                                      resample::RowsOf(target, visible.Left, visible.Top));
+        std::vector<uint32_t> scratch;
+        int channels = 0;
+        for (int y = resampler.FirstRow(); y < resampler.EndRow(); ++y)
+            resampler.PushRow(RowBytes(*pixels_, y, resampler.FirstColumn(), resampler.EndColumn(), scratch, channels));
+        drawn_.Keep(target, destination, visible);
+    } catch (const std::bad_alloc&) {
+        // Too large to draw here: the area shows what it showed.
+    }
 }
 
 PixelBuffer TBitmap::ToPixels() const {

@@ -32,6 +32,7 @@ std::string readAll(const std::string& path) {
         throw EFOpenError(Format("ファイル %s は開けません", {path}));
     }
     std::string bytes;
+    bytes.reserve(static_cast<size_t>(info.st_size));  // one allocation, no copies as it grows
     char buffer[65536];
     ssize_t n;
     while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));

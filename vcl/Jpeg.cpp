@@ -184,9 +184,10 @@ void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
 }
 
 // Decodes what `inside` (relative to the drawn rectangle) shows of the picture
-// drawn at drawnWidth x drawnHeight, into `pixels`. Stops silently at an error,
+// drawn at drawnWidth x drawnHeight, into the rows `pixels`. Stops silently at an error,
 // leaving the rows not decoded as they were.
-void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const TRect& inside, PixelBuffer& pixels) {
+void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const TRect& inside,
+                resample::PixelRows pixels) {
     Decompressor decompressor(data);
     int errorCode = 0;
     if (!decompressor.ReadHeader(errorCode)) return;
@@ -296,22 +297,20 @@ void TJPEGImage::Draw(PixelBuffer& target, const TRect& destination, const TRect
     if (!data_) return;
     const TRect visible = resample::VisibleArea(target, destination, clip);
     if (resample::IsEmpty(visible)) return;
-    if (!drawn_.Matches(destination, visible)) {
-        drawn_.Clear();
-        try {
-            // Rows that cannot be decoded keep what the target showed.
-            PixelBuffer pixels(visible.Width(), visible.Height());
-            for (int y = 0; y < pixels.Height(); ++y)
-                std::copy(target.Row(visible.Top + y) + visible.Left, target.Row(visible.Top + y) + visible.Right,
-                          pixels.Row(y));
-            const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
-                               visible.Right - destination.Left, visible.Bottom - destination.Top};
-            ++decodes_;
-            DecodeInto(*data_, destination.Width(), destination.Height(), inside, pixels);
-            drawn_ = {destination, visible, std::move(pixels)};
-        } catch (const std::exception&) {
-            return;  // out of memory: leave the area as it is
-        }
+    if (drawn_.Matches(destination, visible)) {
+        drawn_.CopyInto(target);
+        return;
     }
-    resample::CopyInto(target, drawn_.pixels, visible);
+    drawn_.Clear();
+    try {
+        // Rows that cannot be decoded keep what the target showed.
+        const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
+                           visible.Right - destination.Left, visible.Bottom - destination.Top};
+        ++decodes_;
+        DecodeInto(*data_, destination.Width(), destination.Height(), inside,
+                   resample::RowsOf(target, visible.Left, visible.Top));
+        drawn_.Keep(target, destination, visible);
+    } catch (const std::exception&) {
+        // Out of memory: the area shows what it showed.
+    }
 }

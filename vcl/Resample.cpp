@@ -1,7 +1,18 @@
 #include "vcl/Resample.h"
 
+// The inner loops here run over every pixel drawn; let GCC vectorize them, which it
+// does not at -O2.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("tree-vectorize", "vect-cost-model=dynamic")
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace resample {
 
@@ -74,6 +85,36 @@ void ScaleAcross(const AxisTaps& columns, const uint8_t* pixels, uint16_t* scale
     }
 }
 
+// Rows summed down first: each value is a sum of weights times 8-bit values; the
+// columns are then combined across into finished pixels.
+template <int channels>
+void FinishAcross(const AxisTaps& columns, const uint32_t* sums, uint32_t* out) {
+    const size_t outputs = columns.first.size();
+    const uint16_t* weights = columns.weights.data();
+    constexpr int shift = 2 * kWeightBits;
+    constexpr uint64_t half = uint64_t{1} << (shift - 1);
+    for (size_t x = 0; x < outputs; ++x, weights += columns.maxTaps) {
+        const uint32_t* source = sums + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
+        uint64_t blue = 0, green = 0, red = 0;
+        for (int tap = 0; tap < columns.count[x]; ++tap, source += channels) {
+            const uint64_t weight = weights[tap];
+            blue += weight * source[0];
+            green += weight * source[1];
+            red += weight * source[2];
+        }
+        out[x] = static_cast<uint32_t>((red + half) >> shift) << 16 | static_cast<uint32_t>((green + half) >> shift) << 8 |
+                 static_cast<uint32_t>((blue + half) >> shift);
+    }
+}
+
+void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict pixels, size_t count, uint32_t weight) {
+    for (size_t i = 0; i < count; ++i) sums[i] += weight * pixels[i];
+}
+
+void SetWeighted(uint32_t* __restrict sums, const uint8_t* __restrict pixels, size_t count, uint32_t weight) {
+    for (size_t i = 0; i < count; ++i) sums[i] = weight * pixels[i];
+}
+
 }  // namespace
 
 TRect VisibleArea(const PixelBuffer& target, const TRect& destination, const TRect& clip) {
@@ -87,9 +128,38 @@ TRect VisibleArea(const PixelBuffer& target, const TRect& destination, const TRe
     return area;
 }
 
-void CopyInto(PixelBuffer& target, const PixelBuffer& pixels, const TRect& visible) {
-    for (int y = 0; y < pixels.Height(); ++y)
-        std::copy(pixels.Row(y), pixels.Row(y) + pixels.Width(), target.Row(visible.Top + y) + visible.Left);
+// Memory for a picture of a screen's size. On Linux it is asked for in huge pages:
+// a fresh buffer of small pages costs one page fault per 4 KB when first written.
+uint32_t* AllocatePixels(size_t count) {
+    const size_t bytes = count * sizeof(uint32_t);
+#if defined(__linux__)
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes >= kHugePage) {
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage) != 0) return nullptr;
+        madvise(memory, bytes, MADV_HUGEPAGE);
+        return static_cast<uint32_t*>(memory);
+    }
+#endif
+    return static_cast<uint32_t*>(std::malloc(bytes));
+}
+
+void DrawnPicture::Release::operator()(uint32_t* pixels) const { std::free(pixels); }
+
+void DrawnPicture::Keep(const PixelBuffer& target, const TRect& destination, const TRect& visible) {
+    pixels_.reset(AllocatePixels(static_cast<size_t>(visible.Width()) * static_cast<size_t>(visible.Height())));
+    if (!pixels_) return;
+    destination_ = destination;
+    visible_ = visible;
+    uint32_t* out = pixels_.get();
+    for (int y = visible.Top; y < visible.Bottom; ++y, out += visible.Width())
+        std::copy(target.Row(y) + visible.Left, target.Row(y) + visible.Right, out);
+}
+
+void DrawnPicture::CopyInto(PixelBuffer& target) const {
+    const uint32_t* in = pixels_.get();
+    for (int y = visible_.Top; y < visible_.Bottom; ++y, in += visible_.Width())
+        std::copy(in, in + visible_.Width(), target.Row(y) + visible_.Left);
 }
 
 AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd) {
@@ -120,15 +190,23 @@ AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd
 }
 
 Resampler::Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
-                     int channels, PixelBuffer& output)
+                     int channels, PixelRows output)
     : columns_(MakeTaps(sourceWidth, outputWidth, visible.Left, visible.Right)),
       rows_(MakeTaps(sourceHeight, outputHeight, visible.Top, visible.Bottom)),
       channels_(channels),
       output_(output),
-      nextSourceRow_(rows_.sourceBegin) {
-    const size_t rowValues = columns_.first.size() * 3;
-    ring_.resize(rowValues * static_cast<size_t>(std::max(rows_.maxTaps, 1)));
-    sums_.resize(rowValues);
+      nextSourceRow_(rows_.sourceBegin),
+      rowsFirst_(sourceHeight > outputHeight),
+      sameSize_(sourceWidth == outputWidth && sourceHeight == outputHeight) {
+    if (sameSize_) return;
+    if (rowsFirst_) {
+        // Each source row adds to at most two output rows when reducing.
+        sums_.resize(static_cast<size_t>(columns_.sourceEnd - columns_.sourceBegin) * channels_ * 2);
+    } else {
+        const size_t rowValues = columns_.first.size() * 3;
+        ring_.resize(rowValues * static_cast<size_t>(std::max(rows_.maxTaps, 1)));
+        sums_.resize(rowValues);
+    }
 }
 
 void Resampler::ScaleRow(const uint8_t* pixels, uint16_t* scaled) const {
@@ -140,6 +218,20 @@ void Resampler::ScaleRow(const uint8_t* pixels, uint16_t* scaled) const {
 
 void Resampler::PushRow(const uint8_t* pixels) {
     if (Done() || nextSourceRow_ >= rows_.sourceEnd || columns_.first.empty()) return;
+    if (sameSize_) {
+        // Drawn at its natural size: the pixels are only repacked.
+        uint32_t* out = output_.Row(nextOutputRow_);
+        const size_t width = columns_.first.size();
+        for (size_t x = 0; x < width; ++x, pixels += channels_)
+            out[x] = static_cast<uint32_t>(pixels[2]) << 16 | static_cast<uint32_t>(pixels[1]) << 8 | pixels[0];
+        ++nextOutputRow_;
+        ++nextSourceRow_;
+        return;
+    }
+    if (rowsFirst_) {
+        PushRowDownFirst(pixels);
+        return;
+    }
     const size_t rowValues = columns_.first.size() * 3;
     const size_t slot = static_cast<size_t>((nextSourceRow_ - rows_.sourceBegin) % rows_.maxTaps);
     ScaleRow(pixels, ring_.data() + slot * rowValues);
@@ -147,6 +239,36 @@ void Resampler::PushRow(const uint8_t* pixels) {
         const int row = nextOutputRow_;
         if (rows_.first[row] + rows_.count[row] - 1 > nextSourceRow_) break;
         EmitRow(row);
+        ++nextOutputRow_;
+    }
+    ++nextSourceRow_;
+}
+
+// Reducing the height: the source rows are summed down into the output rows they
+// cover, and a finished output row is combined across. Tall, thin pictures then
+// cost no more than their pixels.
+void Resampler::PushRowDownFirst(const uint8_t* pixels) {
+    const int y = nextSourceRow_;
+    const size_t rowValues = sums_.size() / 2;
+    const int outputRows = static_cast<int>(rows_.first.size());
+    for (int row = nextOutputRow_; row < outputRows && row < nextOutputRow_ + 2 && rows_.first[row] <= y; ++row) {
+        const int tap = y - rows_.first[row];
+        if (tap >= rows_.count[row]) continue;
+        uint32_t* sums = sums_.data() + static_cast<size_t>(row % 2) * rowValues;
+        const uint32_t weight = rows_.weights[static_cast<size_t>(row) * rows_.maxTaps + tap];
+        if (tap == 0)
+            SetWeighted(sums, pixels, rowValues, weight);
+        else
+            AddWeighted(sums, pixels, rowValues, weight);
+    }
+    while (!Done()) {
+        const int row = nextOutputRow_;
+        if (rows_.first[row] + rows_.count[row] - 1 > y) break;
+        const uint32_t* sums = sums_.data() + static_cast<size_t>(row % 2) * rowValues;
+        if (channels_ == 4)
+            FinishAcross<4>(columns_, sums, output_.Row(row));
+        else
+            FinishAcross<3>(columns_, sums, output_.Row(row));
         ++nextOutputRow_;
     }
     ++nextSourceRow_;

@@ -8,6 +8,7 @@
 #include "vcl/Types.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace resample {
@@ -17,8 +18,16 @@ namespace resample {
 TRect VisibleArea(const PixelBuffer& target, const TRect& destination, const TRect& clip);
 inline bool IsEmpty(const TRect& area) { return area.Width() <= 0 || area.Height() <= 0; }
 
-// Copies `pixels`, which hold the area `visible` of the target, into the target.
-void CopyInto(PixelBuffer& target, const PixelBuffer& pixels, const TRect& visible);
+// Rows of 0x00RRGGBB pixels somewhere in memory: row y starts at first + y * stride.
+struct PixelRows {
+    uint32_t* first = nullptr;
+    size_t stride = 0;
+    uint32_t* Row(int y) const { return first + static_cast<size_t>(y) * stride; }
+};
+// The area of a pixel buffer whose top left is (left, top).
+inline PixelRows RowsOf(PixelBuffer& buffer, int left = 0, int top = 0) {
+    return {buffer.Row(top) + left, static_cast<size_t>(buffer.Width())};
+}
 
 // Fixed-point weights (summing to 1 << kWeightBits) of the source pixels along one
 // axis for each output pixel in a range.
@@ -38,14 +47,17 @@ AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd
 
 // Scales a picture of sourceWidth x sourceHeight to a rectangle of outputWidth x
 // outputHeight, producing only the part `visible` of it (relative to that
-// rectangle) into `output`, whose pixel (0, 0) is the top left of `visible`.
+// rectangle) into `output`, whose row 0 starts at the top left of `visible`.
 // Source rows come in order from FirstRow() to EndRow() - 1, each holding the
 // columns FirstColumn() to EndColumn() - 1 as `channels` bytes per pixel: blue,
 // green, red (and one ignored byte when channels is 4).
 class Resampler {
 public:
     Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
-              int channels, PixelBuffer& output);
+              int channels, PixelRows output);
+    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
+              int channels, PixelBuffer& output)
+        : Resampler(sourceWidth, sourceHeight, outputWidth, outputHeight, visible, channels, RowsOf(output)) {}
     int FirstColumn() const { return columns_.sourceBegin; }
     int EndColumn() const { return columns_.sourceEnd; }
     int FirstRow() const { return rows_.sourceBegin; }
@@ -57,29 +69,43 @@ public:
 private:
     void ScaleRow(const uint8_t* pixels, uint16_t* scaled) const;
     void EmitRow(int outputRow);
+    void PushRowDownFirst(const uint8_t* pixels);
 
     AxisTaps columns_;
     AxisTaps rows_;
     int channels_;
-    PixelBuffer& output_;
+    PixelRows output_;
     int nextSourceRow_;
     int nextOutputRow_ = 0;
+    bool rowsFirst_;  // reducing the height: rows are summed down before across
+    bool sameSize_;   // drawn at the natural size
     // Rows scaled across (3 values per output pixel, 8 fraction bits), the last
     // rows_.maxTaps of them.
     std::vector<uint16_t> ring_;
+    // Sums of output rows: scaled across, or (rows first) two rows of source width.
     std::vector<uint32_t> sums_;
 };
 
 // What a graphic drew last: repainting the same area copies these pixels again
 // instead of decoding the picture anew.
-struct DrawnPicture {
-    TRect destination;
-    TRect visible;
-    PixelBuffer pixels;
-    bool Matches(const TRect& newDestination, const TRect& newVisible) const {
-        return pixels.Width() > 0 && destination == newDestination && visible == newVisible;
+class DrawnPicture {
+public:
+    bool Matches(const TRect& destination, const TRect& visible) const {
+        return pixels_ && destination_ == destination && visible_ == visible;
     }
-    void Clear() { *this = DrawnPicture(); }
+    // Keeps the area `visible` of the target, where the picture has just been drawn.
+    // Without the memory for it, nothing is kept.
+    void Keep(const PixelBuffer& target, const TRect& destination, const TRect& visible);
+    void CopyInto(PixelBuffer& target) const;
+    void Clear() { pixels_.reset(); }
+
+private:
+    struct Release {
+        void operator()(uint32_t* pixels) const;
+    };
+    TRect destination_;
+    TRect visible_;
+    std::unique_ptr<uint32_t[], Release> pixels_;
 };
 
 }  // namespace resample

@@ -1,0 +1,312 @@
+// Times "file to the pixels of a 1920 x 1080 screen in size mode 2" for large JPEG
+// and BMP pictures, beside libjpeg-turbo's djpeg and ImageMagick's convert on the
+// same files, and reports the ratios and the peak memory of our decode.
+//
+// Usage: bench_decode_bench [folder for the generated pictures]
+// (internally also: --draw <file> and --read <file>, run in fresh processes).
+#include "vcl/Bitmap.h"
+#include "vcl/Files.h"
+#include "vcl/Jpeg.h"
+#include "vcl/SysUtils.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kRuns = 5;
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Size mode 2 for a landscape picture: as wide as the screen, centred.
+TRect ModeTwoDestination(int width, int height) {
+    const long double ratio = static_cast<long double>(height) / width;
+    const int scaledHeight = static_cast<int>(ratio * kScreenWidth);
+    const int top = (kScreenHeight - scaledHeight) / 2;
+    return Rect(0, top, kScreenWidth, top + scaledHeight);
+}
+
+// Child process: load and draw one picture, print milliseconds and the memory
+// taken above the idle process.
+int DrawOne(const std::string& path) {
+    PixelBuffer screen(kScreenWidth, kScreenHeight);
+    const long idle = PeakKilobytes();
+    const auto start = std::chrono::steady_clock::now();
+    const bool isJpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
+    std::unique_ptr<TGraphic> picture;
+    if (isJpeg)
+        picture = std::make_unique<TJPEGImage>();
+    else
+        picture = std::make_unique<TBitmap>();
+    picture->LoadFromFile(path);
+    picture->Draw(screen, ModeTwoDestination(picture->Width(), picture->Height()),
+                  Rect(0, 0, kScreenWidth, kScreenHeight));
+    const double elapsed = Milliseconds(start);
+    std::printf("%.3f %ld\n", elapsed, PeakKilobytes() - idle);
+    return screen.Pixel(kScreenWidth / 2, kScreenHeight / 2) == 0xFFFFFFFF;  // keeps the draw
+}
+
+int ReadOne(const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string bytes = files::readAll(path);
+    std::printf("%.3f 0\n", Milliseconds(start));
+    return bytes.empty();
+}
+
+struct Measure {
+    double milliseconds = 0;     // wall time
+    double cpuMilliseconds = 0;  // user + system time of the whole process
+    double peakMebibytes = 0;
+};
+
+// Runs a command `kRuns` times; keeps the fastest run. `reportsItself`: the
+// command prints its own time and memory (our child modes); otherwise the wall
+// time of the whole process is taken.
+Measure Run(const std::vector<std::string>& command, bool reportsItself) {
+    Measure best{1e18, 1e18, 0};
+    for (int run = 0; run < kRuns; ++run) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) std::exit(2);
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(pipeEnds[1], STDOUT_FILENO);
+            const int devNull = open("/dev/null", O_WRONLY);
+            dup2(devNull, STDERR_FILENO);
+            if (!reportsItself) dup2(devNull, STDOUT_FILENO);
+            std::vector<char*> arguments;
+            for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+            arguments.push_back(nullptr);
+            execvp(arguments[0], arguments.data());
+            _exit(127);
+        }
+        close(pipeEnds[1]);
+        std::string output;
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+        close(pipeEnds[0]);
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        const double wall = Milliseconds(start);
+        const double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !reportsItself)) {
+            std::fprintf(stderr, "failed: %s\n", command[0].c_str());
+            return Measure{NAN, NAN, NAN};
+        }
+        Measure measure{wall, cpu, 0};
+        if (reportsItself) {
+            long kilobytes = 0;
+            std::sscanf(output.c_str(), "%lf %ld", &measure.milliseconds, &kilobytes);
+            measure.peakMebibytes = kilobytes / 1024.0;
+        }
+        if (measure.milliseconds < best.milliseconds) {
+            best.milliseconds = measure.milliseconds;
+            best.peakMebibytes = measure.peakMebibytes;
+        }
+        best.cpuMilliseconds = std::min(best.cpuMilliseconds, measure.cpuMilliseconds);
+    }
+    return best;
+}
+
+// Test pictures with the features of photographs: gradients, fine texture, edges
+// and grain, so that they compress like photographs do.
+uint32_t PhotoPixel(int x, int y, int width, int height, uint32_t& noise) {
+    noise = noise * 1103515245u + 12345u;
+    const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+    const double grain = static_cast<double>((noise >> 16) & 7) - 3.5;
+    const double texture = 25 * std::sin(x * 0.031 + std::sin(y * 0.011) * 3) * std::cos(y * 0.017);
+    const bool edge = ((x / 397) + (y / 261)) % 3 == 0;
+    const auto channel = [](double value) {
+        return static_cast<uint32_t>(std::lround(std::fmin(255, std::fmax(0, value))));
+    };
+    return channel(60 + 150 * u + texture + grain + (edge ? 40 : 0)) << 16 |
+           channel(90 + 100 * v + 0.6 * texture + grain) << 8 |
+           channel(200 - 120 * u * v - texture * 0.4 + grain - (edge ? 50 : 0));
+}
+
+void WriteJpeg(const std::string& path, int width, int height, int subsampling) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    info.comp_info[0].h_samp_factor = subsampling;
+    info.comp_info[0].v_samp_factor = subsampling;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    uint32_t noise = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
+            row[3 * x] = static_cast<unsigned char>(pixel >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(pixel);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+}
+
+void WriteBmp(const std::string& path, int width, int height) {
+    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t dataSize = stride * static_cast<uint32_t>(height);
+    std::string bytes = "BM";
+    const auto u32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    u32(54 + dataSize);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<uint32_t>(width));
+    u32(static_cast<uint32_t>(height));
+    u32(1 | 24 << 16);  // planes, bits per pixel
+    for (int i = 0; i < 6; ++i) u32(0);
+    bytes.reserve(54 + dataSize);
+    uint32_t noise = 1;
+    std::string row(stride, '\0');
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
+            row[3 * x] = static_cast<char>(pixel);
+            row[3 * x + 1] = static_cast<char>(pixel >> 8);
+            row[3 * x + 2] = static_cast<char>(pixel >> 16);
+        }
+        bytes += row;
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+bool HaveProgram(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string FileSize(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", info.st_size / 1e6);
+    return text;
+}
+
+void PrintRow(const char* what, const Measure& measure) {
+    std::printf("  %-36s %9.1f ms wall %9.1f ms CPU", what, measure.milliseconds, measure.cpuMilliseconds);
+    if (measure.peakMebibytes > 0) std::printf("   peak +%.1f MiB", measure.peakMebibytes);
+    std::printf("\n");
+}
+
+void PrintRatio(const char* what, const Measure& ours, const Measure& other, double target) {
+    const double wall = ours.milliseconds / other.milliseconds;
+    const double cpu = ours.cpuMilliseconds / other.cpuMilliseconds;
+    std::printf("  %-36s %9.2f wall    %9.2f CPU     (target <= %.2f: %s)\n", what, wall, cpu, target,
+                wall <= target && cpu <= target ? "met" : (wall <= target || cpu <= target ? "met in one" : "NOT met"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--draw") == 0) return DrawOne(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2]);
+
+    const std::string self = argv[0];
+    const std::string folder = argc > 1 ? argv[1] : self.substr(0, self.find_last_of('/') + 1) + "decode-bench-files";
+    mkdir(folder.c_str(), 0755);
+    const std::string jpeg420 = folder + "/photo-6000x4000-420.jpg";
+    const std::string jpeg444 = folder + "/photo-6000x4000-444.jpg";
+    const std::string jpegHd = folder + "/photo-1920x1080-420.jpg";
+    const std::string bmp = folder + "/photo-4000x3000-24.bmp";
+    if (!Exists(jpeg420)) WriteJpeg(jpeg420, 6000, 4000, 2);
+    if (!Exists(jpeg444)) WriteJpeg(jpeg444, 6000, 4000, 1);
+    if (!Exists(jpegHd)) WriteJpeg(jpegHd, 1920, 1080, 2);
+    if (!Exists(bmp)) WriteBmp(bmp, 4000, 3000);
+
+    const bool haveDjpeg = HaveProgram("djpeg");
+    const bool haveConvert = HaveProgram("convert");
+    std::printf("File to the pixels of a %dx%d screen in size mode 2, fastest of %d runs. Wall time: ours timed\n"
+                "inside a fresh process (load + draw), djpeg and convert as whole processes. CPU time: user +\n"
+                "system time of each whole process (ours then includes start-up and the screen buffer).\n",
+                kScreenWidth, kScreenHeight, kRuns);
+    const struct {
+        const char* title;
+        const std::string& path;
+        bool large;
+    } jpegs[] = {{"JPEG 6000x4000 4:2:0", jpeg420, true},
+                 {"JPEG 6000x4000 4:4:4", jpeg444, true},
+                 {"JPEG 1920x1080 4:2:0", jpegHd, false}};
+    for (const auto& jpeg : jpegs) {
+        std::printf("\n%s (%s)\n", jpeg.title, FileSize(jpeg.path).c_str());
+        const Measure ours = Run({self, "--draw", jpeg.path}, true);
+        PrintRow("Tolvex TJPEGImage load + draw", ours);
+        Measure djpegFull{NAN, NAN, 0}, convert{NAN, NAN, 0};
+        if (haveDjpeg) {
+            djpegFull = Run({"djpeg", "-dct", "int", "-outfile", "/dev/null", jpeg.path}, false);
+            PrintRow("djpeg full size", djpegFull);
+            if (jpeg.large)
+                PrintRow("djpeg -scale 3/8", Run({"djpeg", "-dct", "int", "-scale", "3/8", "-outfile", "/dev/null",
+                                                  jpeg.path},
+                                                 false));
+        }
+        if (haveConvert) {
+            convert = Run({"convert", jpeg.path, "-resize", "1920x1280", "bmp:/dev/null"}, false);
+            PrintRow("convert -resize 1920x1280", convert);
+        }
+        if (haveDjpeg) PrintRatio("ours / djpeg full size", ours, djpegFull, 1.0);
+        if (haveConvert) PrintRatio("ours / convert", ours, convert, 0.25);
+        if (jpeg.large)
+            std::printf("  %-36s %9.1f MiB (target <= 64: %s)\n", "peak memory above the idle process",
+                        ours.peakMebibytes, ours.peakMebibytes <= 64 ? "met" : "NOT met");
+    }
+
+    std::printf("\nBMP 4000x3000 24-bit (%s)\n", FileSize(bmp).c_str());
+    const Measure ours = Run({self, "--draw", bmp}, true);
+    PrintRow("Tolvex TBitmap load + draw", ours);
+    const Measure raw = Run({self, "--read", bmp}, true);
+    PrintRow("reading the file", raw);
+    if (haveConvert) PrintRow("convert -resize 1920x1440", Run({"convert", bmp, "-resize", "1920x1440", "bmp:/dev/null"}, false));
+    PrintRatio("ours / reading the file", ours, raw, 2.0);
+    return 0;
+}
