@@ -103,7 +103,8 @@ void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::s
 
 void DeleteGroup(TStringList& groupMap, const std::string& name) {
     const std::string path = groupMap.Values(name);
-    if (!files::fileExists(path) || !files::deleteFile(path)) return;
+    // Wine reports success for a file it could not unlink: the file must be gone.
+    if (!files::fileExists(path) || !files::deleteFile(path) || files::fileExists(path)) return;
     for (int i = 0; i < groupMap.Count(); ++i) {
         if (groupMap.Names(i) != name) continue;
         groupMap.Delete(i);

@@ -1,0 +1,67 @@
+// A folder that nobody can write, not even an administrator: the bench runs as the
+// Unix superuser, whom Windows attributes and Unix permissions do not stop, so the
+// folder is made immutable with the Unix tool chattr, started through Wine.
+#pragma once
+
+#include "vcl/CodePage.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+class StoreLockedFolder {
+public:
+    // Locks the folder at the path (UTF-8); the destructor unlocks it.
+    explicit StoreLockedFolder(std::string path) : path_(std::move(path)) {
+        locked_ = chattr("+i") && waitUntilWritable(false);
+    }
+    ~StoreLockedFolder() {
+        if (chattr("-i")) waitUntilWritable(true);
+    }
+    StoreLockedFolder(const StoreLockedFolder&) = delete;
+    StoreLockedFolder& operator=(const StoreLockedFolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    // Starts chattr with the flag on the folder's Unix path. Wine gives no handle to
+    // wait on for a Unix process: the callers poll for its effect.
+    bool chattr(const char* flag) const {
+        using UnixName = char*(CDECL*)(const wchar_t*);
+        const auto unixName = reinterpret_cast<UnixName>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        if (!unixName) return false;
+        char* name = unixName(codepage::widen(path_).c_str());
+        if (!name) return false;
+        std::wstring command = L"chattr " + codepage::widen(flag) + L" " + codepage::widen(name);
+        HeapFree(GetProcessHeap(), 0, name);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process))
+            return false;
+        if (process.hThread) CloseHandle(process.hThread);
+        if (process.hProcess) CloseHandle(process.hProcess);
+        return true;
+    }
+
+    // Polls, with a generous deadline, until a new file can (or cannot) be made in
+    // the folder; true when that state was reached.
+    bool waitUntilWritable(bool writable) const {
+        const std::wstring probe = codepage::widen(path_) + L"\\~lock-probe";
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            const bool created = file != INVALID_HANDLE_VALUE;
+            if (created) CloseHandle(file);
+            if (created == writable) return true;
+            Sleep(20);
+        }
+        return false;
+    }
+
+    std::string path_;
+    bool locked_ = false;
+};
