@@ -1,6 +1,8 @@
 #include "config/UnCfg.h"
 
 #include "config/ListEditing.h"
+#include "config/UnAbout.h"
+#include "config/Ungrp.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "vcl/ColorDialog.h"
@@ -262,13 +264,13 @@ void TFmCfg::FormDestroy() {
 void TFmCfg::BtnOKClick() { Close(); }
 
 void TFmCfg::BtnAboutClick() {
-    // The version dialog: ShowAboutBox();
+    ShowAboutBox();
 }
 
 // ---- groups ----
 
 void TFmCfg::BtnGrpcfgClick() {
-    // The group management dialog: ShowGroupDialog();
+    ShowGroupDialog();
     try {
         LoadPictureList(GrpCBox.Text());
     } catch (...) {

@@ -124,8 +124,8 @@ public:
     // A push button that ends the box with the result (its id too).
     BoxControl& AddButton(const std::string& text, TModalResult result, bool isDefault, bool isCancel,
                           const TRect& bounds) {
-        BoxControl& button = AddControl(L"BUTTON", WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0,
-                                        result, text, bounds);
+        BoxControl& button =
+            AddControl(L"BUTTON", WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0, result, text, bounds);
         button.OnClick = [this, result] { ModalResult = result; };
         if (isDefault) defaultId_ = result;
         if (isCancel) cancelResult_ = result;
@@ -145,28 +145,33 @@ public:
 protected:
     void WndProc(TMessage& message) override {
         switch (message.Msg) {
-        case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(Font()); return;
-        case DM_GETDEFID:
-            message.Result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
-            return;
-        case WM_CLOSE: ModalResult = cancelResult_; return;
-        case WM_COMMAND:
-            if (LOWORD(message.WParam) == IDCANCEL && message.LParam == 0) {
-                ModalResult = cancelResult_;  // Esc without a control of that id
+            case WM_GETFONT:
+                message.Result = reinterpret_cast<LRESULT>(Font());
                 return;
-            }
-            if (HIWORD(message.WParam) == EN_UPDATE && OnEditUpdate) {
-                if (auto* edit = dynamic_cast<BoxControl*>(FromHandle(reinterpret_cast<HWND>(message.LParam)))) {
-                    OnEditUpdate(*edit);
+            case DM_GETDEFID:
+                message.Result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
+                return;
+            case WM_CLOSE:
+                ModalResult = cancelResult_;
+                return;
+            case WM_COMMAND:
+                if (LOWORD(message.WParam) == IDCANCEL && message.LParam == 0) {
+                    ModalResult = cancelResult_;  // Esc without a control of that id
                     return;
                 }
-            }
-            break;
-        case WM_ACTIVATE:
-            TForm::WndProc(message);
-            if (LOWORD(message.WParam) != WA_INACTIVE && focusControl_) SetFocus(focusControl_->Handle());
-            return;
-        default: break;
+                if (HIWORD(message.WParam) == EN_UPDATE && OnEditUpdate) {
+                    if (auto* edit = dynamic_cast<BoxControl*>(FromHandle(reinterpret_cast<HWND>(message.LParam)))) {
+                        OnEditUpdate(*edit);
+                        return;
+                    }
+                }
+                break;
+            case WM_ACTIVATE:
+                TForm::WndProc(message);
+                if (LOWORD(message.WParam) != WA_INACTIVE && focusControl_) SetFocus(focusControl_->Handle());
+                return;
+            default:
+                break;
         }
         TForm::WndProc(message);
     }
@@ -268,9 +273,9 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
     const int clientWidth = std::max(iconTextWidth, buttonGroupWidth) + horizontalMargin * 2;
     box.SetClientSize(clientWidth, iconTextHeight + buttonHeight + verticalSpacing + verticalMargin * 2);
 
-    BoxControl& icon = box.AddControl(L"STATIC", SS_ICON, 0, 0, "",
-                                      Rect(horizontalMargin, verticalMargin, horizontalMargin + iconSize,
-                                           verticalMargin + iconSize));
+    BoxControl& icon =
+        box.AddControl(L"STATIC", SS_ICON, 0, 0, "",
+                       Rect(horizontalMargin, verticalMargin, horizontalMargin + iconSize, verticalMargin + iconSize));
     const int textLeft = horizontalMargin + iconSize + horizontalSpacing;
     box.AddControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, 0, text,
                    Rect(textLeft, verticalMargin, textLeft + textSize.cx, verticalMargin + textSize.cy));
@@ -278,9 +283,9 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
     const int buttonTop = iconTextHeight + verticalMargin + verticalSpacing;
     for (const ButtonSpec& spec : specs) {
         if (!buttons.Contains(spec.button)) continue;
-        BoxControl& button = box.AddButton(spec.caption, spec.result, spec.button == defaultButton,
-                                           spec.button == cancelButton,
-                                           Rect(x, buttonTop, x + buttonWidth, buttonTop + buttonHeight));
+        BoxControl& button =
+            box.AddButton(spec.caption, spec.result, spec.button == defaultButton, spec.button == cancelButton,
+                          Rect(x, buttonTop, x + buttonWidth, buttonTop + buttonHeight));
         if (spec.button == defaultButton) box.SetFocusControl(button);
         x += buttonWidth + buttonSpacing;
     }
@@ -307,7 +312,8 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
                                       Rect(margin, editTop, margin + editWidth, editTop + editHeight));
     const int buttonTop = verticalUnits(metrics, 41), buttonHeight = verticalUnits(metrics, 14);
     const int buttonWidth = horizontalUnits(metrics, 50), buttonSpacing = horizontalUnits(metrics, 4);
-    const int okLeft = clientWidth / 2 - buttonSpacing / 2 - buttonWidth, cancelLeft = clientWidth / 2 + buttonSpacing / 2;
+    const int okLeft = clientWidth / 2 - buttonSpacing / 2 - buttonWidth,
+              cancelLeft = clientWidth / 2 + buttonSpacing / 2;
     box.AddButton("OK", mrOk, true, false, Rect(okLeft, buttonTop, okLeft + buttonWidth, buttonTop + buttonHeight));
     box.AddButton("キャンセル", mrCancel, false, true,
                   Rect(cancelLeft, buttonTop, cancelLeft + buttonWidth, buttonTop + buttonHeight));

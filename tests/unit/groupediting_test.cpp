@@ -33,8 +33,10 @@ public:
     }
     void Delete(int index) override {
         names_.erase(names_.begin() + index);
-        if (selected_ == index) selected_ = -1;
-        else if (selected_ > index) --selected_;
+        if (selected_ == index)
+            selected_ = -1;
+        else if (selected_ > index)
+            --selected_;
     }
     void Select(int index) { selected_ = index; }
     const Lines& Names() const { return names_; }
@@ -109,7 +111,8 @@ TEST(GroupEditing, MessagesAreComposedWithTheNameInBrackets) {
     EXPECT_EQ(DuplicateNameMessage("旅行"), "[ 旅行 ]のグループ名は既に登録されています。\r\r別名で入力して下さい。");
     EXPECT_EQ(DeleteConfirmation("旅行"),
               "[旅行]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。");
-    EXPECT_EQ(SeparatorInNameMessage("a=b"), "[ a=b ]のグループ名には「=」を使用できません。\r\r別名で入力して下さい。");
+    EXPECT_EQ(SeparatorInNameMessage("a=b"),
+              "[ a=b ]のグループ名には「=」を使用できません。\r\r別名で入力して下さい。");
 }
 
 TEST(GroupEditing, CreatingAppendsTheNameAfterCreatingTheGroup) {
@@ -255,8 +258,7 @@ TEST(GroupEditing, AFailingGroupOperationLeavesTheListAsItWas) {
     GroupOperations failing{[] { return 2; }, [](const std::string&) { throw EFCreateError("x"); },
                             [](const std::string&, const std::string&) { throw EFCreateError("x"); },
                             [](const std::string&) { throw EFCreateError("x"); }};
-    GroupEditor editor(session.list,
-                       failing,
+    GroupEditor editor(session.list, failing,
                        {[](const std::string&, const std::string&, std::string& value) {
                             value = "新";
                             return true;

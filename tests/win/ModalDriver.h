@@ -97,18 +97,23 @@ public:
     }
 
     bool Finished() const { return next_ == steps_.size(); }
-    // Steps still waiting when the deadline passed, by caption.
+    // Steps still waiting when the deadline passed, by caption, and a note when boxes
+    // were still open then.
     std::vector<std::string> Missed;
 
 private:
     void tick() {
-        if (Finished()) return;
         if (std::chrono::steady_clock::now() > deadline_) {
+            if (closed_) return;
+            closed_ = true;
             for (size_t i = next_; i < steps_.size(); ++i) Missed.push_back(steps_[i].caption);
+            // A box nobody expected, still open after the last step, fails the test too.
+            if (Finished()) Missed.push_back("(a box left open)");
             next_ = steps_.size();
             closeEverything();
             return;
         }
+        if (Finished()) return;
         Step& step = steps_[next_];
         HWND box = findBox(step.caption);
         if (!box || GetActiveWindow() != box || (step.ready && !step.ready())) return;
@@ -128,6 +133,7 @@ private:
 
     std::vector<Step> steps_;
     size_t next_ = 0;
+    bool closed_ = false;
     std::chrono::steady_clock::time_point deadline_;
     TTimer timer_;
 };

@@ -1,9 +1,9 @@
 // The message box and the input box under Wine: captions, texts, buttons, the
 // default and cancel keys, the byte limit of the input field, and timers and idle
 // handlers running while a box is open.
+#include "vcl/Dialogs.h"
 #include "tests/win/ModalDriver.h"
 #include "vcl/CodePage.h"
-#include "vcl/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,7 @@ TEST(MessageDlg, ConfirmationBoxAnswersByButtonKeyAndCloseBox) {
                                    seen = look(box);
                                    c.answer(box);
                                }}});
-        EXPECT_EQ(MessageDlg("[旅行]グループを削除しますか？", mtConfirmation, {mbYes, mbNo}, 0), c.expected)
-            << c.how;
+        EXPECT_EQ(MessageDlg("[旅行]グループを削除しますか？", mtConfirmation, {mbYes, mbNo}, 0), c.expected) << c.how;
         EXPECT_TRUE(driver.Missed.empty()) << c.how;
         EXPECT_EQ(seen.buttons, (Texts{"はい(&Y)", "いいえ(&N)"})) << c.how;
         EXPECT_NE(seen.icon, nullptr) << c.how;
@@ -99,9 +98,7 @@ TEST(MessageDlg, TimersAndIdleHandlersRunWhileTheBoxIsOpen) {
     timer.SetInterval(10);
     Application.IdleHandlers.push_back([&] { ++idles; });
     int ticksAtOpen = -1, idlesAtOpen = -1;
-    modal::Driver driver({{"情報", [&](HWND box) {
-                               modal::press(box, "OK");
-                           },
+    modal::Driver driver({{"情報", [&](HWND box) { modal::press(box, "OK"); },
                            [&] {
                                if (ticksAtOpen < 0) ticksAtOpen = ticks, idlesAtOpen = idles;
                                return ticks >= ticksAtOpen + 5 && idles > idlesAtOpen;

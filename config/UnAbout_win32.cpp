@@ -1,0 +1,273 @@
+#include "config/UnAbout.h"
+
+#include "config/AboutText.h"
+#include "config/DialogPlacement.h"
+#include "res/resource.h"
+#include "vcl/CodePage.h"
+#include "vcl/SysUtils.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+namespace {
+
+constexpr TColor clWindowText = static_cast<TColor>(0x80000000 | COLOR_WINDOWTEXT);
+constexpr TColor clActiveCaption = static_cast<TColor>(0x80000000 | COLOR_ACTIVECAPTION);
+
+const char* const kGothic = "ＭＳ ゴシック";
+const char* const kPGothic = "ＭＳ Ｐゴシック";
+
+TFont fontOf(const char* name, int height, TColor color = clWindowText) {
+    TFont font;
+    font.Name = name;
+    font.Height = height;
+    font.Color = color;
+    return font;
+}
+
+void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
+    control.SetParent(&parent);
+    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
+}
+
+void placeLabel(TLabel& label, TWinControl& parent, int left, int top, int width, int height, const char* text) {
+    place(label, parent, left, top, width, height);
+    label.SetCaption(text);
+}
+
+// One string of the version resource's table "040904E4", false when it is missing.
+bool queryVersionString(const std::vector<char>& block, const wchar_t* name, std::string& value) {
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904E4\\") + name;
+    void* text = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), key.c_str(), &text, &length) || !text) return false;
+    std::wstring wide(static_cast<const wchar_t*>(text), length);
+    while (!wide.empty() && wide.back() == L'\0') wide.pop_back();
+    value = codepage::narrow(wide);
+    return true;
+}
+
+// An icon of our own (not a shared one), destroyed on every path.
+class OwnedIcon {
+public:
+    explicit OwnedIcon(HICON icon) : icon_(icon) {}
+    ~OwnedIcon() {
+        if (icon_) DestroyIcon(icon_);
+    }
+    OwnedIcon(const OwnedIcon&) = delete;
+    OwnedIcon& operator=(const OwnedIcon&) = delete;
+    HICON get() const { return icon_; }
+
+private:
+    HICON icon_;
+};
+
+}  // namespace
+
+std::function<void(HWND owner, const std::string& address)> ShellOpenAddress = [](HWND owner,
+                                                                                  const std::string& address) {
+    ShellExecuteW(owner, L"open", codepage::widen(address).c_str(), nullptr, nullptr, SW_SHOW);
+};
+
+// ---- TBevel ----
+
+void TBevel::PaintTo(HDC dc) const {
+    // The lowered frame: a shadow rectangle with a highlight one a pixel below right.
+    RECT shadow{BoundsRect.Left, BoundsRect.Top, BoundsRect.Right - 1, BoundsRect.Bottom - 1};
+    RECT highlight{BoundsRect.Left + 1, BoundsRect.Top + 1, BoundsRect.Right, BoundsRect.Bottom};
+    FrameRect(dc, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    FrameRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
+// ---- TLinkLabel ----
+
+TLinkLabel::TLinkLabel() {
+    Font = fontOf(kGothic, 12, clActiveCaption);
+    LOGFONTW font{};
+    font.lfHeight = -ScaleByDpi(12);
+    font.lfWeight = FW_NORMAL;
+    font.lfUnderline = TRUE;
+    font.lfCharSet = SHIFTJIS_CHARSET;
+    wcscpy(font.lfFaceName, codepage::widen(kGothic).c_str());
+    underlinedFont_.reset(CreateFontIndirectW(&font));
+}
+
+void TLinkLabel::CreateParams(TCreateParams& params) {
+    TLabel::CreateParams(params);
+    params.Style |= SS_NOTIFY | SS_NOPREFIX;  // clicks arrive as STN_CLICKED
+}
+
+void TLinkLabel::CreateWnd() {
+    // The label measures itself in the font it holds, so it gets the link's first.
+    SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(underlinedFont_.get()), FALSE);
+    TLabel::CreateWnd();
+}
+
+void TLinkLabel::WndProc(TMessage& message) {
+    if (message.Msg == WM_SETCURSOR) {
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        message.Result = TRUE;
+        return;
+    }
+    TLabel::WndProc(message);
+}
+
+// ---- TResourceFile ----
+
+TResourceFile::TResourceFile(const std::string& fileName) : fileName_(fileName) {
+    if (fileName_.empty()) {
+        fileName_ = Application.ExeName();
+        module_ = GetModuleHandleW(nullptr);
+        return;
+    }
+    module_ = LoadLibraryExW(codepage::widen(fileName_).c_str(), nullptr,
+                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    loaded_ = module_ != nullptr;
+}
+
+TResourceFile::~TResourceFile() {
+    if (loaded_) FreeLibrary(module_);
+}
+
+bool TResourceFile::StringResource(unsigned id, std::string& text) const {
+    if (!module_) return false;
+    const wchar_t* resource = nullptr;
+    // With a zero buffer size the string is given in place, without copying.
+    const int length = LoadStringW(module_, id, reinterpret_cast<wchar_t*>(&resource), 0);
+    if (length <= 0 || !resource) return false;
+    text = codepage::narrow(std::wstring(resource, static_cast<size_t>(length)));
+    return true;
+}
+
+// ---- TAboutBox ----
+
+TAboutBox::TAboutBox() : TAboutBox(std::string()) {}
+
+TAboutBox::TAboutBox(const std::string& resourceFile) : resources_(resourceFile) {
+    layOut();
+    // The labels fit themselves to their texts when their windows are made: after
+    // the texts are filled in, also when filling them failed.
+    OnCreate = [this] {
+        try {
+            FormCreate();
+        } catch (...) {
+            createWindows();
+            throw;
+        }
+        createWindows();
+    };
+}
+
+TAboutBox::~TAboutBox() { destroyForm(); }
+
+// Every control with its place (at 96 DPI), design text and font, in Tab order.
+void TAboutBox::layOut() {
+    font_ = fontOf(kGothic, 12);
+    SetBorderStyle(bsDialog);
+    SetCaption("バージョン情報");
+    SetColor(clBtnFace);
+    KeyboardNavigation = true;
+    SetClientSize(ScaleByDpi(280), ScaleByDpi(160));
+
+    place(OKButton, *this, 199, 132, 75, 25);
+    OKButton.SetCaption("OK");
+    OKButton.OnClick = [this] { ModalResult = mrOk; };
+
+    placeLabel(LbProductName, *this, 56, 16, 72, 12, "Product Name");
+    LbProductName.SetFont(fontOf(kPGothic, 12));
+    placeLabel(LbVersion, *this, 56, 32, 54, 12, "LbVersion");
+    LbVersion.SetFont(fontOf(kGothic, 12));
+    placeLabel(Label3, *this, 24, 56, 96, 12, "Label3");
+    Label3.SetFont(fontOf(kGothic, 12));
+    placeLabel(Label4, *this, 24, 72, 168, 12, "Label4");
+    placeLabel(Label2, *this, 24, 88, 42, 12, "URL   :");
+    Label2.SetFont(fontOf(kGothic, 12));
+    placeLabel(LbUrl, *this, 72, 88, 186, 12, "LbUrl");
+    LbUrl.OnClick = [this] { LbUrlClick(LbUrl); };
+    placeLabel(LbCopyright, *this, 16, 112, 224, 11, "Copyright (C) 2026 Tolvex");
+    LbCopyright.SetFont(fontOf(kPGothic, 11));
+
+    const int scale8 = ScaleByDpi(8);
+    Bevel1.BoundsRect = Rect(scale8, scale8, scale8 + ScaleByDpi(265), scale8 + ScaleByDpi(121));
+}
+
+void TAboutBox::WndProc(TMessage& message) {
+    switch (message.Msg) {
+        case WM_GETFONT:
+            message.Result = reinterpret_cast<LRESULT>(font_.Handle());
+            return;
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+            if (TStdControl::ReflectNotification(message)) return;
+            break;
+        case DM_GETDEFID:
+            message.Result = MAKELRESULT(IDOK, DC_HASDEFID);
+            return;
+        case WM_NEXTDLGCTL:
+            if (MoveDialogFocus(Handle(), message)) return;
+            break;
+        case WM_ACTIVATE:
+            TForm::WndProc(message);
+            if (LOWORD(message.WParam) != WA_INACTIVE && OKButton.HandleAllocated()) SetFocus(OKButton.Handle());
+            return;
+        case WM_PAINT:
+            paint();
+            return;
+        default:
+            break;
+    }
+    TForm::WndProc(message);
+}
+
+void TAboutBox::paint() {
+    PAINTSTRUCT paintStruct{};
+    HDC dc = BeginPaint(Handle(), &paintStruct);
+    FormPaint(dc);
+    EndPaint(Handle(), &paintStruct);
+}
+
+// The OK button is the default button (Enter) and has the focus.
+void TAboutBox::createWindows() {
+    Handle();
+    for (TWinControl* child : children_) child->Handle();
+    SetWindowLongPtrW(OKButton.Handle(), GWLP_ID, IDOK);
+    SendMessageW(OKButton.Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+void TAboutBox::FormCreate() {
+    std::string text;
+    if (resources_.StringResource(IDS_CONTACT_LINE1, text)) Label3.SetCaption(text);
+    if (resources_.StringResource(IDS_CONTACT_LINE2, text)) Label4.SetCaption(text);
+    if (resources_.StringResource(IDS_HOME_PAGE, text)) LbUrl.SetCaption(text);
+
+    const std::wstring file = codepage::widen(resources_.FileName());
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &handle);
+    if (size == 0) return;  // no version resource: the design texts stay
+    std::vector<char> block(size, '\0');
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return;
+    if (queryVersionString(block, L"ProductName", text)) LbProductName.SetCaption(text);
+    if (queryVersionString(block, L"FileVersion", text)) LbVersion.SetCaption(about::VersionCaption(text));
+    if (queryVersionString(block, L"LegalCopyright", text)) LbCopyright.SetCaption(text);
+}
+
+void TAboutBox::FormPaint(HDC dc) {
+    Bevel1.PaintTo(dc);
+    const int size = ScaleByDpi(32);
+    OwnedIcon icon(static_cast<HICON>(LoadImageW(resources_.Module(), L"MAINICON", IMAGE_ICON, size, size, 0)));
+    if (icon.get()) DrawIconEx(dc, ScaleByDpi(16), ScaleByDpi(16), icon.get(), size, size, 0, nullptr, DI_NORMAL);
+}
+
+void TAboutBox::LbUrlClick(TLabel& sender) {
+    const std::string address = sender.Caption();
+    if (about::IsWebAddress(address)) ShellOpenAddress(Handle(), address);
+}
+
+void ShowAboutBox() {
+    TAboutBox box;
+    box.DoCreate();
+    CenterOnMainForm(box);
+    box.ShowModal();
+}

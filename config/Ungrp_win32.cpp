@@ -1,0 +1,177 @@
+#include "config/Ungrp.h"
+
+#include "config/DialogPlacement.h"
+#include "config/UnCfg.h"
+#include "vcl/Dialogs.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+const char* const kGothic = "ＭＳ ゴシック";
+
+void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
+    control.SetParent(&parent);
+    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
+}
+
+void placeButton(TSpeedButton& button, TWinControl& parent, int top, const char* caption, const char* hint) {
+    place(button, parent, 216, top, 97, 22);
+    button.SetCaption(caption);
+    button.Hint = hint;
+    TFont font;
+    font.Name = kGothic;
+    button.SetFont(font);
+}
+
+// The dialog's list box as the group editing sees it. The lookup ignores case as
+// the list control's exact search does, the empty name included.
+class ListBoxNames : public groupediting::NameList {
+public:
+    explicit ListBoxNames(TListBox& list) : list_(list) {}
+    int Count() const override { return list_.Count(); }
+    std::string Strings(int index) const override { return list_.Strings(index); }
+    int IndexOf(const std::string& name) const override {
+        const int count = list_.Count();
+        for (int i = 0; i < count; ++i)
+            if (AnsiSameText(list_.Strings(i), name)) return i;
+        return -1;
+    }
+    int ItemIndex() const override { return list_.ItemIndex(); }
+    void Add(const std::string& name) override { list_.Add(name); }
+    void Insert(int index, const std::string& name) override { list_.Insert(index, name); }
+    void Delete(int index) override { list_.Delete(index); }
+
+private:
+    TListBox& list_;
+};
+
+groupediting::GroupOperations settingsDialogOperations() {
+    return {[] { return FmCfg->FGroupMap->Count(); }, [](const std::string& name) { FmCfg->CreateGroup(name); },
+            [](const std::string& oldName, const std::string& newName) { FmCfg->RenameGroup(oldName, newName); },
+            [](const std::string& name) { FmCfg->DeleteGroup(name); }};
+}
+
+groupediting::UserDialogs standardDialogs() {
+    return {[](const std::string& caption, const std::string& prompt, std::string& value) {
+                return InputQuery(caption, prompt, value);
+            },
+            [](const std::string& text) { MessageDlg(text, mtInformation, {mbOK}, 0); },
+            [](const std::string& text) {
+                return MessageDlg(text, mtConfirmation, {mbYes, mbNo}, 0) == mrYes;
+            }};
+}
+
+}  // namespace
+
+TFmGrp::TFmGrp()
+    : names_(std::make_unique<ListBoxNames>(GrpListBox)),
+      editor_(std::make_unique<groupediting::GroupEditor>(*names_, settingsDialogOperations(), standardDialogs())) {
+    layOut();
+    Handle();
+    for (TWinControl* child : children_) child->Handle();
+    OnCreate = [this] { FormCreate(); };
+}
+
+TFmGrp::~TFmGrp() { destroyForm(); }
+
+// Every control with its place (at 96 DPI), caption, hint and events. Only the list
+// box takes the focus; the speed buttons answer the mouse and their Alt keys.
+void TFmGrp::layOut() {
+    SetBorderStyle(bsDialog);
+    SetCaption("グループ設定");
+    SetColor(clBtnFace);
+    KeyboardNavigation = true;
+    SetClientSize(ScaleByDpi(320), ScaleByDpi(216));
+
+    place(GrpListBox, *this, 8, 8, 201, 200);
+    GrpListBox.ItemHeight = 12;
+    GrpListBox.Hint = "|登録されているグループ名一覧です。";
+    placeButton(BtnGrpnew, *this, 8, "新規作成(&N)", "|グループを新規作成します。");
+    BtnGrpnew.OnClick = [this] { BtnGrpnewClick(); };
+    placeButton(BtnGrpedit, *this, 32, "名称変更(&E)", "|選択しているグループの名称を変更します。");
+    BtnGrpedit.OnClick = [this] { BtnGrpeditClick(); };
+    placeButton(BtnGrpdel, *this, 56, "削　　除(&D)", "選択しているグループを削除します。");
+    BtnGrpdel.OnClick = [this] { BtnGrpdelClick(); };
+    placeButton(BtnOk, *this, 184, "閉じる　(&X)", "|グループ設定を終了します。");
+    BtnOk.OnClick = [this] { BtnOkClick(); };
+}
+
+// A dialog frame without the system menu, so without a close box.
+void TFmGrp::CreateParams(TCreateParams& params) {
+    TForm::CreateParams(params);
+    params.Style &= ~static_cast<DWORD>(WS_SYSMENU);
+}
+
+void TFmGrp::WndProc(TMessage& message) {
+    switch (message.Msg) {
+        case WM_GETFONT:
+            message.Result = reinterpret_cast<LRESULT>(font_.Handle());
+            return;
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORLISTBOX:
+            if (TStdControl::ReflectNotification(message)) return;
+            break;
+        case WM_NEXTDLGCTL:
+            if (MoveDialogFocus(Handle(), message)) return;
+            break;
+        case WM_ACTIVATE:
+            TForm::WndProc(message);
+            if (LOWORD(message.WParam) != WA_INACTIVE) SetFocus(GrpListBox.Handle());
+            return;
+        default:
+            break;
+    }
+    TForm::WndProc(message);
+}
+
+void TFmGrp::FormCreate() {
+    GrpListBox.SetItems(FmCfg->GrpCBox.Items());
+    updateButtons();
+}
+
+void TFmGrp::updateButtons() {
+    BtnGrpnew.SetEnabled(editor_->CanCreate());
+    BtnGrpdel.SetEnabled(editor_->CanDelete());
+}
+
+void TFmGrp::BtnGrpnewClick() {
+    editor_->CreateGroup();
+    updateButtons();
+}
+
+void TFmGrp::BtnGrpeditClick() { editor_->RenameGroup(); }
+
+void TFmGrp::BtnGrpdelClick() {
+    editor_->DeleteGroup();
+    updateButtons();
+}
+
+void TFmGrp::BtnOkClick() {
+    ModalResult = mrOk;
+    CopyNamesBack();
+}
+
+void TFmGrp::CopyNamesBack() {
+    FmCfg->GrpCBox.SetItems(GrpListBox.Items());
+    namesCopiedBack_ = true;
+}
+
+void ShowGroupDialog() {
+    TFmGrp dialog;
+    dialog.DoCreate();
+    dialog.FOldIndex = FmCfg->GrpCBox.ItemIndex();
+    struct RestoreSelection {
+        TFmGrp& dialog;
+        ~RestoreSelection() {
+            const int last = dialog.GrpListBox.Count() - 1;
+            FmCfg->GrpCBox.SetItemIndex(dialog.FOldIndex > last ? last : dialog.FOldIndex);
+        }
+    } restoreSelection{dialog};
+    CenterOnMainForm(dialog);
+    dialog.ShowModal();
+    // Closed another way than by its button (Alt+F4): the groups were changed all the
+    // same, so the selector takes the names too.
+    if (!dialog.NamesCopiedBack()) dialog.CopyNamesBack();
+}
