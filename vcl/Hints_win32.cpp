@@ -21,6 +21,7 @@ struct HintState {
     TWinControl* control = nullptr;  // the control whose hint applies
     std::string tooltip;             // its tooltip part
     bool tooltipShown = false;
+    bool tooltipDone = false;  // shown once already for this control
     Clock::time_point showAt;
     Clock::time_point hideAt;
     HWND tooltipWindow = nullptr;
@@ -124,6 +125,7 @@ void UpdateHint() {
         hints.control = control;
         hints.tooltip = GetShortHint(hint);
         hints.showAt = Clock::now() + tooltipPause;
+        hints.tooltipDone = false;
     }
     const std::string status = GetLongHint(hint);
     if (status != Application.Hint) {
@@ -131,9 +133,10 @@ void UpdateHint() {
         if (Application.OnHint) RunEvent(Application.OnHint);
     }
     const auto now = Clock::now();
-    if (!hints.tooltip.empty() && !hints.tooltipShown && now >= hints.showAt && hints.hideAt < hints.showAt) {
+    if (!hints.tooltip.empty() && !hints.tooltipDone && now >= hints.showAt) {
         showTooltip(hints.tooltip, point);
         hints.tooltipShown = true;
+        hints.tooltipDone = true;
         hints.hideAt = now + std::chrono::milliseconds(Application.HintHidePause);
     } else if (hints.tooltipShown && now >= hints.hideAt) {
         hideTooltip();

@@ -397,10 +397,19 @@ TEST(CfgDialog, AHintWithATooltipPartShowsItAsATooltip) {
     POINT center{40, 12};
     ClientToScreen(button.Handle(), &center);
     SetCursorPos(center.x, center.y);
+    const int hidePause = Application.HintHidePause;
+    Application.HintHidePause = 30000;
     EXPECT_TRUE(waitFor([] { return ShownTooltip() == "削除"; }));
     EXPECT_EQ(Application.Hint, "グループを削除します。");
     SetCursorPos(0, 0);
     EXPECT_TRUE(waitFor([] { return ShownTooltip().empty(); }));
+    // Back over the button, the tooltip stays up for HintHidePause only.
+    Application.HintHidePause = 300;
+    SetCursorPos(center.x, center.y);
+    EXPECT_TRUE(waitFor([] { return ShownTooltip() == "削除"; }));
+    EXPECT_TRUE(waitFor([] { return ShownTooltip().empty(); }));
+    EXPECT_EQ(Application.Hint, "グループを削除します。");
+    Application.HintHidePause = hidePause;
 }
 
 }  // namespace
