@@ -1,0 +1,38 @@
+#include "show/SlideShow.h"
+
+#include "show/Placement.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+// Reads the picture file by its extension into the JPEG object. Other extensions
+// read nothing: the JPEG object keeps the picture it held.
+void loadPicture(SlideShow& show, const std::string& path) {
+    const std::string extension = AnsiUpperCase(ExtractFileExt(path));
+    if (extension == ".JPG" || extension == ".JPEG") {
+        show.FJpeg.LoadFromFile(path);
+    } else if (extension == ".BMP") {
+        show.FBitmap.LoadFromFile(path);
+        show.FJpeg.Assign(show.FBitmap);
+    }
+}
+
+}  // namespace
+
+void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const FileExistsTest& fileExists) {
+    if (show.FPictureList.Count() == 0) return;
+    // Stopped while loading: no tick queues up behind a slow load, and after an error
+    // the slideshow stays where it failed.
+    timer.SetInterval(0);
+    const std::string& path = show.FPictureList[show.FSlideIndex - 1];
+    if (fileExists(AnsiUpperCase(path))) {
+        image.SetVisible(false);
+        loadPicture(show, path);
+        image.Picture().Assign(show.FJpeg);
+        LayoutPicture(image, show.FSizeMode);
+        image.SetVisible(true);
+    }
+    ++show.FSlideIndex;
+    if (show.FSlideIndex > show.FPictureList.Count()) show.FSlideIndex = 1;
+    timer.SetInterval(show.FInterval);
+}

@@ -1,0 +1,44 @@
+// Slide advance: loading the picture at the current position of the picture list
+// into the picture control, placing it, moving on with wrap-around and pacing the
+// slide timer. Plain logic over the window's state, the picture control and the
+// timer, so it runs in tests without a window.
+//
+// The slideshow window holds a SlideShow (its fields FPictureList, FJpeg, ...) and
+// calls, at its creation and on each tick of Timer1:
+//     ShowNextPicture(show, GrpImage, Timer1);
+// with Timer1 seen as an IntervalTimer and GrpImage told the window's client size.
+// An error propagates to the event handler around the call.
+#pragma once
+
+#include "vcl/Bitmap.h"
+#include "vcl/Classes.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Files.h"
+#include "vcl/Jpeg.h"
+
+#include <functional>
+#include <string>
+
+// The state of a running slideshow, owned by the slideshow window.
+struct SlideShow {
+    TStringList FPictureList;  // the paths of this run, 0-based
+    int FSlideIndex = 1;       // 1-based position of the next picture; 1 .. count while the list is not empty
+    int FInterval = 0;         // milliseconds between slides; 0 leaves the timer stopped
+    int FSizeMode = 0;         // placement of each picture (show/Placement.h)
+    TJPEGImage FJpeg;          // every picture passes through it; holds the last one loaded
+    TBitmap FBitmap;           // BMP files are read into it
+};
+
+// Whether a file (not a folder) exists at the path.
+using FileExistsTest = std::function<bool(const std::string& path)>;
+
+// Shows the picture at FSlideIndex: loads it by its extension (".JPG" and ".JPEG"
+// into FJpeg, ".BMP" into FBitmap and then FJpeg; any other extension loads nothing
+// and shows FJpeg's picture again), hands FJpeg to the control, lays it out in
+// FSizeMode and shows it; a missing file leaves the control as it is. Then advances
+// FSlideIndex, wrapping to 1, and sets the timer's interval to FInterval. The timer
+// stands at 0 while loading, so an error (which propagates) leaves it stopped, the
+// control hidden and the position where it was. An empty list does nothing at all.
+// The existence test gets the path in upper case.
+void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer,
+                     const FileExistsTest& fileExists = files::fileExists);

@@ -1,0 +1,311 @@
+#include "show/SlideShow.h"
+#include "tests/unit/TempFolder.h"
+#include "vcl/Files.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// The slide timer, as the slideshow sees it: every interval set, in order.
+class FakeTimer : public IntervalTimer {
+public:
+    int Interval() const override { return interval_; }
+    void SetInterval(int milliseconds) override {
+        interval_ = milliseconds;
+        history.push_back(milliseconds);
+    }
+    std::vector<int> history;
+
+private:
+    int interval_ = 1000;  // the platform's default
+};
+
+// A 24-bit bottom-up BMP of one colour.
+std::string BmpBytes(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const uint32_t imageSize = static_cast<uint32_t>(stride * height);
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    bytes += "BM";
+    put(54 + imageSize, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);  // BITMAPINFOHEADER
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);  // BI_RGB
+    put(imageSize, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            bytes += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+        bytes.append(static_cast<size_t>(stride - width * 3), '\0');
+    }
+    return bytes;
+}
+
+// A baseline JPEG of one grey level, made with libjpeg's own compressor.
+std::string JpegBytes(int width, int height, uint8_t grey) {
+    jpeg_compress_struct compressor{};
+    jpeg_error_mgr errors{};
+    compressor.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&compressor);
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&compressor, &output, &size);
+    compressor.image_width = static_cast<JDIMENSION>(width);
+    compressor.image_height = static_cast<JDIMENSION>(height);
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    jpeg_start_compress(&compressor, TRUE);
+    std::vector<JSAMPLE> row(static_cast<size_t>(width) * 3, grey);
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&compressor, rows, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    jpeg_destroy_compress(&compressor);
+    std::string bytes(reinterpret_cast<const char*>(output), size);
+    std::free(output);
+    return bytes;
+}
+
+// A picture list in a temp folder with a slideshow on it, shown in a 1024 by 768
+// client area in size mode 2, with a slide interval of 2000 ms.
+class SlideShowTest : public ::testing::Test {
+protected:
+    SlideShowTest() {
+        image.SetCenter(true);
+        image.SetTransparent(true);
+        image.SetParentClientSize(1024, 768);
+        show.FInterval = 2000;
+        show.FSizeMode = 2;
+    }
+
+    // Writes a file into the folder and lists it.
+    void AddFile(const std::string& name, const std::string& bytes) {
+        files::writeAllReplacing(folder.path(name), bytes);
+        List(name);
+    }
+    void List(const std::string& name) { show.FPictureList.Add(folder.path(name)); }
+
+    void Next() {
+        ShowNextPicture(show, image, timer, [this](const std::string& path) { return Exists(path); });
+    }
+
+    // The file system's answer for the upper-cased path the slideshow asks about. On
+    // Windows names ignore case anyway; natively the listed name is looked up.
+    bool Exists(const std::string& path) {
+        asked.push_back(path);
+#ifdef _WIN32
+        return files::fileExists(path);
+#else
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (AnsiUpperCase(entry.path().string()) == path) return files::fileExists(entry.path().string());
+        return false;
+#endif
+    }
+
+    // The natural size of the picture the control holds, "none" without one.
+    std::string Shown() const {
+        const TGraphic* graphic = image.Picture().Graphic();
+        if (!graphic) return "none";
+        return std::to_string(graphic->Width()) + "x" + std::to_string(graphic->Height());
+    }
+
+    TempFolder folder;
+    SlideShow show;
+    TImage image;
+    FakeTimer timer;
+    std::vector<std::string> asked;
+};
+
+TEST_F(SlideShowTest, ShowsTheListInOrderAndWrapsAround) {
+    AddFile("one.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("two.bmp", BmpBytes(40, 10, 1, 2, 3));
+    AddFile("three.jpeg", JpegBytes(16, 48, 0xC0));
+    const char* expected[] = {"30x20", "40x10", "16x48", "30x20", "40x10", "16x48", "30x20"};
+    const int nextIndex[] = {2, 3, 1, 2, 3, 1, 2};
+    for (int step = 0; step < 7; ++step) {
+        Next();
+        EXPECT_EQ(Shown(), expected[step]) << step;
+        EXPECT_EQ(show.FSlideIndex, nextIndex[step]) << step;
+        EXPECT_TRUE(image.Visible());
+    }
+    EXPECT_EQ(timer.history, std::vector<int>({0, 2000, 0, 2000, 0, 2000, 0, 2000, 0, 2000, 0, 2000, 0, 2000}));
+    // Laid out in the size mode: the last, 30x20, is landscape, made 1024 wide.
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 43, 1024, 725));
+    EXPECT_EQ(asked[1], AnsiUpperCase(folder.path("two.bmp")));
+}
+
+TEST_F(SlideShowTest, OnePictureIsLoadedAgainOnEveryTick) {
+    AddFile("only.jpg", JpegBytes(30, 20, 0x40));
+    Next();
+    EXPECT_EQ(Shown(), "30x20");
+    files::writeAllReplacing(folder.path("only.jpg"), JpegBytes(20, 30, 0x40));
+    Next();
+    EXPECT_EQ(Shown(), "20x30");
+    EXPECT_EQ(show.FSlideIndex, 1);
+    EXPECT_EQ(image.BoundsRect(), Rect(256, 0, 768, 768));
+}
+
+TEST_F(SlideShowTest, MissingFilesAndFoldersKeepThePictureOnScreen) {
+    AddFile("first.jpg", JpegBytes(30, 20, 0x40));
+    List("gone.jpg");
+    std::filesystem::create_directory(folder.path("folder.jpg"));
+    List("folder.jpg");
+    AddFile("last.bmp", BmpBytes(40, 10, 1, 2, 3));
+    Next();
+    const TGraphic* first = image.Picture().Graphic();
+    for (int index : {3, 4}) {
+        Next();
+        EXPECT_EQ(image.Picture().Graphic(), first) << "the same picture stays, not a copy";
+        EXPECT_TRUE(image.Visible());
+        EXPECT_EQ(show.FSlideIndex, index);
+    }
+    Next();
+    EXPECT_EQ(Shown(), "40x10");
+    EXPECT_EQ(show.FSlideIndex, 1);
+    EXPECT_EQ(timer.history, std::vector<int>({0, 2000, 0, 2000, 0, 2000, 0, 2000}));
+}
+
+TEST_F(SlideShowTest, TheExtensionDecidesIgnoringCase) {
+    // Every file holds a loadable picture of its own size: a file read that should
+    // not be shows up as a change of size.
+    struct Case {
+        const char* name;
+        bool jpegData;
+        int width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a.jpg", true, 11, "11x9"},     {"b.JPG", true, 12, "12x9"},  {"c.Jpeg", true, 13, "13x9"},
+        {"d.jpe", true, 14, "13x9"},     {"e.bmp", false, 15, "15x9"}, {"f.Bmp", false, 16, "16x9"},
+        {"g.gif", false, 17, "16x9"},    {"noext", true, 18, "16x9"},  {"h.JPEG", true, 19, "19x9"},
+        {"i.jpg.txt", true, 20, "19x9"},
+    };
+    for (const Case& c : cases)
+        AddFile(c.name, c.jpegData ? JpegBytes(c.width, 9, 0x80) : BmpBytes(c.width, 9, 9, 8, 7));
+    for (const Case& c : cases) {
+        Next();
+        EXPECT_EQ(Shown(), c.shown) << c.name;
+        EXPECT_TRUE(image.Visible()) << c.name;
+    }
+}
+
+TEST_F(SlideShowTest, AnUnlistedExtensionFirstShowsAnEmptyPicture) {
+    AddFile("first.gif", JpegBytes(30, 20, 0x40));
+    Next();
+    ASSERT_NE(image.Picture().Graphic(), nullptr);
+    EXPECT_TRUE(image.Picture().Graphic()->Empty());
+    EXPECT_TRUE(image.Visible());
+    EXPECT_EQ(image.BoundsRect(), Rect(512, 384, 512, 384));
+    PixelBuffer screen(1024, 768, 0x123456);
+    image.Paint(screen, Rect(0, 0, 1024, 768));
+    EXPECT_EQ(screen.Pixels(), PixelBuffer(1024, 768, 0x123456).Pixels());
+}
+
+TEST_F(SlideShowTest, ABitmapNamedJpgFailsAndStopsTheSlideshowWhereItIs) {
+    AddFile("good.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("bitmap.JPG", BmpBytes(40, 10, 1, 2, 3));
+    AddFile("after.jpg", JpegBytes(16, 48, 0xC0));
+    Next();
+    try {
+        Next();
+        ADD_FAILURE() << "no error";
+    } catch (const EJPEG& error) {
+        EXPECT_EQ(error.Message(), Format("JPEG エラー #%d", {IntToStr(JERR_NO_SOI)}));
+    }
+    EXPECT_FALSE(image.Visible());
+    EXPECT_EQ(show.FSlideIndex, 2);
+    EXPECT_EQ(timer.Interval(), 0);
+    EXPECT_EQ(timer.history, std::vector<int>({0, 2000, 0}));
+}
+
+// Damage behind a valid header is the decoder's concern when the picture is drawn;
+// loading it goes through and the slideshow goes on.
+TEST_F(SlideShowTest, ACutOffJpegIsShownAndTheSlideshowGoesOn) {
+    const std::string whole = JpegBytes(64, 48, 0x80);
+    const size_t startOfScan = whole.find("\xFF\xDA");
+    ASSERT_NE(startOfScan, std::string::npos);
+    AddFile("cut.jpg", whole.substr(0, startOfScan + 16));
+    Next();
+    EXPECT_EQ(Shown(), "64x48");
+    EXPECT_TRUE(image.Visible());
+    EXPECT_EQ(timer.history, std::vector<int>({0, 2000}));
+    PixelBuffer screen(1024, 768, 0);
+    EXPECT_NO_THROW(image.Paint(screen, Rect(0, 0, 1024, 768)));
+}
+
+TEST_F(SlideShowTest, AnInvalidBitmapFailsWithTheBitmapError) {
+    AddFile("broken.bmp", "BM not really a bitmap");
+    EXPECT_THROW(
+        {
+            try {
+                Next();
+            } catch (const EInvalidGraphic& error) {
+                EXPECT_EQ(error.Message(), "ビットマップイメージが不正です");
+                throw;
+            }
+        },
+        EInvalidGraphic);
+    EXPECT_FALSE(image.Visible());
+    EXPECT_EQ(show.FSlideIndex, 1);
+    EXPECT_EQ(timer.Interval(), 0);
+}
+
+TEST_F(SlideShowTest, AnIntervalOfZeroNeverRearmsTheTimer) {
+    show.FInterval = 0;
+    AddFile("one.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("two.jpg", JpegBytes(20, 30, 0x40));
+    Next();
+    EXPECT_EQ(Shown(), "30x20");
+    EXPECT_EQ(timer.Interval(), 0);
+    EXPECT_EQ(timer.history, std::vector<int>({0, 0}));
+}
+
+TEST_F(SlideShowTest, AnEmptyListDoesNothing) {
+    for (int tick = 0; tick < 3; ++tick) Next();
+    EXPECT_EQ(timer.Interval(), 1000);
+    EXPECT_TRUE(timer.history.empty());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(show.FSlideIndex, 1);
+    EXPECT_EQ(Shown(), "none");
+}
+
+// The control keeps its own copy: later loads into the JPEG object leave the
+// picture on screen alone until it is handed over again.
+TEST_F(SlideShowTest, LaterLoadsDoNotDisturbThePictureOnScreen) {
+    AddFile("one.bmp", BmpBytes(4, 2, 0x00, 0x00, 0xFF));
+    AddFile("two.jpg", JpegBytes(30, 20, 0x40));
+    show.FSizeMode = 0;
+    Next();
+    show.FJpeg.LoadFromFile(folder.path("two.jpg"));
+    EXPECT_EQ(Shown(), "4x2");
+    PixelBuffer screen(1024, 768, 0);
+    image.Paint(screen, Rect(0, 0, 1024, 768));
+    // Natural size, centred: (1024 - 4) div 2 = 510, (768 - 2) div 2 = 383.
+    EXPECT_EQ(screen.Pixel(510, 383), 0xFF0000u);
+    EXPECT_EQ(screen.Pixel(513, 384), 0xFF0000u);
+    EXPECT_EQ(screen.Pixel(509, 383), 0u);
+    EXPECT_EQ(screen.Pixel(514, 384), 0u);
+    EXPECT_EQ(screen.Pixel(510, 385), 0u);
+}
+
+}  // namespace
