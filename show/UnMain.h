@@ -1,0 +1,66 @@
+// The slideshow window: full screen, or a child of the host window in the preview.
+// It reads the settings and the picture list when created, shows one picture per
+// timer tick, and closes on the first key press or mouse movement when asked to.
+#pragma once
+
+#include "show/SlideShow.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Timer.h"
+
+#include <memory>
+#include <string>
+
+class TFmMain : public TForm {
+public:
+    // basePath names the settings and group files; by default the executable's path
+    // without its extension.
+    TFmMain();
+    explicit TFmMain(std::string basePath);
+    ~TFmMain() override;
+
+    TImage GrpImage;
+    TTimer Timer1;
+
+    void FormCreate();
+    void FormDestroy();
+    void FormKeyDown(WORD& key, TShiftState shift);
+    void FormMouseMove(TShiftState shift, int x, int y);
+    void Timer1Timer();
+    void AppActivate();
+
+    // Fills FPictureList with the list of the group bearing this name; leaves it
+    // unchanged when no group does.
+    void LoadGroupList(const std::string& groupName);
+    bool ScaleToFit(TImage& control, int target);
+    void LayoutPicture(int mode);
+    // Shows the picture at FShow->FSlideIndex and advances it with wrap-around.
+    void ShowNextPicture();
+
+    // The run's state. The picture list, the two image objects, the size mode, the
+    // interval and the slide position live in FShow, the state slide advance works on
+    // (show/SlideShow.h); it is created in FormCreate and freed in FormDestroy.
+    std::unique_ptr<SlideShow> FShow;
+    int FMouseX = -1;  // the first mouse position seen; -1 = none yet
+    int FMouseY = -1;
+    int FFileCount = 0;  // length of the legacy list, for its take-over
+    // Start-up clears it in the preview, where input must not end the run.
+    bool FCloseOnInput = true;
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void WndProc(TMessage& message) override;
+
+private:
+    void WMSysCommand(TMessage& message);
+    // The client area the picture is placed in: the window's own once shown, before
+    // that the area the maximized window is going to cover.
+    TRect pictureArea();
+
+    std::string basePath_;
+};
+
+// The window of this run; set while it exists.
+extern TFmMain* FmMain;
+// The host window of the preview; 0 when not previewing. Set before FmMain is created.
+extern HWND PreviewWnd;
