@@ -138,6 +138,7 @@ void TFmCfg::layOut() {
     // Each label stands just before the control its accelerator focuses.
     place(Label2, TabSheet2, 8, 13, 0, 0);
     Label2.SetCaption("画像切り替え時間[10=1秒 最大300まで]:(&T)");
+    Label2.FocusControl = &SpinTime;
     place(SpinTime, TabSheet2, 280, 8, 73, 21);
     SpinTime.MinValue = 10;
     SpinTime.MaxValue = 300;
@@ -145,10 +146,12 @@ void TFmCfg::layOut() {
     SpinTime.Hint = "|画像の切り替え時間を設定します。";
     place(Label3, TabSheet2, 8, 45, 0, 0);
     Label3.SetCaption("画像表示サイズ:(&S)");
+    Label3.FocusControl = &SizeComboBox;
     place(SizeComboBox, TabSheet2, 152, 40, 201, 20);
     SizeComboBox.Hint = "|画像の表示サイズを設定します。";
     place(Label1, TabSheet2, 8, 77, 0, 0);
     Label1.SetCaption("スクリーンセーバーの背景色:(&B)");
+    Label1.FocusControl = &PaBgColor;
     place(PaBgColor, TabSheet2, 224, 72, 129, 25);
     PaBgColor.BevelInner = bvLowered;
     PaBgColor.SetColor(clBlack);

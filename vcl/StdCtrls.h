@@ -89,6 +89,8 @@ public:
     // Fits the label to its text when the window is created.
     bool AutoSize = true;
     bool ParentColor = true;
+    // The control the label's accelerator focuses; the next one in Tab order when none.
+    TWinControl* FocusControl = nullptr;
 
 protected:
     void CreateParams(TCreateParams& params) override;

@@ -144,6 +144,9 @@ HBRUSH TStdControl::BrushOf(TColor color) {
 bool MoveDialogFocus(HWND form, TMessage& message) {
     HWND target = message.LParam ? reinterpret_cast<HWND>(message.WParam)
                                  : GetNextDlgTabItem(form, GetFocus(), message.WParam != 0);
+    // An accelerator focuses its label first, then asks for the next control.
+    auto* label = dynamic_cast<TLabel*>(TWinControl::FromHandle(GetFocus()));
+    if (!message.LParam && label && label->FocusControl) target = label->FocusControl->Handle();
     if (target) SetFocus(target);
     message.Result = 0;
     return true;

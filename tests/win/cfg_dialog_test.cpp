@@ -461,6 +461,8 @@ TEST(CfgDialog, ALabelsAcceleratorFocusesItsControl) {
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->SpinTime.Handle(); }));
     PostMessageW(GetFocus(), WM_SYSCHAR, 's', 0x20000001);
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->SizeComboBox.Handle(); }));
+    PostMessageW(GetFocus(), WM_SYSCHAR, 'b', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == form->PaBgColor.Handle(); }));
 }
 
 }  // namespace
