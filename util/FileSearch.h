@@ -20,11 +20,11 @@ bool DirExists(const std::string& path);
 // upper-cased s. Callers rely only on whether the result is 0.
 int PosText(const std::string& sub, const std::string& s, bool ignoreCase);
 
-// The path rebuilt from the stored long name of each existing component: a short
-// name (PROGRA~1) or a name in another case comes back as the file system stores it.
-// Components after the first one that is not found stay as given; a drive keeps its
-// letter as given and loses its trailing backslash ("C:\" gives "C:"). A path that is
-// not found comes back less one trailing backslash.
+// The path rebuilt from the stored long name of each component: a short name or a
+// name in another case comes back as the file system stores it, while the drive keeps
+// its letter as given ("c:\PROGRA~1\A.JPG" gives "c:\Program Files\a.jpg"; a root
+// "C:\" gives "C:"). A path that is not found, an existing folder given with a trailing
+// backslash included, comes back as given, less one trailing backslash.
 std::string GetLongPath(const std::string& path);
 
 // Removes one trailing backslash, if there is one.
