@@ -243,12 +243,12 @@ private:
 }  // namespace
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
-    struct ButtonSpec {
+    struct ButtonKind {
         TMsgDlgBtn button;
         const char* caption;
         TModalResult result;
     };
-    static const ButtonSpec specs[] = {{mbYes, "はい(&Y)", mrYes}, {mbNo, "いいえ(&N)", mrNo}, {mbOK, "OK", mrOk}};
+    static const ButtonKind kinds[] = {{mbYes, "はい(&Y)", mrYes}, {mbNo, "いいえ(&N)", mrNo}, {mbOK, "OK", mrOk}};
     const TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : mbYes;
     const TMsgDlgBtn cancelButton = buttons.Contains(mbNo) ? mbNo : mbOK;
 
@@ -261,10 +261,10 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
     const int iconSize = 32;
 
     int buttonWidth = horizontalUnits(metrics, 50), buttonCount = 0;
-    for (const ButtonSpec& spec : specs) {
-        if (!buttons.Contains(spec.button)) continue;
+    for (const ButtonKind& kind : kinds) {
+        if (!buttons.Contains(kind.button)) continue;
         ++buttonCount;
-        buttonWidth = std::max(buttonWidth, measure.TextWidth(codepage::widen(spec.caption)) + 8);
+        buttonWidth = std::max(buttonWidth, measure.TextWidth(codepage::widen(kind.caption)) + 8);
     }
     const SIZE textSize = measure.WrappedText(codepage::widen(text), Screen.Width() / 2, false);
     const int iconTextWidth = iconSize + horizontalSpacing + textSize.cx;
@@ -281,12 +281,12 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
                    Rect(textLeft, verticalMargin, textLeft + textSize.cx, verticalMargin + textSize.cy));
     int x = (clientWidth - buttonGroupWidth) / 2;
     const int buttonTop = iconTextHeight + verticalMargin + verticalSpacing;
-    for (const ButtonSpec& spec : specs) {
-        if (!buttons.Contains(spec.button)) continue;
+    for (const ButtonKind& kind : kinds) {
+        if (!buttons.Contains(kind.button)) continue;
         BoxControl& button =
-            box.AddButton(spec.caption, spec.result, spec.button == defaultButton, spec.button == cancelButton,
+            box.AddButton(kind.caption, kind.result, kind.button == defaultButton, kind.button == cancelButton,
                           Rect(x, buttonTop, x + buttonWidth, buttonTop + buttonHeight));
-        if (spec.button == defaultButton) box.SetFocusControl(button);
+        if (kind.button == defaultButton) box.SetFocusControl(button);
         x += buttonWidth + buttonSpacing;
     }
     box.CreateWindows();
