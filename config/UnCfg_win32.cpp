@@ -405,11 +405,3 @@ void TFmCfg::BmpListBoxDragOver(TWinControl*, int x, int y, TDragState, bool& ac
 void TFmCfg::BmpListBoxDragDrop(TWinControl*, int x, int y) {
     listedit::DropSelected(BmpListBox, *FDragList, BmpListBox.ItemAtPos(TPoint{x, y}, true));
 }
-
-// ---- files dropped from the shell ----
-
-// The dropping of files and folders is built here; until then the drop is released.
-void TFmCfg::WMDropFiles(TMessage& message) {
-    DragFinish(reinterpret_cast<HDROP>(message.WParam));
-    message.Result = 0;
-}
