@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 
 class TestGraphic : public TGraphic {
 public:
@@ -49,3 +50,8 @@ private:
     int width_;
     int height_;
 };
+
+// Readable rectangles in test failures.
+inline std::ostream& operator<<(std::ostream& out, const TRect& rect) {
+    return out << "(" << rect.Left << ", " << rect.Top << ", " << rect.Right << ", " << rect.Bottom << ")";
+}

@@ -1,4 +1,5 @@
 #include "tests/unit/TestGraphic.h"
+#include "vcl/Bitmap.h"
 #include "vcl/ExtCtrls.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,25 @@ TEST(TImagePaint, FillWindowAndNaturalSizeCoverTheClientArea) {
             ExpectPictureAt(buffer, Rect(0, 0, 20, 15), {-10, -7});
         }
     }
+}
+
+TEST(TImagePaint, DrawsARealBitmapPixelForPixelAtNaturalSize) {
+    TBitmap bitmap;
+    bitmap.LoadFromFile(TOLVEX_FIXTURES "/images/rgb24.bmp");
+    const PixelBuffer pixels = bitmap.ToPixels();
+    ASSERT_EQ(pixels.Width(), 13);
+    ASSERT_EQ(pixels.Height(), 5);
+    TImage image;
+    image.Picture().Assign(bitmap);
+    image.SetCenter(true);
+    image.SetBounds(3, 2, 20, 10);  // picture at (3 + 7 div 2, 2 + 5 div 2) = (6, 4)
+    PixelBuffer buffer(30, 20, background);
+    image.Paint(buffer, Rect(0, 0, 17, 20));  // the clip cuts the picture's last two columns
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool inside = x >= 6 && x < 17 && y >= 4 && y < 9;
+            EXPECT_EQ(buffer.Pixel(x, y), inside ? pixels.Pixel(x - 6, y - 4) : background) << x << ", " << y;
+        }
 }
 
 }  // namespace

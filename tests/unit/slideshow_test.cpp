@@ -1,5 +1,6 @@
 #include "show/SlideShow.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/unit/TestGraphic.h"
 #include "vcl/Files.h"
 #include "vcl/SysUtils.h"
 
@@ -251,6 +252,24 @@ TEST_F(SlideShowTest, ACutOffJpegIsShownAndTheSlideshowGoesOn) {
     EXPECT_EQ(timer.history, std::vector<int>({0, 2000}));
     PixelBuffer screen(1024, 768, 0);
     EXPECT_NO_THROW(image.Paint(screen, Rect(0, 0, 1024, 768)));
+}
+
+// A small file claiming 65,000 by 65,000 pixels: placed by its claimed size in every
+// mode, and drawn without harm.
+TEST_F(SlideShowTest, AHugeClaimedSizeIsPlacedAndDrawnWithoutHarm) {
+    AddFile("huge.jpg", files::readAll(TOLVEX_FIXTURES "/images/huge-header.jpg"));
+    // The size mode is fixed for a run; mode 2 goes first, while the control is not
+    // yet aligned to the client area.
+    const std::pair<int, TRect> cases[] = {
+        {2, Rect(128, 0, 896, 768)}, {0, Rect(0, 0, 1024, 768)}, {1, Rect(0, 0, 1024, 768)}};
+    for (const auto& [mode, expected] : cases) {
+        show.FSizeMode = mode;
+        Next();
+        EXPECT_EQ(Shown(), "65000x65000");
+        EXPECT_EQ(image.BoundsRect(), expected) << mode;
+        PixelBuffer screen(1024, 768, 0);
+        EXPECT_NO_THROW(image.Paint(screen, Rect(0, 0, 1024, 768)));
+    }
 }
 
 TEST_F(SlideShowTest, AnInvalidBitmapFailsWithTheBitmapError) {
