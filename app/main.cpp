@@ -1,5 +1,6 @@
 // Entry point of the screen saver: the second character of the first argument picks
 // the run mode, and each mode runs its one main window until it closes.
+#include "config/UnCfg.h"
 #include "show/UnMain.h"
 #include "vcl/CodePage.h"
 #include "vcl/Forms.h"
@@ -49,7 +50,9 @@ void hideFromTaskbar() {
 }
 
 void runSettings() {
-    // The settings dialog is not part of this program yet: end quietly.
+    Application.SetTitle("Tolvex スライドショー");
+    Application.CreateForm<TFmCfg>();
+    Application.Run();
 }
 
 void runPreview(const std::vector<std::wstring>& arguments) {

@@ -1,0 +1,154 @@
+// The settings mode end to end: Tolvex.scr started with "/c" from a folder of its own
+// opens the settings dialog; a screenshot of it is kept beside this test program;
+// the dialog's close button ends the process, which has written the settings file.
+#include "tests/win/CfgDialogSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace cfgtest;
+
+namespace {
+
+const std::string kDialogCaption = "Tolvex スライドショーの設定";
+
+struct WindowSearch {
+    DWORD process;
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+HWND visibleWindowOf(DWORD process, const std::string& caption) {
+    WindowSearch search{process, codepage::widen(caption)};
+    EnumWindows(
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<WindowSearch*>(parameter);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t text[128] = {};
+            GetWindowTextW(window, text, 128);
+            if (owner == s->process && IsWindowVisible(window) && s->caption == text) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND descendantWithText(HWND parent, const std::string& text) {
+    WindowSearch search{0, codepage::widen(text)};
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<WindowSearch*>(parameter);
+            wchar_t caption[128] = {};
+            GetWindowTextW(window, caption, 128);
+            if (s->caption == caption) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool poll(const std::function<bool()>& condition, int seconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    return true;
+}
+
+std::string besideThisProgram(const std::string& name) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return codepage::narrow(folder) + name;
+}
+
+// Whether the status strip at the dialog's top shows some aqua text.
+bool stripShowsText(HWND dialog) {
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    HDC screen = GetDC(nullptr);
+    bool found = false;
+    for (int x = ScaleByDpi(300); x < ScaleByDpi(368) && !found; ++x)
+        for (int y = ScaleByDpi(4); y < ScaleByDpi(23) && !found; ++y)
+            found = GetPixel(screen, origin.x + x, origin.y + y) == RGB(0, 255, 255);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// A process started from its command line, ended at the end of the test if still running.
+class Process {
+public:
+    explicit Process(const std::wstring& commandLine) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring line = commandLine;
+        started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+    }
+    ~Process() {
+        if (!started_) return;
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Started() const { return started_ != FALSE; }
+    DWORD Id() const { return info_.dwProcessId; }
+    bool Ended() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
+    DWORD ExitCode() const {
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+    BOOL started_ = FALSE;
+};
+
+TEST(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
+    DialogFiles files;
+    const std::string program = files.folder.path("Tolvex.scr");
+    ASSERT_TRUE(CopyFileW(codepage::widen(TOLVEX_SCR).c_str(), codepage::widen(program).c_str(), FALSE));
+    Process saver(L"\"" + codepage::widen(program) + L"\" /c");
+    ASSERT_TRUE(saver.Started());
+
+    HWND dialog = nullptr;
+    ASSERT_TRUE(poll([&] { return (dialog = visibleWindowOf(saver.Id(), kDialogCaption)) != nullptr; }));
+    // Two round trips through its loop: the dialog has painted by then.
+    DWORD_PTR ignored = 0;
+    for (int i = 0; i < 2; ++i) SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &ignored);
+    // The status line's prompt has run in from the right once aqua shows on its strip.
+    EXPECT_TRUE(poll([&] { return stripShowsText(dialog); }));
+    EXPECT_TRUE(saveScreenshot(dialog, besideThisProgram("cfg_dialog_screenshot.bmp")));
+
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, ScaleByDpi(370));
+    EXPECT_EQ(client.bottom, ScaleByDpi(270));
+    EXPECT_NE(descendantWithText(dialog, "ｸﾞﾙｰﾌﾟ設定(&G)"), nullptr);
+    EXPECT_NE(descendantWithText(dialog, "0 "), nullptr);
+
+    HWND close = descendantWithText(dialog, "閉じる");
+    ASSERT_NE(close, nullptr);
+    PostMessageW(close, BM_CLICK, 0, 0);
+    ASSERT_TRUE(poll([&] { return saver.Ended(); }));
+    EXPECT_EQ(saver.ExitCode(), 0u);
+    EXPECT_EQ(files.settings(),
+              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\n[File]\r\nGroupName=標準\r\n");
+    EXPECT_EQ(files.group(0), "標準\r\n");
+}
+
+}  // namespace
