@@ -43,6 +43,12 @@ test-windows: windows
 run: windows
 	@BUILD_DIR=$(BUILD_DIR) scripts/run.sh $(ARGS)
 
+# Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each picture
+# reader runs for FUZZ_SECONDS on a seed corpus; findings go to $(BUILD_DIR)/fuzz/findings.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@BUILD_DIR=$(BUILD_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
 # Benchmarks print their figures; they are not tests.
 bench: native windows
 	@for b in $(NATIVE)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true

@@ -67,7 +67,7 @@ void ReadPalette(const Reader& reader, size_t start, size_t end, size_t entrySiz
 std::vector<uint8_t> ExpandRle(const std::string& bytes, size_t offset, int width, int height, bool fourBits) {
     std::vector<uint8_t> indexes(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     const auto put = [&](int x, int rowFromBottom, uint8_t index) {
-        if (x < width) indexes[static_cast<size_t>(height - 1 - rowFromBottom) * width + x] = index;
+        indexes[static_cast<size_t>(height - 1 - rowFromBottom) * width + x] = index;
     };
     const auto byteAt = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
     size_t at = offset;
@@ -91,7 +91,7 @@ std::vector<uint8_t> ExpandRle(const std::string& bytes, size_t offset, int widt
                 return indexes;
             case 2:  // move right and up
                 if (at + 2 > bytes.size()) return indexes;
-                x += byteAt(at);
+                x = std::min(x + byteAt(at), width);  // past the row end is all the same
                 y += byteAt(at + 1);
                 at += 2;
                 break;
@@ -101,8 +101,10 @@ std::vector<uint8_t> ExpandRle(const std::string& bytes, size_t offset, int widt
                     const size_t source = at + (fourBits ? i / 2 : i);
                     if (source >= bytes.size()) return indexes;
                     const uint8_t byte = byteAt(source);
-                    if (x < width) put(x, y, fourBits ? static_cast<uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
-                    ++x;
+                    if (x < width) {
+                        put(x, y, fourBits ? static_cast<uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
+                        ++x;
+                    }
                 }
                 at += (length + 1) & ~size_t{1};
                 break;

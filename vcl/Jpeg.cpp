@@ -34,9 +34,11 @@ void EmitMessage(j_common_ptr info, int level) {
     ErrorManager* errors = ErrorsOf(info);
     if (level >= 0 || !errors->watchInputEnd) return;
     const int code = errors->base.msg_code;
-    const int marker = reinterpret_cast<j_decompress_ptr>(info)->unread_marker;
-    const bool restartMarker = marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
-    if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !restartMarker)) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    // Only a restart marker of a picture with restart intervals lets decoding go on.
+    const int marker = decompress->unread_marker;
+    const bool restart = decompress->restart_interval != 0 && marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7;
+    if (code == JWRN_JPEG_EOF || (code == JWRN_HIT_MARKER && !restart)) {
         std::longjmp(errors->jump, 1);
     }
 }
@@ -185,9 +187,9 @@ void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
 
 // Decodes what `inside` (relative to the drawn rectangle) shows of the picture
 // drawn at drawnWidth x drawnHeight, into the rows `pixels`. Stops silently at an error,
-// leaving the rows not decoded as they were.
+// leaving the rows not decoded as they were. Counts the rows read in `rowsRead`.
 void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const TRect& inside,
-                resample::PixelRows pixels) {
+                resample::PixelRows pixels, int& rowsRead) {
     Decompressor decompressor(data);
     int errorCode = 0;
     if (!decompressor.ReadHeader(errorCode)) return;
@@ -230,6 +232,7 @@ void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const 
         const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, resampler.EndRow() - first));
         JDIMENSION read = 0;
         if (!ReadScanlines(&info, &errors, rows, wanted, &read) || read == 0) return;
+        rowsRead += static_cast<int>(read);
         for (int i = 0; i < static_cast<int>(read); ++i) {
             if (first + i < resampler.FirstRow()) continue;
             if (cmyk) CmykToBlueGreenRed(rows[i], info.output_width, info.saw_Adobe_marker);
@@ -307,8 +310,9 @@ void TJPEGImage::Draw(PixelBuffer& target, const TRect& destination, const TRect
         const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
                            visible.Right - destination.Left, visible.Bottom - destination.Top};
         ++decodes_;
+        decodedRows_ = 0;
         DecodeInto(*data_, destination.Width(), destination.Height(), inside,
-                   resample::RowsOf(target, visible.Left, visible.Top));
+                   resample::RowsOf(target, visible.Left, visible.Top), decodedRows_);
         drawn_.Keep(target, destination, visible);
     } catch (const std::exception&) {
         // Out of memory: the area shows what it showed.

@@ -34,6 +34,8 @@ public:
     // How often this object has decoded its picture: a repaint of the same area
     // copies the pixels drawn before.
     int Decodes() const { return decodes_; }
+    // Rows the last decode took from libjpeg (at the scale it decoded at).
+    int DecodedRows() const { return decodedRows_; }
 
     // Most memory libjpeg may take for one decode (the whole-picture buffers of a
     // progressive JPEG); a picture needing more draws nothing.
@@ -49,4 +51,5 @@ private:
     std::unique_ptr<TBitmap> bitmap_;
     resample::DrawnPicture drawn_;
     int decodes_ = 0;
+    int decodedRows_ = 0;
 };

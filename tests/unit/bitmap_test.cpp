@@ -237,6 +237,17 @@ TEST(Bitmap, DrawsScaledSmoothlyAndOnlyInsideTheClip) {
     EXPECT_EQ(screen.Pixel(1, 3), 0xABCDEFu);
 }
 
+TEST(Bitmap, ATallThinRlePictureDrawsScaledDown) {
+    // Found by fuzzing: 13 x 524293 pixels, which once took seconds to reduce.
+    TBitmap bitmap;
+    bitmap.LoadFromFile(ImageFixture("rle8-tall.bmp"));
+    EXPECT_EQ(bitmap.Width(), 13);
+    EXPECT_EQ(bitmap.Height(), 524293);
+    PixelBuffer screen(96, 64, 0xABCDEF);
+    bitmap.Draw(screen, Rect(0, 0, 96, 64), Rect(0, 0, 96, 64));
+    for (uint32_t pixel : screen.Pixels()) ASSERT_NE(pixel, 0xABCDEFu);
+}
+
 TEST(Bitmap, AnEmptyBitmapDrawsNothing) {
     TBitmap bitmap;
     EXPECT_TRUE(bitmap.Empty());

@@ -95,14 +95,38 @@ TEST(Jpeg, ATruncatedFileLoadsAndDrawsThePartBeforeTheEnd) {
     for (int x = 0; x < 96; ++x) EXPECT_EQ(screen.Pixel(x, 63), kBackground);
 }
 
-TEST(Jpeg, AHugeHeaderInASmallFileDrawsWithoutHugeWork) {
+TEST(Jpeg, AHugeHeaderInASmallFileStopsWhereTheDataEnds) {
+    // The second file was found by fuzzing: a stray restart marker in a picture
+    // without restart intervals once let 8000 blank rows be decoded.
+    for (const char* name : {"huge-header.jpg", "huge-header-stray-marker.jpg"}) {
+        SCOPED_TRACE(name);
+        TJPEGImage jpeg;
+        jpeg.LoadFromFile(ImageFixture(name));
+        EXPECT_EQ(jpeg.Width(), 65000);
+        EXPECT_EQ(jpeg.Height(), 65000);
+        for (const TRect& destination : {Rect(0, 0, 1024, 1024), Rect(-32000, -32000, 33000, 33000)}) {
+            PixelBuffer screen(1024, 768, kBackground);
+            jpeg.Draw(screen, destination, Whole(screen));
+            EXPECT_LT(jpeg.DecodedRows(), 100);
+        }
+    }
+}
+
+TEST(Jpeg, DecodesOnlyTheRowsSeenAtTheSmallestScale) {
     TJPEGImage jpeg;
-    jpeg.LoadFromFile(ImageFixture("huge-header.jpg"));
-    EXPECT_EQ(jpeg.Width(), 65000);
-    EXPECT_EQ(jpeg.Height(), 65000);
-    for (const TRect& destination : {Rect(0, 0, 1024, 1024), Rect(-32000, -32000, 33000, 33000)}) {
-        PixelBuffer screen(1024, 768, kBackground);
-        jpeg.Draw(screen, destination, Whole(screen));
+    jpeg.LoadFromBytes(EncodeJpeg(PhotoLike(1200, 800), 90, 2));
+    PixelBuffer screen(1024, 768);
+    const struct {
+        TRect destination, clip;
+        int rows;
+    } cases[] = {
+        {Rect(0, -600, 1200, 200), Whole(screen), 200},  // natural size, the bottom 200 rows seen
+        {Rect(0, 0, 300, 200), Whole(screen), 200},      // a quarter: decoded at 2/8
+        {Rect(0, 0, 600, 400), Rect(0, 0, 300, 100), 100},
+    };
+    for (const auto& c : cases) {
+        jpeg.Draw(screen, c.destination, c.clip);
+        EXPECT_EQ(jpeg.DecodedRows(), c.rows) << c.destination.Top << " " << c.destination.Height();
     }
 }
 
