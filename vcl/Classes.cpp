@@ -71,14 +71,16 @@ void TStringList::Sort() {
 // once and split afterwards.
 void TStringList::SetAnsiText(const std::string& bytes) {
     items_.clear();
-    const std::string text = codepage::fromAnsi(bytes.substr(0, bytes.find('\0')));
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t stop = text.find_first_of("\r\n", start);
-        if (stop == std::string::npos) stop = text.size();
-        items_.push_back(text.substr(start, stop - start));
-        if (stop < text.size() && text[stop] == '\r') ++stop;
-        if (stop < text.size() && text[stop] == '\n') ++stop;
+    const size_t nul = bytes.find('\0');
+    const std::string text = codepage::fromAnsi(nul == std::string::npos ? bytes : bytes.substr(0, nul));
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    while (start < end) {
+        const char* stop = start;
+        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
+        items_.emplace_back(start, stop);
+        if (stop < end && *stop == '\r') ++stop;
+        if (stop < end && *stop == '\n') ++stop;
         start = stop;
     }
 }

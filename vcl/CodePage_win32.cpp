@@ -1,5 +1,6 @@
 // The code page and the user's locale of the running system.
 #include "vcl/CodePage.h"
+#include "vcl/AnsiTables.h"
 #include "vcl/SysUtils.h"
 
 #include <windows.h>
@@ -30,8 +31,15 @@ std::string fromWide(const std::wstring& wide, UINT codePage) {
 int ansiCodePage() { return static_cast<int>(GetACP()); }
 std::wstring widen(const std::string& utf8) { return toWide(utf8, CP_UTF8); }
 std::string narrow(const std::wstring& wide) { return fromWide(wide, CP_UTF8); }
-std::string toAnsi(const std::string& utf8) { return fromWide(widen(utf8), CP_ACP); }
-std::string fromAnsi(const std::string& ansi) { return narrow(toWide(ansi, CP_ACP)); }
+std::string toAnsi(const std::string& utf8) {
+    std::string ansi;
+    return tableToAnsi(utf8, ansi) ? ansi : fromWide(widen(utf8), CP_ACP);
+}
+
+std::string fromAnsi(const std::string& ansi) {
+    std::string utf8;
+    return tableFromAnsi(ansi, utf8) ? utf8 : narrow(toWide(ansi, CP_ACP));
+}
 
 }  // namespace codepage
 

@@ -1,0 +1,17 @@
+// Table-driven conversion between UTF-8 and the system's ANSI code page, for whole
+// file texts: the platform's own conversions run through UTF-16 twice and cost
+// several times the reading or writing of the file. The tables are filled from the
+// platform's conversions, so the result is the platform's byte for byte; a text the
+// tables cannot answer for exactly (bytes that are no character, characters outside
+// the basic plane, a code page of more than two bytes a character) returns false
+// and the caller converts it the platform's way.
+#pragma once
+
+#include <string>
+
+namespace codepage {
+
+bool tableToAnsi(const std::string& utf8, std::string& ansi);
+bool tableFromAnsi(const std::string& ansi, std::string& utf8);
+
+}  // namespace codepage
