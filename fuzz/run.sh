@@ -52,5 +52,5 @@ for target in bitmap jpeg; do
     true
   grep -qE "==[0-9]+==ERROR|^SUMMARY|timeout|out-of-memory" "$build/${target}.log" && status=1
 done
-ls "$build/findings"
+echo "fuzz: findings of all runs so far in $build/findings: $(ls "$build/findings" | tr "\n" " ")"
 exit $status

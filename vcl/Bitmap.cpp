@@ -44,7 +44,8 @@ private:
 // The palette follows the header (and the bit masks of an info header); a short or
 // missing palette leaves the other entries black, and a file without any entries
 // gets a grey ramp so that the picture stays visible.
-void ReadPalette(const Reader& reader, size_t start, size_t end, size_t entrySize, uint32_t used, BitmapPixels& pixels) {
+void ReadPalette(const Reader& reader, size_t start, size_t end, size_t entrySize, uint32_t used,
+                 BitmapPixels& pixels) {
     const uint32_t possible = 1u << pixels.bitsPerPixel;
     const uint32_t wanted = (used == 0 || used > possible) ? possible : used;
     uint32_t read = 0;
@@ -232,7 +233,8 @@ BitmapPixels ParseBitmap(std::shared_ptr<const std::string> file) {
     // Every row must lie inside the file (the last one may lack its padding).
     const uint64_t rowBits = static_cast<uint64_t>(width) * static_cast<uint64_t>(bits);
     pixels.stride = static_cast<size_t>((rowBits + 31) / 32 * 4);
-    const uint64_t needed = static_cast<uint64_t>(pixels.stride) * static_cast<uint64_t>(height - 1) + (rowBits + 7) / 8;
+    const uint64_t needed =
+        static_cast<uint64_t>(pixels.stride) * static_cast<uint64_t>(height - 1) + (rowBits + 7) / 8;
     if (needed > bytes.size() - dataOffset) Invalid();
     return pixels;
 }
@@ -247,10 +249,9 @@ const uint8_t* RowBytes(const BitmapPixels& pixels, int y, int begin, int end, s
         return reinterpret_cast<const uint8_t*>(pixels.buffer->Row(y) + begin);
     }
     const size_t storedRow = static_cast<size_t>(pixels.bottomUp ? pixels.height - 1 - y : y);
-    const uint8_t* row = pixels.expanded
-                             ? pixels.expanded->data() + storedRow * pixels.stride
-                             : reinterpret_cast<const uint8_t*>(pixels.file->data()) + pixels.offset +
-                                   storedRow * pixels.stride;
+    const uint8_t* row = pixels.expanded ? pixels.expanded->data() + storedRow * pixels.stride
+                                         : reinterpret_cast<const uint8_t*>(pixels.file->data()) + pixels.offset +
+                                               storedRow * pixels.stride;
     switch (pixels.form) {
         case BitmapPixels::Form::Blue24:
             channels = 3;
@@ -307,9 +308,7 @@ void TBitmap::LoadFromBytes(std::string bytes) {
     drawn_.Clear();
 }
 
-std::unique_ptr<TGraphic> TBitmap::Clone() const {
-    return std::make_unique<TBitmap>(*this);
-}
+std::unique_ptr<TGraphic> TBitmap::Clone() const { return std::make_unique<TBitmap>(*this); }
 
 void TBitmap::Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) {
     if (!pixels_) return;

@@ -18,11 +18,11 @@ struct BitmapPixels {
     Form form = Form::Buffer;
     int width = 0;
     int height = 0;
-    std::shared_ptr<const std::string> file;  // the file's bytes, for every form but Buffer
+    std::shared_ptr<const std::string> file;               // the file's bytes, for every form but Buffer
     std::shared_ptr<const std::vector<uint8_t>> expanded;  // RLE pictures: one index a pixel, top-down
     std::shared_ptr<const PixelBuffer> buffer;             // Form::Buffer
-    size_t offset = 0;  // of the first stored row in `file`
-    size_t stride = 0;  // bytes from one stored row to the next
+    size_t offset = 0;                                     // of the first stored row in `file`
+    size_t stride = 0;                                     // bytes from one stored row to the next
     bool bottomUp = true;
     int bitsPerPixel = 0;
     std::array<uint32_t, 256> palette{};  // 0x00RRGGBB; missing entries black

@@ -106,8 +106,7 @@ bool SkipScanlines(j_decompress_ptr info, ErrorManager* errors, JDIMENSION rows)
     jpeg_skip_scanlines(info, rows);
     return true;
 }
-bool ReadScanlines(j_decompress_ptr info, ErrorManager* errors, JSAMPARRAY rows, JDIMENSION count,
-                   JDIMENSION* read) {
+bool ReadScanlines(j_decompress_ptr info, ErrorManager* errors, JSAMPARRAY rows, JDIMENSION count, JDIMENSION* read) {
     if (setjmp(errors->jump)) return false;
     *read = jpeg_read_scanlines(info, rows, count);
     return true;
@@ -204,8 +203,8 @@ void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const 
     info.scale_denom = 8;
     if (!CalcOutputDimensions(&info, &errors)) return;
     const int channels = cmyk ? 4 : 3;
-    resample::Resampler resampler(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                                  drawnWidth, drawnHeight, inside, channels, pixels);
+    resample::Resampler resampler(static_cast<int>(info.output_width), static_cast<int>(info.output_height), drawnWidth,
+                                  drawnHeight, inside, channels, pixels);
     if (resampler.FirstRow() >= resampler.EndRow()) return;
     if (!StartDecompress(&info, &errors)) return;
 
@@ -217,8 +216,7 @@ void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const 
     }
     const size_t rowOffset = (static_cast<size_t>(resampler.FirstColumn()) - firstColumn) * channels;
     errors.watchInputEnd = !jpeg_has_multiple_scans(&info);
-    if (resampler.FirstRow() > 0 &&
-        !SkipScanlines(&info, &errors, static_cast<JDIMENSION>(resampler.FirstRow())))
+    if (resampler.FirstRow() > 0 && !SkipScanlines(&info, &errors, static_cast<JDIMENSION>(resampler.FirstRow())))
         return;
 
     constexpr int kRowsAtOnce = 8;
@@ -226,8 +224,7 @@ void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const 
     std::vector<uint8_t> buffer(rowBytes * kRowsAtOnce);
     JSAMPROW rows[kRowsAtOnce];
     for (int i = 0; i < kRowsAtOnce; ++i) rows[i] = buffer.data() + rowBytes * i;
-    while (!resampler.Done() &&
-           static_cast<int>(info.output_scanline) < resampler.EndRow()) {
+    while (!resampler.Done() && static_cast<int>(info.output_scanline) < resampler.EndRow()) {
         const int first = static_cast<int>(info.output_scanline);
         const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, resampler.EndRow() - first));
         JDIMENSION read = 0;

@@ -102,8 +102,8 @@ void FinishAcross(const AxisTaps& columns, const uint32_t* sums, uint32_t* out) 
             green += weight * source[1];
             red += weight * source[2];
         }
-        out[x] = static_cast<uint32_t>((red + half) >> shift) << 16 | static_cast<uint32_t>((green + half) >> shift) << 8 |
-                 static_cast<uint32_t>((blue + half) >> shift);
+        out[x] = static_cast<uint32_t>((red + half) >> shift) << 16 |
+                 static_cast<uint32_t>((green + half) >> shift) << 8 | static_cast<uint32_t>((blue + half) >> shift);
     }
 }
 

@@ -53,10 +53,10 @@ AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd
 // green, red (and one ignored byte when channels is 4).
 class Resampler {
 public:
-    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
-              int channels, PixelRows output);
-    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
-              int channels, PixelBuffer& output)
+    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible, int channels,
+              PixelRows output);
+    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible, int channels,
+              PixelBuffer& output)
         : Resampler(sourceWidth, sourceHeight, outputWidth, outputHeight, visible, channels, RowsOf(output)) {}
     int FirstColumn() const { return columns_.sourceBegin; }
     int EndColumn() const { return columns_.sourceEnd; }

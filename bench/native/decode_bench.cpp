@@ -9,10 +9,10 @@
 #include "vcl/Jpeg.h"
 #include "vcl/SysUtils.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +37,13 @@ double Milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double CpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -56,6 +63,7 @@ TRect ModeTwoDestination(int width, int height) {
 int DrawOne(const std::string& path) {
     PixelBuffer screen(kScreenWidth, kScreenHeight);
     const long idle = PeakKilobytes();
+    const double cpuStart = CpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     const bool isJpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
     std::unique_ptr<TGraphic> picture;
@@ -67,14 +75,15 @@ int DrawOne(const std::string& path) {
     picture->Draw(screen, ModeTwoDestination(picture->Width(), picture->Height()),
                   Rect(0, 0, kScreenWidth, kScreenHeight));
     const double elapsed = Milliseconds(start);
-    std::printf("%.3f %ld\n", elapsed, PeakKilobytes() - idle);
+    std::printf("%.3f %ld %.3f\n", elapsed, PeakKilobytes() - idle, CpuMilliseconds() - cpuStart);
     return screen.Pixel(kScreenWidth / 2, kScreenHeight / 2) == 0xFFFFFFFF;  // keeps the draw
 }
 
 int ReadOne(const std::string& path) {
+    const double cpuStart = CpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     const std::string bytes = files::readAll(path);
-    std::printf("%.3f 0\n", Milliseconds(start));
+    std::printf("%.3f 0 %.3f\n", Milliseconds(start), CpuMilliseconds() - cpuStart);
     return bytes.empty();
 }
 
@@ -124,7 +133,7 @@ Measure Run(const std::vector<std::string>& command, bool reportsItself) {
         Measure measure{wall, cpu, 0};
         if (reportsItself) {
             long kilobytes = 0;
-            std::sscanf(output.c_str(), "%lf %ld", &measure.milliseconds, &kilobytes);
+            std::sscanf(output.c_str(), "%lf %ld %lf", &measure.milliseconds, &kilobytes, &measure.cpuMilliseconds);
             measure.peakMebibytes = kilobytes / 1024.0;
         }
         if (measure.milliseconds < best.milliseconds) {
@@ -266,10 +275,11 @@ int main(int argc, char** argv) {
 
     const bool haveDjpeg = HaveProgram("djpeg");
     const bool haveConvert = HaveProgram("convert");
-    std::printf("File to the pixels of a %dx%d screen in size mode 2, fastest of %d runs. Wall time: ours timed\n"
-                "inside a fresh process (load + draw), djpeg and convert as whole processes. CPU time: user +\n"
-                "system time of each whole process (ours then includes start-up and the screen buffer).\n",
-                kScreenWidth, kScreenHeight, kRuns);
+    std::printf(
+        "File to the pixels of a %dx%d screen in size mode 2, fastest of %d runs. Ours: wall and CPU\n"
+        "(user + system) time of load + draw, measured inside a fresh process; djpeg and convert: wall\n"
+        "and CPU time of the whole process.\n",
+        kScreenWidth, kScreenHeight, kRuns);
     const struct {
         const char* title;
         const std::string& path;
@@ -286,9 +296,8 @@ int main(int argc, char** argv) {
             djpegFull = Run({"djpeg", "-dct", "int", "-outfile", "/dev/null", jpeg.path}, false);
             PrintRow("djpeg full size", djpegFull);
             if (jpeg.large)
-                PrintRow("djpeg -scale 3/8", Run({"djpeg", "-dct", "int", "-scale", "3/8", "-outfile", "/dev/null",
-                                                  jpeg.path},
-                                                 false));
+                PrintRow("djpeg -scale 3/8",
+                         Run({"djpeg", "-dct", "int", "-scale", "3/8", "-outfile", "/dev/null", jpeg.path}, false));
         }
         if (haveConvert) {
             convert = Run({"convert", jpeg.path, "-resize", "1920x1280", "bmp:/dev/null"}, false);
@@ -306,7 +315,8 @@ int main(int argc, char** argv) {
     PrintRow("Tolvex TBitmap load + draw", ours);
     const Measure raw = Run({self, "--read", bmp}, true);
     PrintRow("reading the file", raw);
-    if (haveConvert) PrintRow("convert -resize 1920x1440", Run({"convert", bmp, "-resize", "1920x1440", "bmp:/dev/null"}, false));
+    if (haveConvert)
+        PrintRow("convert -resize 1920x1440", Run({"convert", bmp, "-resize", "1920x1440", "bmp:/dev/null"}, false));
     PrintRatio("ours / reading the file", ours, raw, 2.0);
     return 0;
 }

@@ -37,8 +37,8 @@ inline double Psnr(const PixelBuffer& a, const PixelBuffer& b, const TRect& regi
     for (int y = region.Top; y < region.Bottom; ++y)
         for (int x = region.Left; x < region.Right; ++x)
             for (int shift = 0; shift <= 16; shift += 8) {
-                const double difference =
-                    static_cast<double>((a.Pixel(x, y) >> shift) & 0xFF) - static_cast<double>((b.Pixel(x, y) >> shift) & 0xFF);
+                const double difference = static_cast<double>((a.Pixel(x, y) >> shift) & 0xFF) -
+                                          static_cast<double>((b.Pixel(x, y) >> shift) & 0xFF);
                 squares += difference * difference;
                 ++values;
             }
@@ -121,7 +121,9 @@ inline PixelBuffer PhotoLike(int width, int height) {
             const double grain = static_cast<double>((noise >> 16) & 15) - 7.5;
             const double texture = 30 * std::sin(x * 0.21 + std::sin(y * 0.05) * 3) * std::cos(y * 0.13);
             const bool edge = ((x / 97) + (y / 61)) % 3 == 0;
-            auto channel = [](double value) { return static_cast<int>(std::lround(std::fmin(255, std::fmax(0, value)))); };
+            auto channel = [](double value) {
+                return static_cast<int>(std::lround(std::fmin(255, std::fmax(0, value))));
+            };
             const int red = channel(60 + 150 * u + texture + grain + (edge ? 40 : 0));
             const int green = channel(90 + 100 * v + 0.6 * texture + grain);
             const int blue = channel(200 - 120 * u * v - texture * 0.4 + grain - (edge ? 50 : 0));

@@ -14,9 +14,9 @@ using picture_support::ReadFixture;
 // The picture every valid BMP fixture shows (scripts/make-image-fixtures.py).
 constexpr int kWidth = 13, kHeight = 5;
 const uint32_t kPalette[16] = {
-    Pixel(0, 0, 0),     Pixel(255, 255, 255), Pixel(255, 0, 0),   Pixel(0, 255, 0),
-    Pixel(0, 0, 255),   Pixel(255, 255, 0),   Pixel(0, 255, 255), Pixel(255, 0, 255),
-    Pixel(128, 0, 0),   Pixel(0, 128, 0),     Pixel(0, 0, 128),   Pixel(128, 128, 0),
+    Pixel(0, 0, 0),     Pixel(255, 255, 255), Pixel(255, 0, 0),     Pixel(0, 255, 0),
+    Pixel(0, 0, 255),   Pixel(255, 255, 0),   Pixel(0, 255, 255),   Pixel(255, 0, 255),
+    Pixel(128, 0, 0),   Pixel(0, 128, 0),     Pixel(0, 0, 128),     Pixel(128, 128, 0),
     Pixel(0, 128, 128), Pixel(128, 0, 128),   Pixel(192, 192, 192), Pixel(128, 128, 128),
 };
 int PatternIndex(int x, int y, bool oneBit) { return oneBit ? (x + y) % 2 : (x / 3 + y) % 16; }

@@ -70,8 +70,8 @@ TEST(Resample, MatchesAreaAveragingAndBilinearScaling) {
     const struct {
         int sourceWidth, sourceHeight, width, height;
     } cases[] = {
-        {40, 30, 40, 30},  {40, 30, 20, 15}, {40, 30, 13, 7},  {41, 29, 17, 29}, {40, 30, 1, 1},
-        {12, 9, 31, 25},   {12, 9, 24, 18},  {5, 5, 100, 3},   {1, 1, 7, 5},     {60, 20, 15, 60},
+        {40, 30, 40, 30}, {40, 30, 20, 15}, {40, 30, 13, 7}, {41, 29, 17, 29}, {40, 30, 1, 1},
+        {12, 9, 31, 25},  {12, 9, 24, 18},  {5, 5, 100, 3},  {1, 1, 7, 5},     {60, 20, 15, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x"
@@ -123,8 +123,8 @@ TEST(Resample, ThinLinesSurviveReduction) {
 }
 
 TEST(Resample, WeightsSumToOneAndStayInsideTheSource) {
-    for (const auto& [source, output] : {std::pair{1000, 7}, std::pair{7, 1000}, std::pair{999, 1000},
-                                         std::pair{65000, 1920}, std::pair{3, 3}}) {
+    for (const auto& [source, output] :
+         {std::pair{1000, 7}, std::pair{7, 1000}, std::pair{999, 1000}, std::pair{65000, 1920}, std::pair{3, 3}}) {
         const resample::AxisTaps taps = resample::MakeTaps(source, output, 0, output);
         for (size_t i = 0; i < taps.first.size(); ++i) {
             int sum = 0;
