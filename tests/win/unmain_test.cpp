@@ -1,0 +1,160 @@
+// The slideshow window in this process, over files in a temporary folder: what its
+// creation reads and shows, how an error stops it, and its preview window.
+#include "show/UnMain.h"
+#include "tests/e2e/ScreenSaverRun.h"
+#include "tests/unit/TempFolder.h"
+#include "vcl/Events.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class CapturedErrors {
+public:
+    CapturedErrors() : previous_(SetErrorReporter([this](const std::string& m) { messages.push_back(m); })) {}
+    ~CapturedErrors() { SetErrorReporter(previous_); }
+    std::vector<std::string> messages;
+
+private:
+    ErrorReporter previous_;
+};
+
+// A folder whose files are named from "<folder>\Tolvex", with a 40 x 30 picture.
+class SlideshowFiles {
+public:
+    SlideshowFiles() { picture = writeFile("pic.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x00FF00))); }
+    std::string BasePath() const { return folder_.path("Tolvex"); }
+    void WriteSettings(const std::vector<std::string>& lines) const { writeLines("Tolvex.INI", lines); }
+    void WriteGroup(const std::string& digit, const std::vector<std::string>& lines) const {
+        writeLines("TOLVEX" + digit + ".GRD", lines);
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(codepage::widen(folder_.path(name))); }
+    std::string picture;
+
+private:
+    std::string writeFile(const std::string& name, const std::string& bytes) const {
+        e2e::writeBytes(codepage::widen(folder_.path(name)), bytes);
+        return folder_.path(name);
+    }
+    void writeLines(const std::string& name, const std::vector<std::string>& lines) const {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += codepage::toAnsi(line) + "\r\n";
+        writeFile(name, bytes);
+    }
+    TempFolder folder_;
+};
+
+// The form outlives no test: the activation handler it installs goes with it, and
+// the application window its destruction shows is hidden again.
+struct ApplicationReset {
+    ~ApplicationReset() {
+        Application.OnActivate = nullptr;
+        ShowWindow(Application.Handle(), SW_HIDE);
+    }
+};
+
+TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTimer) {
+    SlideshowFiles files;
+    files.WriteSettings({"[Time]", "Count=7", "[Show]", "Size=1", "BackColor=clAqua", "[File]", "GroupName=旅行"});
+    files.WriteGroup("0", {"標準"});
+    files.WriteGroup("3", {"旅行", files.picture, files.picture});
+    ApplicationReset reset;
+    TFmMain form(files.BasePath());
+    EXPECT_EQ(FmMain, &form);
+    form.DoCreate();
+
+    EXPECT_EQ(form.Caption(), "Tolvex Vol.1 スライドショウ");
+    EXPECT_EQ(form.FormStyle(), fsStayOnTop);
+    EXPECT_EQ(form.BorderStyle(), bsNone);
+    EXPECT_EQ(form.WindowState(), wsMaximized);
+    EXPECT_EQ(form.Color(), clAqua);
+    EXPECT_EQ(form.FShow->FInterval, 700);
+    EXPECT_EQ(form.FShow->FSizeMode, 1);
+    EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
+    EXPECT_EQ(form.FShow->FSlideIndex, 2);
+    EXPECT_TRUE(form.GrpImage.Visible());
+    EXPECT_EQ(form.GrpImage.Picture().Width(), 40);
+    // Placed in the area the maximized window is going to cover.
+    EXPECT_EQ(form.GrpImage.Width(), GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_TRUE(form.Timer1.Enabled());
+    EXPECT_EQ(form.Timer1.Interval(), 700);
+    EXPECT_TRUE(form.FCloseOnInput);
+    EXPECT_EQ(form.FMouseX, -1);
+    EXPECT_EQ(form.FMouseY, -1);
+}
+
+TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
+    SlideshowFiles files;
+    files.WriteSettings({"[Time]", "Count=7", "[Show]", "BackColor=red"});
+    CapturedErrors errors;
+    ApplicationReset reset;
+    TFmMain form(files.BasePath());
+    form.DoCreate();
+
+    ASSERT_EQ(errors.messages, std::vector<std::string>{"'red' は整数ではありません"});
+    EXPECT_EQ(form.Color(), clBlack);
+    EXPECT_FALSE(form.Timer1.Enabled());
+    EXPECT_EQ(form.FShow->FPictureList.Count(), 0);
+    EXPECT_FALSE(files.Exists("TOLVEX0.GRD"));  // the list was never resolved
+}
+
+TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
+    SlideshowFiles files;
+    ApplicationReset reset;
+    auto owner = std::make_unique<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    form.DoCreate();
+    form.Show();
+    ASSERT_TRUE(form.Visible());
+    form.FMouseX = form.FMouseY = -1;  // whatever the system reported on showing
+
+    form.FormMouseMove(0, 5, 9);
+    form.FormMouseMove(0, 5, 9);
+    EXPECT_TRUE(form.Visible());
+    EXPECT_EQ(form.FMouseX, 5);
+    EXPECT_EQ(form.FMouseY, 9);
+    form.FCloseOnInput = false;
+    form.FormMouseMove(0, 6, 9);
+    EXPECT_TRUE(form.Visible());
+    form.FCloseOnInput = true;
+    form.FormMouseMove(0, 5, 10);
+    EXPECT_FALSE(form.Visible());  // closed: a form that is not the main form hides
+
+    // Destroyed outside the preview, the window shows the application window.
+    owner.reset();
+    EXPECT_TRUE(IsWindowVisible(Application.Handle()));
+}
+
+TEST(SlideshowWindow, ThePreviewIsAChildOfTheHostCoveringItsClientArea) {
+    SlideshowFiles files;
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 50, 60, 200, 150, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    PreviewWnd = host;
+    ApplicationReset reset;
+    {
+        TFmMain form(files.BasePath());
+        form.DoCreate();
+        form.Show();
+        HWND window = form.Handle();
+        EXPECT_EQ(GetParent(window), host);
+        const LONG style = GetWindowLongW(window, GWL_STYLE);
+        EXPECT_TRUE(style & WS_CHILD);
+        EXPECT_FALSE(style & WS_POPUP);
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        EXPECT_EQ(rect.left, 50);
+        EXPECT_EQ(rect.top, 60);
+        EXPECT_EQ(rect.right, 250);
+        EXPECT_EQ(rect.bottom, 210);
+    }
+    // Destroyed in the preview, the window leaves the application window hidden.
+    EXPECT_FALSE(IsWindowVisible(Application.Handle()));
+    EXPECT_EQ(FmMain, nullptr);
+    PreviewWnd = nullptr;
+    DestroyWindow(host);
+}
+
+}  // namespace
