@@ -20,18 +20,10 @@ void refuseEqualsSign(const std::string& name) {
 // The group file: the name as line 1, then one path a line, replaced whole.
 void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
     if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
-    // The text is made in one piece and converted at once: long lists are common.
-    size_t length = name.size() + 2;
-    for (const std::string& picture : pictures.Items()) length += picture.size() + 2;
-    std::string text;
-    text.reserve(length);
-    text += name;
-    text += "\r\n";
-    for (const std::string& picture : pictures.Items()) {
-        text += picture;
-        text += "\r\n";
-    }
-    files::writeAllReplacing(path, codepage::toAnsi(text));
+    // The list is converted straight into the file's bytes: long lists are common.
+    std::string bytes = codepage::toAnsi(name + "\r\n");
+    codepage::appendAnsiLines(pictures.Items(), bytes);
+    files::writeAllReplacing(path, bytes);
 }
 
 // The list reader on a group file: every line but the name.

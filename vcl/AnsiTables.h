@@ -8,10 +8,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace codepage {
 
 bool tableToAnsi(const std::string& utf8, std::string& ansi);
+// Appends every line followed by CR LF; on false, ansi is as it was.
+bool tableAppendLines(const std::vector<std::string>& lines, std::string& ansi);
 bool tableFromAnsi(const std::string& ansi, std::string& utf8);
 
 }  // namespace codepage

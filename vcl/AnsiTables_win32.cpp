@@ -36,11 +36,13 @@ public:
 
     // A character of the basic plane takes as many bytes in UTF-8 as in the code
     // page or more, so the output fits in a buffer of the input's size.
-    bool toAnsi(const std::string& utf8, std::string& ansi) const {
+    // Appends the conversion to ansi; on false, ansi holds a part of it.
+    bool appendAnsi(const std::string& utf8, std::string& ansi) const {
         if (!usable_) return false;
-        ansi.resize(utf8.size());
+        const size_t offset = ansi.size();
+        ansi.resize(offset + utf8.size());
         const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-        auto* out = reinterpret_cast<unsigned char*>(ansi.data());
+        auto* out = reinterpret_cast<unsigned char*>(ansi.data()) + offset;
         const size_t size = utf8.size();
         for (size_t i = 0; i < size;) {
             const size_t ascii = asciiRun(bytes + i, size - i);
@@ -214,8 +216,26 @@ bool tableToAnsi(const std::string& utf8, std::string& ansi) {
         ansi = utf8;
         return true;
     }
+    ansi.clear();
     std::lock_guard<std::mutex> lock(tablesMutex);
-    return tables().toAnsi(utf8, ansi);
+    return tables().appendAnsi(utf8, ansi);
+}
+
+bool tableAppendLines(const std::vector<std::string>& lines, std::string& ansi) {
+    const size_t start = ansi.size();
+    size_t length = 0;
+    for (const std::string& line : lines) length += line.size() + 2;
+    ansi.reserve(start + length);
+    static const std::string lineEnd = "\r\n";
+    std::lock_guard<std::mutex> lock(tablesMutex);
+    Tables& converter = tables();
+    for (const std::string& line : lines) {
+        if (!converter.appendAnsi(line, ansi) || !converter.appendAnsi(lineEnd, ansi)) {
+            ansi.resize(start);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool tableFromAnsi(const std::string& ansi, std::string& utf8) {

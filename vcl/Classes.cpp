@@ -86,15 +86,9 @@ void TStringList::SetAnsiText(const std::string& bytes) {
 }
 
 std::string TStringList::AnsiText() const {
-    size_t length = 0;
-    for (const std::string& item : items_) length += item.size() + 2;
     std::string text;
-    text.reserve(length);
-    for (const std::string& item : items_) {
-        text += item;
-        text += "\r\n";
-    }
-    return codepage::toAnsi(text);
+    codepage::appendAnsiLines(items_, text);
+    return text;
 }
 
 void TStringList::LoadFromFile(const std::string& path) { SetAnsiText(files::readAll(path)); }

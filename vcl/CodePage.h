@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace codepage {
 
@@ -13,6 +14,9 @@ int ansiCodePage();
 // becomes its default character.
 std::string toAnsi(const std::string& utf8);
 std::string fromAnsi(const std::string& ansi);
+// Appends every line followed by CR LF, converted as toAnsi does: a whole file's
+// text without first joining it.
+void appendAnsiLines(const std::vector<std::string>& lines, std::string& ansi);
 
 #ifdef _WIN32
 std::wstring widen(const std::string& utf8);

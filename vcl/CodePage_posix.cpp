@@ -89,6 +89,18 @@ void setAnsiCodePage(int codePage) { currentCodePage = codePage; }
 std::string toAnsi(const std::string& utf8) { return convert(utf8, "UTF-8", iconvName(currentCodePage)); }
 std::string fromAnsi(const std::string& ansi) { return convert(ansi, iconvName(currentCodePage), "UTF-8"); }
 
+void appendAnsiLines(const std::vector<std::string>& lines, std::string& ansi) {
+    size_t length = 0;
+    for (const std::string& line : lines) length += line.size() + 2;
+    std::string text;
+    text.reserve(length);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    ansi += toAnsi(text);
+}
+
 }  // namespace codepage
 
 std::string AnsiUpperCase(const std::string& text) {

@@ -36,6 +36,13 @@ std::string toAnsi(const std::string& utf8) {
     return tableToAnsi(utf8, ansi) ? ansi : fromWide(widen(utf8), CP_ACP);
 }
 
+void appendAnsiLines(const std::vector<std::string>& lines, std::string& ansi) {
+    if (tableAppendLines(lines, ansi)) return;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    ansi += toAnsi(text);
+}
+
 std::string fromAnsi(const std::string& ansi) {
     std::string utf8;
     return tableFromAnsi(ansi, utf8) ? utf8 : narrow(toWide(ansi, CP_ACP));
