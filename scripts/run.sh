@@ -60,7 +60,7 @@ run_on_virtual_display() {
     kill -0 "$saver" 2>/dev/null || break
     sleep 0.1
   done
-  kill "$saver" 2>/dev/null || true
+  if kill "$saver" 2>/dev/null; then echo "run: the screen saver did not end on the mouse; stopped it" >&2; fi
   wait "$saver" 2>/dev/null || true
   [ -n "$shown" ]
 }
