@@ -55,9 +55,10 @@ public:
     // The whole picture at its natural size.
     PixelBuffer ToPixels() const;
 
-    // Largest RLE picture read, in pixels: an RLE file can describe a picture far
-    // larger than itself, and is expanded in memory at one byte a pixel.
-    static constexpr int64_t kMaxRlePixels = int64_t{1} << 26;
+    // Largest RLE picture read, in pixels (4096 x 4096): an RLE file of a few bytes
+    // can describe a picture far larger than itself, which is expanded in memory at
+    // one byte a pixel and converted pixel by pixel when drawn.
+    static constexpr int64_t kMaxRlePixels = int64_t{1} << 24;
     // Largest width or height accepted.
     static constexpr int64_t kMaxSide = int64_t{1} << 20;
 

@@ -125,6 +125,7 @@ TEST(Bitmap, RaisesTheBitmapErrorForAnythingInvalid) {
         {"100000 x 100000 in 118 bytes", ReadFixture("huge-size.bmp")},
         {"JPEG compression", ReadFixture("compression-jpeg.bmp")},
         {"RLE of 40000 x 40000", ReadFixture("rle8-huge.bmp")},
+        {"RLE of 201 x 327680 (found by fuzzing)", ReadFixture("rle4-above-limit.bmp")},
         {"a JPEG file", ReadFixture("photo-420.jpg")},
         {"empty", ""},
         {"signature only", "BM"},
