@@ -105,6 +105,8 @@ private:
     // The list box belongs to the group selected in GrpCBox: only then does closing
     // write it to that group's file.
     bool ShowsSelectedGroup();
+    // Whether GrpCBox's entry at the index names a group of the directory.
+    bool IsGroupEntry(int index);
 
     std::string basePath_;
     TFont font_;

@@ -251,9 +251,10 @@ void TFmCfg::FormCloseQuery(bool&) {
     });
 }
 
-bool TFmCfg::ShowsSelectedGroup() {
-    const int index = GrpCBox.ItemIndex();
-    return index >= 0 && index == FShownGroup && FGroupMap && FGroupMap->IndexOfName(GrpCBox.Text()) >= 0;
+bool TFmCfg::ShowsSelectedGroup() { return GrpCBox.ItemIndex() == FShownGroup && IsGroupEntry(FShownGroup); }
+
+bool TFmCfg::IsGroupEntry(int index) {
+    return index >= 0 && index < GrpCBox.Count() && FGroupMap && FGroupMap->IndexOfName(GrpCBox.Strings(index)) >= 0;
 }
 
 void TFmCfg::FormClose(TCloseAction&) { DragAcceptFiles(Handle(), FALSE); }
@@ -285,7 +286,7 @@ void TFmCfg::BtnGrpcfgClick() {
 }
 
 void TFmCfg::GrpCBoxChange() {
-    if (FShownGroup >= 0 && FShownGroup < GrpCBox.Count() && FGroupMap->IndexOfName(GrpCBox.Strings(FShownGroup)) >= 0) {
+    if (IsGroupEntry(FShownGroup)) {
         try {
             SavePictureList(GrpCBox.Strings(FShownGroup));
         } catch (...) {

@@ -64,8 +64,9 @@ TWinControl* hintControlAt(POINT point) {
 HWND tooltipWindow() {
     HintState& hints = state();
     if (hints.tooltipWindow) return hints.tooltipWindow;
-    hints.tooltipWindow = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                          0, 0, 0, 0, Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    hints.tooltipWindow =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                        Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;

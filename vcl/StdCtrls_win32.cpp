@@ -405,8 +405,8 @@ void TListBox::WndProc(TMessage& message) {
     if (message.Msg == WM_SYSKEYUP && OnKeyUp) {
         // A key released with Alt held is a key release too.
         WORD key = static_cast<WORD>(message.WParam);
-        const TShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) | (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0) |
-                                  (GetKeyState(VK_MENU) < 0 ? ssAlt : 0);
+        const TShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) |
+                                  (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0) | (GetKeyState(VK_MENU) < 0 ? ssAlt : 0);
         RunEvent([&] { OnKeyUp(key, shift); });
     }
     if (DragMode == dmAutomatic) {
