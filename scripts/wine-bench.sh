@@ -43,7 +43,8 @@ start_display() {
 }
 
 make_prefix() {
-  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && [ -f "$WINEPREFIX/.tolvex-fonts" ] && return
+  [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && [ -f "$WINEPREFIX/.tolvex-fonts" ] \
+    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ] && return
   echo "wine-bench: creating the Wine prefix" >&2
   wineboot -i >/dev/null 2>&1 || true
   # Without a window manager, destroying a managed top-level window takes seconds.
@@ -51,8 +52,11 @@ make_prefix() {
   # The dialogs' font, a proportional Japanese Gothic, drawn with the installed IPA one.
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f >/dev/null 2>&1
+  # A crashing test program ends at once instead of waiting in Wine's debugger.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'false' /f >/dev/null 2>&1
   wineserver -w
-  touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts"
+  touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts" "$WINEPREFIX/.tolvex-nodebugger"
 }
 
 start_display
