@@ -330,8 +330,8 @@ void TBitmap::Draw(PixelBuffer& target, const TRect& destination, const TRect& c
         for (int y = resampler.FirstRow(); y < resampler.EndRow(); ++y)
             resampler.PushRow(RowBytes(*pixels_, y, resampler.FirstColumn(), resampler.EndColumn(), scratch, channels));
         drawn_.Keep(target, destination, visible);
-    } catch (const std::bad_alloc&) {
-        // Too large to draw here: the area shows what it showed.
+    } catch (const std::exception&) {
+        // Out of memory: the area shows what it showed.
     }
 }
 
