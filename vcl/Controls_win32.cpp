@@ -7,10 +7,17 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
-const wchar_t* const controlProperty = L"TolvexControl";
+// The control of each window, asked on every message. A window property would do, but
+// Wine keeps properties in its server: a lookup there costs a round trip per message.
+// A window's messages run on the thread that made it, so each thread keeps its own.
+std::unordered_map<HWND, TWinControl*>& controlsByWindow() {
+    thread_local std::unordered_map<HWND, TWinControl*> controls;
+    return controls;
+}
 const wchar_t* const windowClassName = L"TolvexWindow";
 
 void registerWindowClass(WNDPROC procedure) {
@@ -57,7 +64,9 @@ TWinControl::~TWinControl() {
 }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
-    return window ? static_cast<TWinControl*>(GetPropW(window, controlProperty)) : nullptr;
+    if (!window) return nullptr;
+    const auto found = controlsByWindow().find(window);
+    return found == controlsByWindow().end() ? nullptr : found->second;
 }
 
 HWND TWinControl::Handle() {
@@ -92,7 +101,7 @@ void TWinControl::createHandle() {
     if (!window) throw Exception(Format("ウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
     if (!ownClass) {
         handle_ = window;
-        SetPropW(window, controlProperty, this);
+        controlsByWindow()[window] = this;
         systemProcedure_ = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProcedure)));
     }
@@ -231,14 +240,14 @@ LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT msg, WPARAM wPar
     if (msg == WM_NCCREATE) {
         auto* created = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         created->handle_ = window;
-        SetPropW(window, controlProperty, created);
+        controlsByWindow()[window] = created;
     }
     TWinControl* control = FromHandle(window);
     if (!control) return DefWindowProcW(window, msg, wParam, lParam);
     TMessage message{msg, wParam, lParam, 0};
     if (!RunEvent([&] { control->WndProc(message); })) message.Result = 0;
     if (msg == WM_NCDESTROY) {
-        RemovePropW(window, controlProperty);
+        controlsByWindow().erase(window);
         if (control->systemProcedure_)
             SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(control->systemProcedure_));
         control->handle_ = nullptr;

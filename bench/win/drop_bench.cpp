@@ -1,0 +1,154 @@
+// Dropping a folder of 10,000 pictures on the settings dialog: the time from the
+// WM_DROPFILES message until the list box has painted them (listing, filter, appends,
+// count caption, extent), against a plain FindFirstFileW loop over the same folder,
+// measured side by side in one run.
+//
+// The folder is the one drop_list_bench makes beside the executable (creating 10,000
+// files takes Wine half a minute or more); it is made here when that bench has not run.
+#include "config/UnCfg.h"
+#include "util/FileSearch.h"
+#include "tests/unit/TempFolder.h"
+#include "tests/win/ShellDrop.h"
+#include "vcl/CodePage.h"
+#include "vcl/Forms.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFileCount = 10000;
+constexpr int kRounds = 5;
+
+using Clock = std::chrono::steady_clock;
+
+std::string benchFolder() {
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    std::wstring folder(module, length);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    return codepage::narrow(folder) + "drop_list_bench 写真";
+}
+
+bool makeFiles(const std::string& folder) {
+    const char* const extensions[] = {".jpg", ".jpeg", ".bmp", ".JPG"};
+    for (int i = 0; i < kFileCount; ++i) {
+        const std::string name = folder + "\\写真 " + std::to_string(100000 + i) + extensions[i % 4];
+        HANDLE file = CreateFileW(codepage::widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        CloseHandle(file);
+    }
+    return true;
+}
+
+// The baseline: every entry's full path, as wide text, from the bare directory search.
+size_t plainLoop(const std::string& folder) {
+    const std::wstring prefix = codepage::widen(folder) + L"\\";
+    std::vector<std::wstring> paths;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((prefix + L"*.*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) paths.push_back(prefix + entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return paths.size();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Lets the dialog handle what is waiting (painting included).
+void settle() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+}  // namespace
+
+int main() {
+    const std::string folder = benchFolder();
+    if (plainLoop(folder) != kFileCount) {
+        const auto setupStart = Clock::now();
+        CreateDirectoryW(codepage::widen(folder).c_str(), nullptr);
+        if (!makeFiles(folder)) {
+            std::printf("could not create the files in %s\n", folder.c_str());
+            return 1;
+        }
+        std::printf("(made the folder in %.1f s)\n", millisecondsSince(setupStart) / 1000);
+    }
+
+    TempFolder settings;
+    TFmCfg form(settings.path("TOLVEX"));
+    form.DoCreate();
+    form.Show();
+    settle();
+
+    size_t plainCount = 0;
+    plainLoop(folder);  // warm the directory cache
+    std::vector<double> plainTimes, dropTimes;
+    int shown = 0;
+    // Alternate which goes first, so that neither always finds the caches warmer.
+    for (int round = 0; round < kRounds; ++round) {
+        form.BtnAllClsClick();
+        settle();
+        auto start = Clock::now();
+        if (round % 2 == 0) {
+            plainCount = plainLoop(folder);
+            plainTimes.push_back(millisecondsSince(start));
+            start = Clock::now();
+        }
+        SendMessageW(form.Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(shelldrop::MakeDrop({folder})), 0);
+        UpdateWindow(form.BmpListBox.Handle());
+        UpdateWindow(form.PaBase.Handle());
+        dropTimes.push_back(millisecondsSince(start));
+        shown = form.BmpListBox.Count();
+        if (round % 2 == 1) {
+            start = Clock::now();
+            plainCount = plainLoop(folder);
+            plainTimes.push_back(millisecondsSince(start));
+        }
+    }
+    const std::string caption = form.PaBase.Caption();
+    // Where the time of a drop goes.
+    TStringList scratch;
+    auto start = Clock::now();
+    ListFiles(scratch, folder, false);
+    int pictures = 0;
+    for (const std::string& path : scratch.Items()) pictures += MatchExt(path, "*.bmp;*.jpg;*.jpeg") ? 1 : 0;
+    const double listing = millisecondsSince(start);
+    form.BtnAllClsClick();
+    start = Clock::now();
+    form.BmpListBox.BeginUpdate();
+    for (const std::string& path : scratch.Items()) form.BmpListBox.Add(path);
+    form.BmpListBox.EndUpdate();
+    const double appending = millisecondsSince(start);
+
+    const double plain = median(plainTimes), dropped = median(dropTimes);
+    std::printf("folder of %d files, median of %d rounds\n", kFileCount, kRounds);
+    std::printf("  plain FindFirstFileW loop    : %8.2f ms (%zu files)\n", plain, plainCount);
+    std::printf("  drop until the list shows it : %8.2f ms (%d entries, caption \"%s\")\n", dropped, shown,
+                caption.c_str());
+    std::printf("  ratio                        : %8.2f\n", dropped / plain);
+    std::printf("  of which, once each:\n");
+    std::printf("    ListFiles + MatchExt       : %8.2f ms (%d pictures)\n", listing, pictures);
+    std::printf("    appending in one batch     : %8.2f ms\n", appending);
+
+    form.Close();
+    settle();
+    return plainCount == kFileCount && shown == kFileCount ? 0 : 1;
+}

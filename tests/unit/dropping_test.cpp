@@ -1,0 +1,92 @@
+// What one dropped name adds to the picture list, on a model of a file system: long
+// names, folders listed once without recursion, the picture filter on every candidate.
+#include "config/Dropping.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kFilter = "*.bmp;*.jpg;*.jpeg";
+
+// Folders with their listings as the disk would give them; short names mapped to long.
+struct ModelFiles {
+    std::map<std::string, std::string> longNames;
+    std::map<std::string, std::vector<std::string>> folders;
+    std::vector<std::string> listed;  // every folder ListFiles was asked for
+    bool recursed = false;
+
+    std::string GetLongPath(const std::string& path) {
+        const auto found = longNames.find(path);
+        return found == longNames.end() ? path : found->second;
+    }
+    bool DirExists(const std::string& path) { return folders.count(path) > 0; }
+    void ListFiles(TStringList& list, const std::string& folder, bool recurse) {
+        listed.push_back(folder);
+        recursed = recursed || recurse;
+        for (const std::string& entry : folders.at(folder)) list.Add(entry);
+    }
+};
+
+std::vector<std::string> dropped(ModelFiles& files, const std::vector<std::string>& names, TStringList& scratch) {
+    std::vector<std::string> appended;
+    for (const std::string& name : names)
+        dropping::AppendDroppedName(files, name, kFilter, scratch,
+                                    [&](const std::string& entry) { appended.push_back(entry); });
+    return appended;
+}
+
+struct DropCase {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<std::string> expected;
+};
+
+TEST(Dropping, EachNameAddsItsPicturesInTheShellsOrder) {
+    ModelFiles files;
+    files.longNames = {{"C:\\PICTUR~1\\LONGNA~1.JPG", "C:\\Pictures\\long name.jpg"},
+                       {"C:\\PICTUR~1", "C:\\Pictures"}};
+    files.folders = {
+        {"C:\\Pictures", {"C:\\Pictures\\b.jpg", "C:\\Pictures\\notes.txt", "C:\\Pictures\\a.BMP"}},
+        {"C:\\年表", {"C:\\年表\\x.jpeg", "C:\\年表\\y.gif"}},
+        {"C:", {"C:\\root.jpg", "C:\\boot.ini"}},
+        {"C:\\Empty", {}},
+    };
+    const std::vector<DropCase> cases = {
+        {"one file", {"C:\\Pictures\\b.jpg"}, {"C:\\Pictures\\b.jpg"}},
+        {"a gif", {"C:\\Pictures\\y.gif"}, {}},
+        {"a name without an extension", {"C:\\Pictures\\readme"}, {}},
+        {"a short name", {"C:\\PICTUR~1\\LONGNA~1.JPG"}, {"C:\\Pictures\\long name.jpg"}},
+        {"a folder", {"C:\\Pictures"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
+        {"a folder by its short name", {"C:\\PICTUR~1"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
+        {"two folders", {"C:\\年表", "C:\\Pictures"}, {"C:\\年表\\x.jpeg", "C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
+        {"file, folder, file",
+         {"D:\\1.jpg", "C:\\年表", "D:\\2.bmp"},
+         {"D:\\1.jpg", "C:\\年表\\x.jpeg", "D:\\2.bmp"}},
+        {"an empty folder after a full one", {"C:\\Pictures", "C:\\Empty"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
+        {"a drive root", {"C:"}, {"C:\\root.jpg"}},
+        {"the same file twice", {"D:\\1.jpg", "D:\\1.jpg"}, {"D:\\1.jpg", "D:\\1.jpg"}},
+    };
+    for (const DropCase& c : cases) {
+        TStringList scratch;
+        EXPECT_EQ(dropped(files, c.names, scratch), c.expected) << c.what;
+    }
+    EXPECT_FALSE(files.recursed);
+}
+
+TEST(Dropping, AFolderIsListedOnceUnderItsLongNameIntoAnEmptiedScratchList) {
+    ModelFiles files;
+    files.longNames = {{"C:\\PICTUR~1", "C:\\Pictures"}};
+    files.folders = {{"C:\\Pictures", {"C:\\Pictures\\b.jpg"}}, {"C:\\Other", {"C:\\Other\\c.jpg"}}};
+    TStringList scratch;
+    scratch.Add("C:\\left over\\from before.jpg");
+    EXPECT_EQ(dropped(files, {"C:\\PICTUR~1", "C:\\Other"}, scratch),
+              (std::vector<std::string>{"C:\\Pictures\\b.jpg", "C:\\Other\\c.jpg"}));
+    EXPECT_EQ(files.listed, (std::vector<std::string>{"C:\\Pictures", "C:\\Other"}));
+    EXPECT_EQ(scratch.Items(), std::vector<std::string>{"C:\\Other\\c.jpg"});
+}
+
+}  // namespace
