@@ -1,6 +1,7 @@
 #include "config/UnCfg.h"
 
 #include "config/ListEditing.h"
+#include "config/ListWidths.h"
 #include "config/UnAbout.h"
 #include "config/Ungrp.h"
 #include "store/GroupStore.h"
@@ -363,7 +364,10 @@ void TFmCfg::Timer1Timer() {
 void TFmCfg::SetCountCaption() { PaBase.SetCaption(listedit::CountCaption(BmpListBox.Count())); }
 
 void TFmCfg::RaiseHorizontalExtent() {
-    BmpListBox.Tag = listedit::RaiseWidestWidth(BmpListBox, BmpListBox.Tag);
+    {
+        ListWidths widths(BmpListBox);
+        BmpListBox.Tag = listedit::RaiseWidestWidth(widths, BmpListBox.Tag);
+    }
     BmpListBox.SetHorizontalExtent(BmpListBox.Tag);
 }
 
