@@ -1,6 +1,7 @@
 // The settings mode end to end: Tolvex.scr started with "/c" from a folder of its own
 // opens the settings dialog; a screenshot of it is kept beside this test program;
 // the dialog's close button ends the process, which has written the settings file.
+#include "tests/e2e/ChildProcess.h"
 #include "tests/win/CfgDialogSupport.h"
 
 #include <gtest/gtest.h>
@@ -86,43 +87,11 @@ bool stripShowsText(HWND dialog) {
     return found;
 }
 
-// A process started from its command line, ended at the end of the test if still running.
-class Process {
-public:
-    explicit Process(const std::wstring& commandLine) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        std::wstring line = commandLine;
-        started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
-    }
-    ~Process() {
-        if (!started_) return;
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool Started() const { return started_ != FALSE; }
-    DWORD Id() const { return info_.dwProcessId; }
-    bool Ended() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
-    DWORD ExitCode() const {
-        DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-
-private:
-    PROCESS_INFORMATION info_{};
-    BOOL started_ = FALSE;
-};
-
 TEST(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
     DialogFiles files;
     const std::string program = files.folder.path("Tolvex.scr");
     ASSERT_TRUE(CopyFileW(codepage::widen(TOLVEX_SCR).c_str(), codepage::widen(program).c_str(), FALSE));
-    Process saver(L"\"" + codepage::widen(program) + L"\" /c");
+    ChildProcess saver(L"\"" + codepage::widen(program) + L"\" /c");
     ASSERT_TRUE(saver.Started());
 
     HWND dialog = nullptr;

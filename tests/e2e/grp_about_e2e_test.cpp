@@ -2,6 +2,7 @@
 // folder of its own; its group button opens the group dialog, where a group is
 // created through the input box, and its version button opens the version dialog.
 // A screenshot of each dialog is kept beside this test program.
+#include "tests/e2e/ChildProcess.h"
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ScreenShot.h"
 
@@ -101,47 +102,13 @@ void click(HWND parent, const std::string& button) {
     PostMessageW(control, BM_CLICK, 0, 0);
 }
 
-class SettingsProcess {
-public:
-    explicit SettingsProcess(const std::string& program) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        std::wstring line = L"\"" + codepage::widen(program) + L"\" /c";
-        started_ = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
-    }
-    ~SettingsProcess() {
-        if (!started_) return;
-        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(info_.hProcess, 99);
-            WaitForSingleObject(info_.hProcess, 10000);
-        }
-        CloseHandle(info_.hThread);
-        CloseHandle(info_.hProcess);
-    }
-    SettingsProcess(const SettingsProcess&) = delete;
-    SettingsProcess& operator=(const SettingsProcess&) = delete;
-
-    bool Started() const { return started_ != FALSE; }
-    DWORD Id() const { return info_.dwProcessId; }
-    bool Ended() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0; }
-    DWORD ExitCode() const {
-        DWORD code = 0;
-        GetExitCodeProcess(info_.hProcess, &code);
-        return code;
-    }
-
-private:
-    PROCESS_INFORMATION info_{};
-    BOOL started_ = FALSE;
-};
-
 TEST(SettingsModeDialogs, GroupDialogCreatesAGroupAndVersionDialogShowsTheProduct) {
     cfgtest::DialogFiles files;
     files.writeGroup(0, "標準", {});
     files.writeGroup(1, "旅行", {});
     const std::string program = files.folder.path("Tolvex.scr");
     ASSERT_TRUE(CopyFileW(codepage::widen(TOLVEX_SCR).c_str(), codepage::widen(program).c_str(), FALSE));
-    SettingsProcess saver(program);
+    ChildProcess saver(L"\"" + codepage::widen(program) + L"\" /c");
     ASSERT_TRUE(saver.Started());
     HWND settings = nullptr;
     ASSERT_TRUE(poll([&] { return (settings = windowOf(saver.Id(), "Tolvex スライドショーの設定")) != nullptr; }));
