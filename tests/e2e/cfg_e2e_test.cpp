@@ -14,66 +14,6 @@ namespace {
 
 const std::string kDialogCaption = "Tolvex スライドショーの設定";
 
-struct WindowSearch {
-    DWORD process;
-    std::wstring caption;
-    HWND found = nullptr;
-};
-
-HWND visibleWindowOf(DWORD process, const std::string& caption) {
-    WindowSearch search{process, codepage::widen(caption)};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<WindowSearch*>(parameter);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(window, &owner);
-            wchar_t text[128] = {};
-            GetWindowTextW(window, text, 128);
-            if (owner == s->process && IsWindowVisible(window) && s->caption == text) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-HWND descendantWithText(HWND parent, const std::string& text) {
-    WindowSearch search{0, codepage::widen(text)};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM parameter) -> BOOL {
-            auto* s = reinterpret_cast<WindowSearch*>(parameter);
-            wchar_t caption[128] = {};
-            GetWindowTextW(window, caption, 128);
-            if (s->caption == caption) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool poll(const std::function<bool()>& condition, int seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return true;
-}
-
-std::string besideThisProgram(const std::string& name) {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return codepage::narrow(folder) + name;
-}
-
 // Whether the status strip at the dialog's top shows some aqua text.
 bool stripShowsText(HWND dialog) {
     POINT origin{0, 0};
