@@ -99,15 +99,6 @@ std::string workingCopyPathFor(const std::string& fileName) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
-
-TIniFile::~TIniFile() {
-    if (!workingCopy_.empty()) commit();
-    discardWorkingCopy();
-}
-
-std::string TIniFile::readPath() const { return workingCopy_.empty() ? fileName_ : workingCopy_; }
-
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
     std::vector<std::string> lines;
@@ -122,14 +113,6 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
         return defaultValue;
     if (value.size() > kValueBufferBytes - 1) value.resize(kValueBufferBytes - 1);
     return codepage::fromAnsi(value);
-}
-
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
-    return StrToIntDef(ReadString(section, key, ""), defaultValue);
-}
-
-void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
-    WriteString(section, key, IntToStr(value));
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
@@ -158,15 +141,6 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         raiseWriteError();
     }
 }
-
-void TIniFile::UpdateFile() {
-    if (workingCopy_.empty()) return;
-    const bool done = commit();
-    discardWorkingCopy();
-    if (!done) raiseWriteError();
-}
-
-void TIniFile::raiseWriteError() const { throw EIniFileException(Format("%s に書き込めません", {fileName_})); }
 
 void TIniFile::beginWriting() {
     struct stat info {};

@@ -36,15 +36,6 @@ std::string cutToAnsiBytes(const std::string& text, size_t limit) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
-
-TIniFile::~TIniFile() {
-    if (!workingCopy_.empty()) commit();
-    discardWorkingCopy();
-}
-
-std::string TIniFile::readPath() const { return workingCopy_.empty() ? fileName_ : workingCopy_; }
-
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
     // A double-byte character takes one wide unit and two bytes: this many units
@@ -57,29 +48,12 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return cutToAnsiBytes(codepage::narrow(buffer), kValueBufferBytes - 1);
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
-    return StrToIntDef(ReadString(section, key, ""), defaultValue);
-}
-
-void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
-    WriteString(section, key, IntToStr(value));
-}
-
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     if (workingCopy_.empty()) beginWriting();
     if (!WritePrivateProfileStringW(codepage::widen(section).c_str(), codepage::widen(key).c_str(),
                                     codepage::widen(value).c_str(), codepage::widen(workingCopy_).c_str()))
         raiseWriteError();
 }
-
-void TIniFile::UpdateFile() {
-    if (workingCopy_.empty()) return;
-    const bool done = commit();
-    discardWorkingCopy();
-    if (!done) raiseWriteError();
-}
-
-void TIniFile::raiseWriteError() const { throw EIniFileException(Format("%s に書き込めません", {fileName_})); }
 
 // The working copy starts as a copy of the file; when there is no file, the first
 // write creates it, so that a new file is laid out by the platform itself.

@@ -5,6 +5,7 @@
 //
 // The folder is the one drop_list_bench makes beside the executable (creating 10,000
 // files takes Wine half a minute or more); it is made here when that bench has not run.
+#include "bench/win/PictureFolder.h"
 #include "config/UnCfg.h"
 #include "util/FileSearch.h"
 #include "tests/unit/TempFolder.h"
@@ -22,43 +23,9 @@
 
 namespace {
 
-constexpr int kFileCount = 10000;
 constexpr int kRounds = 5;
 
 using Clock = std::chrono::steady_clock;
-
-std::string benchFolder() {
-    wchar_t module[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring folder(module, length);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return codepage::narrow(folder) + "drop_list_bench 写真";
-}
-
-bool makeFiles(const std::string& folder) {
-    const char* const extensions[] = {".jpg", ".jpeg", ".bmp", ".JPG"};
-    for (int i = 0; i < kFileCount; ++i) {
-        const std::string name = folder + "\\写真 " + std::to_string(100000 + i) + extensions[i % 4];
-        HANDLE file = CreateFileW(codepage::widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        CloseHandle(file);
-    }
-    return true;
-}
-
-// The baseline: every entry's full path, as wide text, from the bare directory search.
-size_t plainLoop(const std::string& folder) {
-    const std::wstring prefix = codepage::widen(folder) + L"\\";
-    std::vector<std::wstring> paths;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((prefix + L"*.*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) paths.push_back(prefix + entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return paths.size();
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

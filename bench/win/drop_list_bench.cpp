@@ -4,6 +4,7 @@
 //
 // Creating 10,000 files takes Wine half a minute or more (each creation costs more as the
 // folder fills), so the folder is made once beside the executable and reused by later runs.
+#include "bench/win/PictureFolder.h"
 #include "util/FileSearch.h"
 #include "vcl/CodePage.h"
 
@@ -17,45 +18,10 @@
 
 namespace {
 
-constexpr int kFileCount = 10000;
 constexpr int kRounds = 7;
 const char* const kPictureFilter = "*.bmp;*.jpg;*.jpeg";
 
 using Clock = std::chrono::steady_clock;
-
-// A folder beside the executable, named in Japanese like the user's own.
-std::string benchFolder() {
-    wchar_t module[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring folder(module, length);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return codepage::narrow(folder) + "drop_list_bench 写真";
-}
-
-bool makeFiles(const std::string& folder) {
-    const char* const extensions[] = {".jpg", ".jpeg", ".bmp", ".JPG"};
-    for (int i = 0; i < kFileCount; ++i) {
-        const std::string name = folder + "\\写真 " + std::to_string(100000 + i) + extensions[i % 4];
-        HANDLE file = CreateFileW(codepage::widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        CloseHandle(file);
-    }
-    return true;
-}
-
-// The baseline: every entry's full path, as wide text, from the bare directory search.
-size_t plainLoop(const std::string& folder) {
-    const std::wstring prefix = codepage::widen(folder) + L"\\";
-    std::vector<std::wstring> paths;
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((prefix + L"*.*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) paths.push_back(prefix + entry.cFileName);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    return paths.size();
-}
 
 size_t listAndMatch(const std::string& folder) {
     TStringList scratch, pictures;
