@@ -20,17 +20,37 @@ void refuseEqualsSign(const std::string& name) {
 // The group file: the name as line 1, then one path a line, replaced whole.
 void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
     if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
-    // The list is converted straight into the file's bytes: long lists are common.
-    std::string bytes = codepage::toAnsi(name + "\r\n");
-    codepage::appendAnsiLines(pictures.Items(), bytes);
-    files::writeAllReplacing(path, bytes);
+    files::ReplacingFile file(path);
+    file.write(codepage::toAnsi(name + "\r\n"));
+    WriteAnsiLines(pictures.Items(), file);
+    file.commit();
 }
 
-// The list reader on a group file: every line but the name.
-void readPictureLines(const std::string& path, TStringList& pictures) {
-    pictures.LoadFromFile(path);
-    pictures.Delete(0);
-}
+// A slot's group file, opened once for its name and, when asked, its list.
+class GroupFile {
+public:
+    explicit GroupFile(const std::string& path) : file_(path) {}
+
+    // False when nothing or a folder is at the path: the slot is free.
+    bool present() const { return file_.openError() == 0 || files::fileExists(file_.path()); }
+
+    // Line 1 up to the first CR or end-of-file byte; a lone LF does not end it.
+    std::string name() {
+        const std::string_view stops("\r\x1A", 2);
+        const int error = file_.openError() != 0 ? file_.openError() : file_.readUntilAny(stops);
+        if (error != 0) throw EInOutError(error);
+        return codepage::fromAnsi(file_.bytes().substr(0, file_.bytes().find_first_of(stops)));
+    }
+
+    // The list reader: every line but the name.
+    void readPictures(TStringList& pictures) {
+        pictures.LoadFromReading(file_);
+        pictures.Delete(0);
+    }
+
+private:
+    files::ReadingFile file_;
+};
 
 // The legacy list: the list file when it exists, otherwise the numbered keys.
 void readLegacyList(const std::string& listPath, const TIniFile& ini, int32_t legacyCount, TStringList& list) {
@@ -55,12 +75,7 @@ std::string LegacyListPath(const std::string& basePath) { return UpperCase(baseP
 
 std::string LegacyListPathLocale(const std::string& basePath) { return AnsiUpperCase(basePath + ".LST"); }
 
-std::string ReadGroupName(const std::string& path) {
-    std::string bytes;
-    const int errorCode = files::readUntilAny(path, std::string("\r\x1A", 2), bytes);
-    if (errorCode != 0) throw EInOutError(errorCode);
-    return codepage::fromAnsi(bytes);
-}
+std::string ReadGroupName(const std::string& path) { return GroupFile(path).name(); }
 
 int FindSelectorEntry(const TStringList& selectorNames, const std::string& text) {
     for (int i = 0; i < selectorNames.Count(); ++i)
@@ -72,8 +87,9 @@ void ReadGroups(const std::string& basePath, TStringList& selectorNames, TString
     selectorNames.Clear();
     for (int slot = 0; slot < kGroupSlots; ++slot) {
         const std::string path = GroupFilePath(basePath, slot);
-        if (!files::fileExists(path)) continue;
-        const std::string name = ReadGroupName(path);
+        GroupFile file(path);
+        if (!file.present()) continue;
+        const std::string name = file.name();
         selectorNames.Add(name);
         groupMap.Add(name + "=" + path);
     }
@@ -117,7 +133,7 @@ void LoadPictureList(const TStringList& groupMap, const std::string& name, TStri
     const std::string path = groupMap.Values(name);
     if (path.empty() || !files::fileExists(path)) return;
     TStringList lines;
-    readPictureLines(path, lines);
+    GroupFile(path).readPictures(lines);
     pictures.Assign(lines);
 }
 
@@ -127,9 +143,9 @@ void SavePictureList(const TStringList& groupMap, const std::string& name, const
 
 bool LoadGroupList(const std::string& basePath, const std::string& name, TStringList& pictureList) {
     for (int slot = 0; slot < kGroupSlots; ++slot) {
-        const std::string path = GroupFilePath(basePath, slot);
-        if (!files::fileExists(path) || ReadGroupName(path) != name) continue;
-        readPictureLines(path, pictureList);
+        GroupFile file(GroupFilePath(basePath, slot));
+        if (!file.present() || file.name() != name) continue;
+        file.readPictures(pictureList);
         return true;
     }
     return false;

@@ -8,13 +8,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace codepage {
 
-bool tableToAnsi(const std::string& utf8, std::string& ansi);
-// Appends every line followed by CR LF; on false, ansi is as it was.
-bool tableAppendLines(const std::vector<std::string>& lines, std::string& ansi);
-bool tableFromAnsi(const std::string& ansi, std::string& utf8);
+bool tableToAnsi(std::string_view utf8, std::string& ansi);
+// Appends every line of [first, last) followed by CR LF; on false, ansi is as it was.
+bool tableAppendLines(const std::string* first, const std::string* last, std::string& ansi);
+bool tableFromAnsi(std::string_view ansi, std::string& utf8);
+// Splits the bytes into lines (vcl/LineSplit.h) and appends each line converted;
+// a line the tables cannot answer for is converted by `platform`.
+void tableAppendLinesFromAnsi(std::string_view ansi, std::vector<std::string>& lines,
+                              std::string (*platform)(std::string_view));
 
 }  // namespace codepage

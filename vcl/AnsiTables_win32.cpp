@@ -1,4 +1,5 @@
 #include "vcl/AnsiTables.h"
+#include "vcl/LineSplit.h"
 
 #include <windows.h>
 
@@ -26,7 +27,21 @@ size_t asciiRun(const unsigned char* bytes, size_t size) {
     return n;
 }
 
-bool isAscii(const std::string& text) {
+// Copies ASCII bytes eight at a time while the next eight are all ASCII; returns
+// where the copying stopped. The output never outgrows the input here.
+const unsigned char* copyAsciiWords(const unsigned char* in, const unsigned char* end, unsigned char*& out) {
+    while (end - in >= 8) {
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        if (word & 0x8080808080808080ull) break;
+        std::memcpy(out, &word, 8);
+        in += 8;
+        out += 8;
+    }
+    return in;
+}
+
+bool isAscii(std::string_view text) {
     return asciiRun(reinterpret_cast<const unsigned char*>(text.data()), text.size()) == text.size();
 }
 
@@ -34,67 +49,66 @@ class Tables {
 public:
     Tables() { usable_ = fill(); }
 
-    // A character of the basic plane takes as many bytes in UTF-8 as in the code
-    // page or more, so the output fits in a buffer of the input's size.
-    // Appends the conversion to ansi; on false, ansi holds a part of it.
-    bool appendAnsi(const std::string& utf8, std::string& ansi) const {
-        if (!usable_) return false;
-        const size_t offset = ansi.size();
-        ansi.resize(offset + utf8.size());
-        const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
-        auto* out = reinterpret_cast<unsigned char*>(ansi.data()) + offset;
-        const size_t size = utf8.size();
-        for (size_t i = 0; i < size;) {
-            const size_t ascii = asciiRun(bytes + i, size - i);
-            std::memcpy(out, bytes + i, ascii);
-            out += ascii;
-            i += ascii;
-            if (i >= size) break;
-            uint32_t unit = bytes[i];
+    // Converts UTF-8 into out, which has room for as many bytes as the input: a
+    // character of the basic plane takes as many bytes in UTF-8 as in the code
+    // page or more. Returns the end of the output, or nullptr.
+    unsigned char* toAnsi(std::string_view utf8, unsigned char* out) const {
+        if (!usable_) return nullptr;
+        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+        const auto* const end = in + utf8.size();
+        while (in < end) {
+            in = copyAsciiWords(in, end, out);
+            if (in == end) break;
+            uint32_t unit = *in;
+            if (unit < 0x80) {
+                *out++ = static_cast<unsigned char>(unit);
+                ++in;
+                continue;
+            }
             // Two- and three-byte sequences of the basic plane, surrogates excluded.
-            if (unit >= 0xC2 && unit < 0xE0 && i + 1 < size && (bytes[i + 1] & 0xC0) == 0x80) {
-                unit = ((unit & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
-                i += 2;
-            } else if (unit >= 0xE0 && unit < 0xF0 && i + 2 < size && (bytes[i + 1] & 0xC0) == 0x80 &&
-                       (bytes[i + 2] & 0xC0) == 0x80) {
-                unit = ((unit & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F);
-                if (unit < 0x800 || (unit >= 0xD800 && unit < 0xE000)) return false;
-                i += 3;
+            if (unit >= 0xE0 && unit < 0xF0 && end - in >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80) {
+                unit = ((unit & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F);
+                if (unit < 0x800 || (unit >= 0xD800 && unit < 0xE000)) return nullptr;
+                in += 3;
+            } else if (unit >= 0xC2 && unit < 0xE0 && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+                unit = ((unit & 0x1F) << 6) | (in[1] & 0x3F);
+                in += 2;
             } else {
-                return false;
+                return nullptr;
             }
             const uint16_t encoded = encode_[unit];
-            if (encoded == 0) return false;
+            if (encoded == 0) return nullptr;
             if (encoded > 0xFF) *out++ = static_cast<unsigned char>(encoded >> 8);
             *out++ = static_cast<unsigned char>(encoded & 0xFF);
         }
-        ansi.resize(static_cast<size_t>(out - reinterpret_cast<unsigned char*>(ansi.data())));
-        return true;
+        return out;
     }
 
-    // A byte of the code page becomes at most three bytes of UTF-8.
-    bool fromAnsi(const std::string& ansi, std::string& utf8) {
-        if (!usable_) return false;
-        utf8.resize(ansi.size() * 3);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(ansi.data());
-        auto* out = reinterpret_cast<unsigned char*>(utf8.data());
-        const size_t size = ansi.size();
-        for (size_t i = 0; i < size;) {
-            const size_t ascii = asciiRun(bytes + i, size - i);
-            std::memcpy(out, bytes + i, ascii);
-            out += ascii;
-            i += ascii;
-            if (i >= size) break;
-            const unsigned char lead = bytes[i];
+    // Converts into out, which has room for three bytes for every input byte: a
+    // byte of the code page becomes at most three bytes of UTF-8. Returns the end
+    // of the output, or nullptr.
+    unsigned char* fromAnsi(std::string_view ansi, unsigned char* out) {
+        if (!usable_) return nullptr;
+        const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
+        const auto* const end = in + ansi.size();
+        while (in < end) {
+            in = copyAsciiWords(in, end, out);
+            if (in == end) break;
+            const unsigned char lead = *in;
+            if (lead < 0x80) {
+                *out++ = lead;
+                ++in;
+                continue;
+            }
             char16_t unit = single_[lead];
             if (isLead_[lead]) {
-                if (i + 1 >= size) return false;
-                unit = pair(lead, bytes[i + 1]);
-                i += 2;
+                if (end - in < 2) return nullptr;
+                unit = pair(lead, in[1]);
+                in += 2;
             } else {
-                ++i;
+                ++in;
             }
-            if (unit == kNoCharacter) return false;
+            if (unit == kNoCharacter) return nullptr;
             if (unit < 0x80) {
                 *out++ = static_cast<unsigned char>(unit);
             } else if (unit < 0x800) {
@@ -106,8 +120,7 @@ public:
                 *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
             }
         }
-        utf8.resize(static_cast<size_t>(out - reinterpret_cast<unsigned char*>(utf8.data())));
-        return true;
+        return out;
     }
 
 private:
@@ -209,42 +222,69 @@ Tables& tables() {
     return instance;
 }
 
+unsigned char* bytesOf(std::string& text) { return reinterpret_cast<unsigned char*>(text.data()); }
+
 }  // namespace
 
-bool tableToAnsi(const std::string& utf8, std::string& ansi) {
+bool tableToAnsi(std::string_view utf8, std::string& ansi) {
     if (isAscii(utf8)) {
         ansi = utf8;
         return true;
     }
-    ansi.clear();
+    ansi.resize(utf8.size());
     std::lock_guard<std::mutex> lock(tablesMutex);
-    return tables().appendAnsi(utf8, ansi);
+    const unsigned char* end = tables().toAnsi(utf8, bytesOf(ansi));
+    ansi.resize(end ? static_cast<size_t>(end - bytesOf(ansi)) : 0);
+    return end != nullptr;
 }
 
-bool tableAppendLines(const std::vector<std::string>& lines, std::string& ansi) {
+bool tableAppendLines(const std::string* first, const std::string* last, std::string& ansi) {
     const size_t start = ansi.size();
     size_t length = 0;
-    for (const std::string& line : lines) length += line.size() + 2;
-    ansi.reserve(start + length);
-    static const std::string lineEnd = "\r\n";
+    for (const std::string* line = first; line != last; ++line) length += line->size() + 2;
+    ansi.resize(start + length);
+    unsigned char* out = bytesOf(ansi) + start;
     std::lock_guard<std::mutex> lock(tablesMutex);
-    Tables& converter = tables();
-    for (const std::string& line : lines) {
-        if (!converter.appendAnsi(line, ansi) || !converter.appendAnsi(lineEnd, ansi)) {
-            ansi.resize(start);
-            return false;
-        }
+    const Tables& converter = tables();
+    for (const std::string* line = first; line != last && out; ++line) {
+        out = converter.toAnsi(*line, out);
+        if (!out) break;
+        *out++ = '\r';
+        *out++ = '\n';
     }
-    return true;
+    ansi.resize(out ? static_cast<size_t>(out - bytesOf(ansi)) : start);
+    return out != nullptr;
 }
 
-bool tableFromAnsi(const std::string& ansi, std::string& utf8) {
+bool tableFromAnsi(std::string_view ansi, std::string& utf8) {
     if (isAscii(ansi)) {
         utf8 = ansi;
         return true;
     }
+    utf8.resize(ansi.size() * 3);
     std::lock_guard<std::mutex> lock(tablesMutex);
-    return tables().fromAnsi(ansi, utf8);
+    const unsigned char* end = tables().fromAnsi(ansi, bytesOf(utf8));
+    utf8.resize(end ? static_cast<size_t>(end - bytesOf(utf8)) : 0);
+    return end != nullptr;
+}
+
+void tableAppendLinesFromAnsi(std::string_view ansi, std::vector<std::string>& lines,
+                              std::string (*platform)(std::string_view)) {
+    std::string converted;  // one buffer for every line, so each line gets a string of its own size
+    std::lock_guard<std::mutex> lock(tablesMutex);
+    Tables& converter = tables();
+    forEachLine(ansi, [&](std::string_view line) {
+        if (isAscii(line)) {
+            lines.emplace_back(line);
+            return;
+        }
+        if (converted.size() < line.size() * 3) converted.resize(line.size() * 3);
+        const unsigned char* end = converter.fromAnsi(line, bytesOf(converted));
+        if (end)
+            lines.emplace_back(converted.data(), static_cast<size_t>(end - bytesOf(converted)));
+        else
+            lines.push_back(platform(line));
+    });
 }
 
 }  // namespace codepage

@@ -67,30 +67,76 @@ void TStringList::Sort() {
                      [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
 }
 
-// CR and LF are never part of a double-byte character, so the text is converted
-// once and split afterwards.
 void TStringList::SetAnsiText(const std::string& bytes) {
     items_.clear();
-    const size_t nul = bytes.find('\0');
-    const std::string text = codepage::fromAnsi(nul == std::string::npos ? bytes : bytes.substr(0, nul));
-    const char* start = text.data();
-    const char* const end = start + text.size();
-    while (start < end) {
-        const char* stop = start;
-        while (stop < end && *stop != '\r' && *stop != '\n') ++stop;
-        items_.emplace_back(start, stop);
-        if (stop < end && *stop == '\r') ++stop;
-        if (stop < end && *stop == '\n') ++stop;
-        start = stop;
-    }
+    codepage::appendLinesFromAnsi(std::string_view(bytes).substr(0, bytes.find('\0')), items_);
 }
 
 std::string TStringList::AnsiText() const {
     std::string text;
-    codepage::appendAnsiLines(items_, text);
+    codepage::appendAnsiLines(items_.data(), items_.data() + items_.size(), text);
     return text;
 }
 
-void TStringList::LoadFromFile(const std::string& path) { SetAnsiText(files::readAll(path)); }
+void TStringList::LoadFromFile(const std::string& path) {
+    files::ReadingFile file(path);
+    LoadFromReading(file);
+}
 
-void TStringList::SaveToFile(const std::string& path) const { files::writeAllReplacing(path, AnsiText()); }
+namespace {
+
+// Where the bytes stop holding only whole lines: after the last line end, but
+// before a CR that ends the bytes, whose LF may still come.
+size_t wholeLinesEnd(std::string_view bytes) {
+    const size_t last = bytes.find_last_of("\r\n");
+    if (last == std::string_view::npos) return 0;
+    if (bytes[last] == '\n' || last + 1 < bytes.size()) return last + 1;
+    const size_t before = last == 0 ? std::string_view::npos : bytes.find_last_of("\r\n", last - 1);
+    return before == std::string_view::npos ? 0 : before + 1;
+}
+
+}  // namespace
+
+void TStringList::LoadFromReading(files::ReadingFile& file) {
+    // Read and converted a piece at a time: a long list never needs a copy of the
+    // whole file in memory.
+    constexpr size_t kPiece = 64 * 1024;
+    std::vector<std::string> lines;
+    for (;;) {
+        if (!file.ended() && file.readPiece(kPiece) != 0)
+            throw EFOpenError(Format("ファイル %s は開けません", {file.path()}));
+        std::string_view bytes = file.bytes();
+        const size_t nul = bytes.find('\0');
+        const bool last = file.ended() || nul != std::string_view::npos;
+        bytes = bytes.substr(0, nul);
+        const size_t used = last ? bytes.size() : wholeLinesEnd(bytes);
+        codepage::appendLinesFromAnsi(bytes.substr(0, used), lines);
+        if (last) break;
+        file.consume(used);
+    }
+    items_.swap(lines);
+}
+
+void TStringList::SaveToFile(const std::string& path) const {
+    files::ReplacingFile file(path);
+    WriteAnsiLines(items_, file);
+    file.commit();
+}
+
+void WriteAnsiLines(const std::vector<std::string>& lines, files::ReplacingFile& file) {
+    // Converted a few lines at a time into one buffer that is written when full:
+    // small enough to be reused from the heap, large enough for few writes.
+    constexpr size_t kLinesAtOnce = 256;
+    constexpr size_t kBufferBytes = 128 * 1024;
+    std::string buffer;
+    buffer.reserve(kBufferBytes * 2);
+    for (size_t first = 0; first < lines.size(); first += kLinesAtOnce) {
+        const size_t last = std::min(lines.size(), first + kLinesAtOnce);
+        codepage::appendAnsiLines(lines.data() + first, lines.data() + last, buffer);
+        if (buffer.size() >= kBufferBytes) {
+            file.write(buffer);
+            buffer.clear();
+        }
+    }
+    file.write(buffer);
+}

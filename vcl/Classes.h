@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+namespace files {
+class ReadingFile;
+class ReplacingFile;
+}  // namespace files
+
 class TStringList {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
@@ -32,8 +37,12 @@ public:
     void Sort();
 
     // A line ends at CR, LF or CR LF; reading stops at the first NUL byte; a file
-    // ending with a line end has no empty last line.
+    // ending with a line end has no empty last line. Raises EFOpenError
+    // "ファイル %s は開けません" and keeps the list when the file cannot be read.
     void LoadFromFile(const std::string& path);
+    // The same from where the open file has been read to, the bytes read and not
+    // consumed first.
+    void LoadFromReading(files::ReadingFile& file);
     // Every line, the last too, ends with CR LF; the file is replaced whole.
     void SaveToFile(const std::string& path) const;
 
@@ -47,3 +56,7 @@ private:
     void checkIndex(int index, int limit) const;
     std::vector<std::string> items_;
 };
+
+// Writes every line followed by CR LF in the ANSI code page, a block of lines at a
+// time, so a long list needs no copy of its whole text.
+void WriteAnsiLines(const std::vector<std::string>& lines, files::ReplacingFile& file);

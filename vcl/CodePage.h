@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace codepage {
@@ -14,9 +15,12 @@ int ansiCodePage();
 // becomes its default character.
 std::string toAnsi(const std::string& utf8);
 std::string fromAnsi(const std::string& ansi);
-// Appends every line followed by CR LF, converted as toAnsi does: a whole file's
-// text without first joining it.
-void appendAnsiLines(const std::vector<std::string>& lines, std::string& ansi);
+// Appends every line of [first, last) followed by CR LF, converted as toAnsi does:
+// a file's text without first joining it.
+void appendAnsiLines(const std::string* first, const std::string* last, std::string& ansi);
+// Splits the bytes into lines (vcl/LineSplit.h) and appends each line converted
+// as fromAnsi does, one string a line with no copy of the whole text.
+void appendLinesFromAnsi(std::string_view ansi, std::vector<std::string>& lines);
 
 #ifdef _WIN32
 std::wstring widen(const std::string& utf8);

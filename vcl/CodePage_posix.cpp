@@ -2,6 +2,7 @@
 // and a simple case mapping (ASCII, Latin-1 and full-width Latin letters) in place
 // of the Windows user locale. Only the Windows build uses the real locale.
 #include "vcl/CodePage.h"
+#include "vcl/LineSplit.h"
 #include "vcl/SysUtils.h"
 
 #include <iconv.h>
@@ -17,9 +18,12 @@ int currentCodePage = 932;
 
 std::string iconvName(int codePage) {
     switch (codePage) {
-    case 65001: return "UTF-8";
-    case 20127: return "ASCII";
-    default: return "CP" + std::to_string(codePage);
+        case 65001:
+            return "UTF-8";
+        case 20127:
+            return "ASCII";
+        default:
+            return "CP" + std::to_string(codePage);
     }
 }
 
@@ -89,16 +93,17 @@ void setAnsiCodePage(int codePage) { currentCodePage = codePage; }
 std::string toAnsi(const std::string& utf8) { return convert(utf8, "UTF-8", iconvName(currentCodePage)); }
 std::string fromAnsi(const std::string& ansi) { return convert(ansi, iconvName(currentCodePage), "UTF-8"); }
 
-void appendAnsiLines(const std::vector<std::string>& lines, std::string& ansi) {
-    size_t length = 0;
-    for (const std::string& line : lines) length += line.size() + 2;
+void appendAnsiLines(const std::string* first, const std::string* last, std::string& ansi) {
     std::string text;
-    text.reserve(length);
-    for (const std::string& line : lines) {
-        text += line;
+    for (const std::string* line = first; line != last; ++line) {
+        text += *line;
         text += "\r\n";
     }
     ansi += toAnsi(text);
+}
+
+void appendLinesFromAnsi(std::string_view ansi, std::vector<std::string>& lines) {
+    forEachLine(ansi, [&](std::string_view line) { lines.push_back(fromAnsi(std::string(line))); });
 }
 
 }  // namespace codepage

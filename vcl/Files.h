@@ -1,24 +1,79 @@
 // Whole-file reads and writes, file tests and deletion. Paths are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace files {
 
-// Reads the whole file, admitting other readers but no writer.
-// Raises EFOpenError "ファイル %s は開けません" when it cannot be opened or read.
+// A file read from its start, admitting other readers but no writer. Error codes
+// are the system's (ERROR_FILE_NOT_FOUND = 2, ...; the matching code natively).
+class ReadingFile {
+public:
+    explicit ReadingFile(const std::string& path);
+    ~ReadingFile();
+    ReadingFile(const ReadingFile&) = delete;
+    ReadingFile& operator=(const ReadingFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // 0 when the file is open, otherwise why it could not be opened.
+    int openError() const { return openError_; }
+
+    // Reads the next piece of at most `size` bytes onto the end of bytes(); 0 or
+    // the error code. ended() tells when the file has no more.
+    int readPiece(size_t size);
+    bool ended() const { return ended_; }
+    // Reads on in small pieces until the bytes read hold one of the stop bytes or
+    // the file ends, so a long file's first line costs one small read.
+    int readUntilAny(std::string_view stopBytes);
+    // Reads on to the file's end in as few reads as its size allows.
+    int readToEnd();
+
+    // The bytes read and not yet consumed.
+    const std::string& bytes() const { return bytes_; }
+    // Drops the first `count` bytes once they are used, so a long file can be
+    // read through a buffer of the size of one piece.
+    void consume(size_t count) { bytes_.erase(0, count); }
+
+private:
+    std::string path_;
+    intptr_t handle_;
+    int openError_ = 0;
+    bool ended_ = false;
+    std::string bytes_;
+};
+
+// A file replaced whole: the bytes go to a temporary file in the same folder,
+// which commit() then moves over the old file in one step, so a failed or
+// interrupted save leaves the old content intact. A read-only file is not
+// replaced. Failures raise EFCreateError "ファイル %s を作成できません"; a
+// replacement dropped before commit() removes its temporary file.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void write(std::string_view bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail();
+    void abandon();
+
+    std::string path_;
+    std::string temporary_;
+    intptr_t handle_;
+    bool finished_ = false;
+};
+
+// Reads the whole file. Raises EFOpenError "ファイル %s は開けません" when it
+// cannot be opened or read.
 std::string readAll(const std::string& path);
 
-// Reads the file from its start up to, not including, the first byte that is one of
-// the stop bytes, or to its end. The file is opened for reading and admits other
-// readers. Returns 0, or the system's error code (ERROR_FILE_NOT_FOUND = 2, ...; the
-// matching code natively) when the file cannot be opened or read.
-int readUntilAny(const std::string& path, const std::string& stopBytes, std::string& bytes);
-
-// Writes the file whole: the bytes go to a temporary file in the same folder, which
-// then replaces the old file in one step, so a failed or interrupted save leaves the
-// old content intact. A read-only file is not replaced. Raises EFCreateError
-// "ファイル %s を作成できません".
+// Writes the file whole through a ReplacingFile.
 void writeAllReplacing(const std::string& path, const std::string& bytes);
 
 // True when a file (not a folder) exists at the path.

@@ -6,87 +6,108 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <string_view>
 
 namespace files {
-namespace {
-
-bool writeFully(int fd, const std::string& bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0) return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
-
-std::string readAll(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        throw EFOpenError(Format("ファイル %s は開けません", {path}));
-    }
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(info.st_size));  // one allocation, no copies as it grows
-    char buffer[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    if (n < 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
-    return bytes;
-}
-
 namespace {
 
 // The Windows error codes for the errno values that have one.
 int systemErrorCode(int error) {
     switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
-    case EMFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return 5;
-    default: return 1000 + error;
+        case ENOENT:
+            return 2;
+        case ENOTDIR:
+            return 3;
+        case EMFILE:
+            return 4;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+            return 5;
+        default:
+            return 1000 + error;
     }
+}
+
+// Opens for reading; a folder is refused, as CreateFile refuses it.
+int openForReading(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) return fd;
+    error = systemErrorCode(fd < 0 ? errno : EISDIR);
+    if (fd >= 0) ::close(fd);
+    return -1;
 }
 
 }  // namespace
 
-int readUntilAny(const std::string& path, const std::string& stopBytes, std::string& bytes) {
-    bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return systemErrorCode(errno);
-    char buffer[4096];
-    int result = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) result = systemErrorCode(errno);
-        if (n <= 0) break;
-        const std::string_view chunk(buffer, static_cast<size_t>(n));
-        const size_t stop = chunk.find_first_of(stopBytes);
-        bytes.append(chunk.substr(0, stop));
-        if (stop != std::string_view::npos) break;
-    }
-    ::close(fd);
-    return result;
+ReadingFile::ReadingFile(const std::string& path) : path_(path) {
+    int error = 0;
+    handle_ = openForReading(path, error);
+    openError_ = error;
 }
 
-void writeAllReplacing(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".~tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    bool ok = fd >= 0 && writeFully(fd, bytes) && ::fsync(fd) == 0;
-    if (fd >= 0) ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+ReadingFile::~ReadingFile() {
+    if (openError_ == 0) ::close(static_cast<int>(handle_));
+}
+
+int ReadingFile::readPiece(size_t size) {
+    if (openError_ != 0) return openError_;
+    const size_t start = bytes_.size();
+    bytes_.resize(start + size);
+    const ssize_t n = ::read(static_cast<int>(handle_), bytes_.data() + start, size);
+    bytes_.resize(start + static_cast<size_t>(n > 0 ? n : 0));
+    if (n < 0) return systemErrorCode(errno);
+    ended_ = n == 0;
+    return 0;
+}
+
+int ReadingFile::readToEnd() {
+    struct stat info {};
+    size_t piece = openError_ == 0 && ::fstat(static_cast<int>(handle_), &info) == 0
+                       ? static_cast<size_t>(info.st_size) + 1
+                       : 65536;
+    while (!ended_) {
+        if (const int error = readPiece(piece)) return error;
+        piece = 65536;
     }
+    return 0;
+}
+
+ReplacingFile::ReplacingFile(const std::string& path)
+    : path_(path), temporary_(path + ".~tmp"), handle_(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)) {
+    if (handle_ < 0) fail();
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (!finished_) abandon();
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
+        if (n <= 0) fail();
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void ReplacingFile::commit() {
+    const bool flushed = ::fsync(static_cast<int>(handle_)) == 0;
+    const bool closed = ::close(static_cast<int>(handle_)) == 0;
+    handle_ = -1;
+    if (!flushed || !closed || ::rename(temporary_.c_str(), path_.c_str()) != 0) fail();
+    finished_ = true;
+}
+
+void ReplacingFile::fail() {
+    abandon();
+    finished_ = true;  // nothing left to clean up
+    throw EFCreateError(Format("ファイル %s を作成できません", {path_}));
+}
+
+void ReplacingFile::abandon() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+    ::unlink(temporary_.c_str());
 }
 
 bool fileExists(const std::string& path) {

@@ -1,26 +1,17 @@
 #include "vcl/CodePage.h"
 #include "vcl/Files.h"
-#include "vcl/Handles.h"
 #include "vcl/SysUtils.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <string_view>
 
 namespace files {
 namespace {
 
-bool writeFully(HANDLE file, const std::string& bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 30));
-        DWORD done = 0;
-        if (!WriteFile(file, bytes.data() + written, chunk, &done, nullptr) || done == 0) return false;
-        written += done;
-    }
-    return true;
-}
+HANDLE asHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+intptr_t fromHandle(HANDLE handle) { return reinterpret_cast<intptr_t>(handle); }
+constexpr DWORD kLargestPiece = 1u << 30;
 
 // A temporary name beside the target, unique to this process.
 std::wstring temporaryPathFor(const std::wstring& path) {
@@ -29,59 +20,91 @@ std::wstring temporaryPathFor(const std::wstring& path) {
 
 }  // namespace
 
-std::string readAll(const std::string& path) {
-    FileHandle file(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size)) throw EFOpenError(Format("ファイル %s は開けません", {path}));
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD n = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        if (!ReadFile(file.get(), bytes.data() + done, chunk, &n, nullptr))
-            throw EFOpenError(Format("ファイル %s は開けません", {path}));
-        if (n == 0) break;  // the file shrank meanwhile
-        done += n;
-    }
-    bytes.resize(done);
-    return bytes;
+ReadingFile::ReadingFile(const std::string& path)
+    : path_(path),
+      handle_(fromHandle(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))) {
+    if (asHandle(handle_) == INVALID_HANDLE_VALUE) openError_ = static_cast<int>(GetLastError());
 }
 
-int readUntilAny(const std::string& path, const std::string& stopBytes, std::string& bytes) {
-    bytes.clear();
-    FileHandle file(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return static_cast<int>(GetLastError());
-    char buffer[4096];
-    for (;;) {
-        DWORD n = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return static_cast<int>(GetLastError());
-        if (n == 0) return 0;
-        const std::string_view chunk(buffer, n);
-        const size_t stop = chunk.find_first_of(stopBytes);
-        bytes.append(chunk.substr(0, stop));
-        if (stop != std::string_view::npos) return 0;
-    }
+ReadingFile::~ReadingFile() {
+    if (openError_ == 0) CloseHandle(asHandle(handle_));
 }
 
-void writeAllReplacing(const std::string& path, const std::string& bytes) {
+int ReadingFile::readPiece(size_t size) {
+    if (openError_ != 0) return openError_;
+    const size_t start = bytes_.size();
+    const DWORD piece = static_cast<DWORD>(std::min<size_t>(size, kLargestPiece));
+    bytes_.resize(start + piece);
+    DWORD n = 0;
+    const BOOL ok = ReadFile(asHandle(handle_), bytes_.data() + start, piece, &n, nullptr);
+    bytes_.resize(start + (ok ? n : 0));
+    if (!ok) return static_cast<int>(GetLastError());
+    ended_ = n == 0;
+    return 0;
+}
+
+int ReadingFile::readToEnd() {
+    if (openError_ != 0) return openError_;
+    LARGE_INTEGER size{}, position{};
+    if (!GetFileSizeEx(asHandle(handle_), &size) ||
+        !SetFilePointerEx(asHandle(handle_), LARGE_INTEGER{}, &position, FILE_CURRENT))
+        return static_cast<int>(GetLastError());
+    // One read for what is left, then on until the end in case the file grew.
+    size_t piece = static_cast<size_t>(std::max<LONGLONG>(size.QuadPart - position.QuadPart, 0)) + 1;
+    while (!ended_) {
+        if (const int error = readPiece(piece)) return error;
+        piece = 65536;
+    }
+    return 0;
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path_(path), handle_(fromHandle(INVALID_HANDLE_VALUE)) {
     const std::wstring target = codepage::widen(path);
-    const std::wstring temporary = temporaryPathFor(target);
+    temporary_ = codepage::narrow(temporaryPathFor(target));
     // Windows refuses to replace a read-only file; checking first gives the same
     // answer on file systems that would let the rename through.
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    bool ok = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
-    if (ok) {
-        FileHandle file(CreateFileW(temporary.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = file && writeFully(file.get(), bytes) && FlushFileBuffers(file.get());
-    }
-    ok = ok && MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        DeleteFileW(temporary.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+    handle_ = fromHandle(CreateFileW(codepage::widen(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (asHandle(handle_) == INVALID_HANDLE_VALUE) fail();
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (!finished_) abandon();
+}
+
+void ReplacingFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), kLargestPiece));
+        DWORD done = 0;
+        if (!WriteFile(asHandle(handle_), bytes.data(), piece, &done, nullptr) || done == 0) fail();
+        bytes.remove_prefix(done);
     }
+}
+
+void ReplacingFile::commit() {
+    const bool flushed = FlushFileBuffers(asHandle(handle_));
+    CloseHandle(asHandle(handle_));
+    handle_ = fromHandle(INVALID_HANDLE_VALUE);
+    if (!flushed || !MoveFileExW(codepage::widen(temporary_).c_str(), codepage::widen(path_).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail();
+    finished_ = true;
+}
+
+void ReplacingFile::fail() {
+    abandon();
+    finished_ = true;  // nothing left to clean up
+    throw EFCreateError(Format("ファイル %s を作成できません", {path_}));
+}
+
+void ReplacingFile::abandon() {
+    if (asHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(asHandle(handle_));
+    handle_ = fromHandle(INVALID_HANDLE_VALUE);
+    DeleteFileW(codepage::widen(temporary_).c_str());
 }
 
 bool fileExists(const std::string& path) {

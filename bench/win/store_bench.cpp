@@ -12,13 +12,14 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kGroupPaths = 10000;
 constexpr int kSavePaths = 100000;
-constexpr int kRounds = 9;
+constexpr int kRounds = 21;
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,19 +44,26 @@ double processorMilliseconds() {
 struct Timing {
     double elapsed = 1e300;
     double processor = 1e300;
-};
 
-template <typename Work>
-Timing fastest(Work work) {
-    Timing best;
-    for (int round = 0; round < kRounds; ++round) {
+    template <typename Work>
+    void measure(Work work) {
         const double processorStart = processorMilliseconds();
         const auto start = Clock::now();
         work();
-        best.elapsed = std::min(best.elapsed, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        best.processor = std::min(best.processor, processorMilliseconds() - processorStart);
+        elapsed = std::min(elapsed, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        processor = std::min(processor, processorMilliseconds() - processorStart);
     }
-    return best;
+};
+
+// The two works take turns, so a busy spell of the machine falls on both alike.
+template <typename StoreWork, typename PlainWork>
+std::pair<Timing, Timing> sideBySide(StoreWork storeWork, PlainWork plainWork) {
+    std::pair<Timing, Timing> timings;
+    for (int round = 0; round < kRounds; ++round) {
+        timings.first.measure(storeWork);
+        timings.second.measure(plainWork);
+    }
+    return timings;
 }
 
 void printComparison(const char* what, const Timing& store, const Timing& plain) {
@@ -122,30 +130,32 @@ int main() {
     const std::string lastName = "グループ " + std::to_string(store::kGroupSlots - 1);
 
     size_t loaded = 0;
-    const Timing load = fastest([&] {
-        TStringList pictureList;
-        store::LoadGroupList(basePath, lastName, pictureList);
-        loaded = static_cast<size_t>(pictureList.Count());
-    });
     size_t readBytes = 0;
-    const Timing plainReading = fastest([&] { readBytes = plainRead(basePath); });
+    const auto [load, plainReading] = sideBySide(
+        [&] {
+            TStringList pictureList;
+            store::LoadGroupList(basePath, lastName, pictureList);
+            loaded = static_cast<size_t>(pictureList.Count());
+        },
+        [&] { readBytes = plainRead(basePath); });
 
     TStringList pictures;
     for (int i = 0; i < kSavePaths; ++i) pictures.Add(picturePath(i % 16, i));
     TStringList groupMap;
     groupMap.Add("保存=" + store::GroupFilePath(basePath, 0));
-    const Timing save = fastest([&] { store::SavePictureList(groupMap, "保存", pictures); });
+    store::SavePictureList(groupMap, "保存", pictures);
     const std::string saved = files::readAll(store::GroupFilePath(basePath, 0));
     const std::string plainPath = folder + "\\plain.GRD";
-    const Timing plainWriting = fastest([&] { plainWrite(plainPath, saved, false); });
-    const Timing plainDurable = fastest([&] { plainWrite(plainPath, saved, true); });
+    const auto save = [&] { store::SavePictureList(groupMap, "保存", pictures); };
+    const auto [durableSave, plainWriting] = sideBySide(save, [&] { plainWrite(plainPath, saved, false); });
+    const auto [durableSave2, plainDurable] = sideBySide(save, [&] { plainWrite(plainPath, saved, true); });
 
     std::printf("LoadGroupList, 16 files x %d paths (%zu loaded; plainly: %zu bytes read)\n", kGroupPaths, loaded,
                 readBytes);
     printComparison("store vs plain ReadFile", load, plainReading);
     std::printf("SavePictureList, %d paths (%zu bytes; the store makes them durable)\n", kSavePaths, saved.size());
-    printComparison("store vs plain WriteFile", save, plainWriting);
-    printComparison("store vs WriteFile + FlushFileBuffers", save, plainDurable);
+    printComparison("store vs plain WriteFile", durableSave, plainWriting);
+    printComparison("store vs WriteFile + FlushFileBuffers", durableSave2, plainDurable);
 
     for (int slot = 0; slot < store::kGroupSlots; ++slot)
         DeleteFileW(wide(store::GroupFilePath(basePath, slot)).c_str());

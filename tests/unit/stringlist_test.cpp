@@ -32,6 +32,50 @@ TEST(StringList, LineEndsOfTheListReader) {
     for (const auto& [bytes, lines] : cases) EXPECT_EQ(linesOf(bytes), lines) << bytes;
 }
 
+// Files are read a piece at a time: the same line rules hold where a line end, a
+// NUL or a long line falls across the pieces' borders.
+TEST(StringList, LineEndsHoldAcrossTheReadersPieces) {
+    TempFolder folder;
+    const std::string path = folder.path("pieces.lst");
+    const std::string longLine(150000, 'L');
+    const std::pair<std::string, Lines> cases[] = {
+        {"", {}},
+        {"a\r\nb", {"a", "b"}},
+        {"\r\n\r\n", {"", ""}},
+        {"\r\rb\n", {"", "", "b"}},
+        {"\n\rb", {"", "", "b"}},
+        {std::string("a\0\r\nb", 5), {"a"}},
+        {longLine + "\r\n" + longLine, {longLine, longLine}},
+        {"\x95\x5c\r\n\x83\x5c", {"表", "ソ"}},
+    };
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t border = kPiece - 3; border <= kPiece + 1; ++border) {
+        const std::string padding(border - 2, 'p');  // with its CR LF, ends at `border`
+        for (const auto& [bytes, lines] : cases) {
+            if (bytes.find('\x95') != std::string::npos && codepage::ansiCodePage() != 932) continue;
+            files::writeAllReplacing(path, padding + "\r\n" + bytes);
+            TStringList list;
+            list.LoadFromFile(path);
+            Lines expected{padding};
+            expected.insert(expected.end(), lines.begin(), lines.end());
+            EXPECT_EQ(list.Items(), expected) << "border " << border << ", case " << bytes.substr(0, 20);
+        }
+    }
+}
+
+TEST(StringList, LongListRoundTripsThroughTheFile) {
+    TempFolder folder;
+    const std::string path = folder.path("long.grd");
+    TStringList list;
+    for (int i = 0; i < 100000; ++i)
+        list.Add("C:\\写真\\旅行 " + std::to_string(i % 97) + "\\IMG_" + std::to_string(i) + ".JPG");
+    list.SaveToFile(path);
+    TStringList loaded;
+    loaded.LoadFromFile(path);
+    EXPECT_EQ(loaded.Items(), list.Items());
+    EXPECT_EQ(files::readAll(path), list.AnsiText());
+}
+
 TEST(StringList, SavesEveryLineWithCrLfInTheAnsiCodePage) {
     TStringList list;
     list.Add("標準");

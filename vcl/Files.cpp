@@ -1,0 +1,28 @@
+#include "vcl/Files.h"
+
+#include "vcl/SysUtils.h"
+
+namespace files {
+
+std::string readAll(const std::string& path) {
+    ReadingFile file(path);
+    if (file.openError() != 0 || file.readToEnd() != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    return file.bytes();
+}
+
+int ReadingFile::readUntilAny(std::string_view stopBytes) {
+    constexpr size_t kPiece = 4096;
+    for (size_t searched = bytes_.size(); !ended_; searched = bytes_.size()) {
+        if (const int error = readPiece(kPiece)) return error;
+        if (bytes_.find_first_of(stopBytes, searched) != std::string::npos) break;
+    }
+    return 0;
+}
+
+void writeAllReplacing(const std::string& path, const std::string& bytes) {
+    ReplacingFile file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+}  // namespace files
