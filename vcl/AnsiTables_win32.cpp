@@ -27,14 +27,20 @@ size_t asciiRun(const unsigned char* bytes, size_t size) {
     return n;
 }
 
-// Copies ASCII bytes eight at a time while the next eight are all ASCII; returns
-// where the copying stopped. The output never outgrows the input here.
+// Copies ASCII bytes eight at a time up to the first byte that is not ASCII, and
+// returns where the copying stopped. Whole words are stored: the output never
+// outgrows the input here, so the caller's room covers them.
 const unsigned char* copyAsciiWords(const unsigned char* in, const unsigned char* end, unsigned char*& out) {
     while (end - in >= 8) {
         uint64_t word;
         std::memcpy(&word, in, 8);
-        if (word & 0x8080808080808080ull) break;
         std::memcpy(out, &word, 8);
+        const uint64_t high = word & 0x8080808080808080ull;
+        if (high) {
+            const int ascii = __builtin_ctzll(high) / 8;  // bytes are in memory order: little-endian
+            out += ascii;
+            return in + ascii;
+        }
         in += 8;
         out += 8;
     }
@@ -56,6 +62,9 @@ public:
         if (!usable_) return nullptr;
         const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
         const auto* const end = in + utf8.size();
+        // A local copy: the stores through out may alias any member, so a member
+        // would be loaded again after each of them.
+        const uint16_t* const encode = encode_.data();
         while (in < end) {
             in = copyAsciiWords(in, end, out);
             if (in == end) break;
@@ -76,7 +85,7 @@ public:
             } else {
                 return nullptr;
             }
-            const uint16_t encoded = encode_[unit];
+            const uint16_t encoded = encode[unit];
             if (encoded == 0) return nullptr;
             if (encoded > 0xFF) *out++ = static_cast<unsigned char>(encoded >> 8);
             *out++ = static_cast<unsigned char>(encoded & 0xFF);
