@@ -5,39 +5,36 @@
 
 #include <windows.h>
 
+#include <array>
+#include <memory>
 #include <string>
 
 // The list box's entries and their text widths in its font, measured through one
 // device context for the whole list (a context per entry costs more than the text).
+// A text's width is the sum of its characters' advance widths, as the system sums
+// them; each character's width is asked once, a block of 256 characters at a time,
+// so measuring a long list costs little more than reading it.
 class ListWidths {
 public:
-    explicit ListWidths(TListBox& list)
-        : window_(list.Handle()), dc_(GetDC(window_)), previous_(SelectObject(dc_, list.FontHandle())) {}
-    ~ListWidths() {
-        SelectObject(dc_, previous_);
-        ReleaseDC(window_, dc_);
-    }
+    explicit ListWidths(TListBox& list);
+    ~ListWidths();
     ListWidths(const ListWidths&) = delete;
     ListWidths& operator=(const ListWidths&) = delete;
 
-    int Count() { return static_cast<int>(SendMessageW(window_, LB_GETCOUNT, 0, 0)); }
-    const std::wstring& Strings(int index) {
-        const LRESULT length = SendMessageW(window_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        text_.assign(length < 0 ? 0 : static_cast<size_t>(length) + 1, L'\0');
-        const LRESULT copied =
-            SendMessageW(window_, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text_.data()));
-        text_.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
-        return text_;
-    }
-    int TextWidth(const std::wstring& text) {
-        SIZE size{};
-        GetTextExtentPoint32W(dc_, text.c_str(), static_cast<int>(text.size()), &size);
-        return size.cx;
-    }
+    int Count() { return list_.Count(); }
+    const std::string& Strings(int index) { return list_.Strings(index); }
+    // Our UTF-8 text measured without converting it first.
+    int TextWidth(const std::string& text);
 
 private:
+    using WidthBlock = std::array<int, 256>;
+
+    int characterWidth(wchar_t character);
+    int measuredWidth(const std::wstring& text);
+
+    TListBox& list_;
     HWND window_;
     HDC dc_;
     HGDIOBJ previous_;
-    std::wstring text_;
+    std::array<std::unique_ptr<WidthBlock>, 256> widths_;
 };

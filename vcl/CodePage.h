@@ -22,6 +22,10 @@ void appendAnsiLines(const std::string* first, const std::string* last, std::str
 // as fromAnsi does, one string a line with no copy of the whole text.
 void appendLinesFromAnsi(std::string_view ansi, std::vector<std::string>& lines);
 
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF), so it comes back unchanged from the wide form.
+bool isUtf8(std::string_view text);
+
 #ifdef _WIN32
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);

@@ -110,7 +110,7 @@ public:
     TDragMode DragMode = dmManual;
 
     int Count();
-    std::string Strings(int index);
+    const std::string& Strings(int index);
     int Add(const std::string& text);
     void Insert(int index, const std::string& text);
     void Delete(int index);
@@ -162,6 +162,9 @@ private:
     void recreate();
     bool mouseDown(TMessage& message);
 
+    // The entries as the window holds them, kept alongside: reading a long list back
+    // from the window costs two messages an entry.
+    std::vector<std::string> entries_;
     bool sorted_ = false;
     int updateCount_ = 0;
     int horizontalExtent_ = 0;

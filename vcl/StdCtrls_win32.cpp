@@ -71,8 +71,7 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const std::string& text)
     SetBkMode(dc.get(), OPAQUE);
     const RECT clip{rect.Left, rect.Top, rect.Right, rect.Bottom};
     const std::wstring wide = codepage::widen(text);
-    ExtTextOutW(dc.get(), x, y, ETO_OPAQUE | ETO_CLIPPED, &clip, wide.c_str(), static_cast<UINT>(wide.size()),
-                nullptr);
+    ExtTextOutW(dc.get(), x, y, ETO_OPAQUE | ETO_CLIPPED, &clip, wide.c_str(), static_cast<UINT>(wide.size()), nullptr);
 }
 
 int TCanvas::TextWidth(const std::string& text) {
@@ -120,13 +119,18 @@ bool TStdControl::Notification(TMessage&) { return false; }
 bool TStdControl::ReflectNotification(TMessage& message) {
     HWND sender = nullptr;
     switch (message.Msg) {
-    case WM_COMMAND:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: sender = reinterpret_cast<HWND>(message.LParam); break;
-    case WM_NOTIFY: sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom; break;
-    default: return false;
+        case WM_COMMAND:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+            sender = reinterpret_cast<HWND>(message.LParam);
+            break;
+        case WM_NOTIFY:
+            sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom;
+            break;
+        default:
+            return false;
     }
     auto* control = dynamic_cast<TStdControl*>(FromHandle(sender));
     return control && control->Notification(message);
@@ -211,41 +215,54 @@ void TListBox::CreateWnd() {
     if (updateCount_ > 0) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
 }
 
-int TListBox::Count() { return static_cast<int>(SendMessageW(Handle(), LB_GETCOUNT, 0, 0)); }
+int TListBox::Count() { return static_cast<int>(entries_.size()); }
 
-std::string TListBox::Strings(int index) {
-    const LRESULT length = SendMessageW(Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR)
+const std::string& TListBox::Strings(int index) {
+    if (index < 0 || index >= Count())
         throw EStringListError(Format("リストのインデックスが範囲を超えています (%d)", {IntToStr(index)}));
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        SendMessageW(Handle(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(copied < 0 ? 0 : static_cast<size_t>(copied));
-    return codepage::narrow(text);
+    return entries_[static_cast<size_t>(index)];
 }
+
+namespace {
+
+// The text as the window keeps it: up to a NUL, and what UTF-8 cannot hold replaced.
+std::string asKeptByWindow(const std::string& text, const std::wstring& wide) {
+    const size_t nul = text.find('\0');
+    if (nul == std::string::npos && codepage::isUtf8(text)) return text;
+    return codepage::narrow(wide.substr(0, wide.find(L'\0')));
+}
+
+}  // namespace
 
 int TListBox::Add(const std::string& text) {
     const std::wstring wide = codepage::widen(text);
     const LRESULT index = SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     if (index < 0) throw Exception("行を挿入できません");
+    entries_.insert(entries_.begin() + index, asKeptByWindow(text, wide));
     return static_cast<int>(index);
 }
 
 void TListBox::Insert(int index, const std::string& text) {
     const std::wstring wide = codepage::widen(text);
-    if (SendMessageW(Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.c_str())) <
-        0)
-        throw Exception("行を挿入できません");
+    const LRESULT at =
+        SendMessageW(Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.c_str()));
+    if (at < 0) throw Exception("行を挿入できません");
+    entries_.insert(entries_.begin() + at, asKeptByWindow(text, wide));
 }
 
-void TListBox::Delete(int index) { SendMessageW(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0); }
+void TListBox::Delete(int index) {
+    if (SendMessageW(Handle(), LB_DELETESTRING, static_cast<WPARAM>(index), 0) != LB_ERR)
+        entries_.erase(entries_.begin() + index);
+}
 
-void TListBox::Clear() { SendMessageW(Handle(), LB_RESETCONTENT, 0, 0); }
+void TListBox::Clear() {
+    SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+    entries_.clear();
+}
 
 TStringList TListBox::Items() {
     TStringList items;
-    const int count = Count();
-    for (int i = 0; i < count; ++i) items.Add(Strings(i));
+    for (const std::string& entry : entries_) items.Add(entry);
     return items;
 }
 
@@ -402,6 +419,7 @@ bool TListBox::mouseDown(TMessage& message) {
 }
 
 void TListBox::WndProc(TMessage& message) {
+    if (message.Msg == WM_NCDESTROY) entries_.clear();  // a new window starts empty
     if (message.Msg == WM_SYSKEYUP && OnKeyUp) {
         // A key released with Alt held is a key release too.
         WORD key = static_cast<WORD>(message.WParam);
@@ -411,44 +429,45 @@ void TListBox::WndProc(TMessage& message) {
     }
     if (DragMode == dmAutomatic) {
         switch (message.Msg) {
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK:
-            if (mouseDown(message)) return;
-            break;
-        case WM_MOUSEMOVE: {
-            const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
-            if (dragging_) {
-                DragTo(x, y);
-                return;
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                if (mouseDown(message)) return;
+                break;
+            case WM_MOUSEMOVE: {
+                const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
+                if (dragging_) {
+                    DragTo(x, y);
+                    return;
+                }
+                if (dragPending_ && (message.WParam & MK_LBUTTON) &&
+                    (std::abs(x - dragStart_.x) >= GetSystemMetrics(SM_CXDRAG) ||
+                     std::abs(y - dragStart_.y) >= GetSystemMetrics(SM_CYDRAG))) {
+                    BeginDrag();
+                    DragTo(x, y);
+                    return;
+                }
+                break;
             }
-            if (dragPending_ && (message.WParam & MK_LBUTTON) &&
-                (std::abs(x - dragStart_.x) >= GetSystemMetrics(SM_CXDRAG) ||
-                 std::abs(y - dragStart_.y) >= GetSystemMetrics(SM_CYDRAG))) {
-                BeginDrag();
-                DragTo(x, y);
-                return;
-            }
-            break;
-        }
-        case WM_LBUTTONUP:
-            dragPending_ = false;
-            if (dragging_) {
-                DragTo(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
-                EndDrag(true);
-            } else if (GetCapture() == Handle()) {
-                ReleaseCapture();
-            }
-            break;
-        case WM_CAPTURECHANGED:
-            if (dragging_ && reinterpret_cast<HWND>(message.LParam) != Handle()) EndDrag(false);
-            break;
-        case WM_KEYDOWN:
-            if (dragging_ && message.WParam == VK_ESCAPE) {
-                EndDrag(false);
-                return;
-            }
-            break;
-        default: break;
+            case WM_LBUTTONUP:
+                dragPending_ = false;
+                if (dragging_) {
+                    DragTo(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+                    EndDrag(true);
+                } else if (GetCapture() == Handle()) {
+                    ReleaseCapture();
+                }
+                break;
+            case WM_CAPTURECHANGED:
+                if (dragging_ && reinterpret_cast<HWND>(message.LParam) != Handle()) EndDrag(false);
+                break;
+            case WM_KEYDOWN:
+                if (dragging_ && message.WParam == VK_ESCAPE) {
+                    EndDrag(false);
+                    return;
+                }
+                break;
+            default:
+                break;
         }
     }
     TStdControl::WndProc(message);

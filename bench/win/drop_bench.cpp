@@ -7,9 +7,9 @@
 // files takes Wine half a minute or more); it is made here when that bench has not run.
 #include "bench/win/PictureFolder.h"
 #include "config/UnCfg.h"
-#include "util/FileSearch.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/ShellDrop.h"
+#include "util/FileSearch.h"
 #include "vcl/CodePage.h"
 #include "vcl/Forms.h"
 
@@ -104,6 +104,18 @@ int main() {
     for (const std::string& path : scratch.Items()) form.BmpListBox.Add(path);
     form.BmpListBox.EndUpdate();
     const double appending = millisecondsSince(start);
+    start = Clock::now();
+    form.SetCountCaption();
+    const double counting = millisecondsSince(start);
+    start = Clock::now();
+    form.RaiseHorizontalExtent();
+    const double widening = millisecondsSince(start);
+    start = Clock::now();
+    form.PageControl1.SetActivePageIndex(0);
+    InvalidateRect(form.BmpListBox.Handle(), nullptr, TRUE);
+    UpdateWindow(form.BmpListBox.Handle());
+    UpdateWindow(form.PaBase.Handle());
+    const double painting = millisecondsSince(start);
 
     const double plain = median(plainTimes), dropped = median(dropTimes);
     std::printf("folder of %d files, median of %d rounds\n", kFileCount, kRounds);
@@ -114,6 +126,9 @@ int main() {
     std::printf("  of which, once each:\n");
     std::printf("    ListFiles + MatchExt       : %8.2f ms (%d pictures)\n", listing, pictures);
     std::printf("    appending in one batch     : %8.2f ms\n", appending);
+    std::printf("    count caption              : %8.2f ms\n", counting);
+    std::printf("    horizontal extent          : %8.2f ms\n", widening);
+    std::printf("    painting the list          : %8.2f ms\n", painting);
 
     form.Close();
     settle();
