@@ -12,12 +12,19 @@ namespace {
 constexpr DWORD kVolumeLabelAttribute = 0x08;
 constexpr DWORD kInvisibleAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | kVolumeLabelAttribute;
 
+// How much a search reads of each entry: everything, or only what a listing uses
+// (no short names, read in large blocks), which is quicker over a large folder.
+enum class EntryDetail { Full, Listing };
+
 // Calls visit(entry) for each entry matching the pattern, until it returns false or
 // the entries run out. The search is closed on every path, an exception included.
 template <typename Visit>
-void forEachEntry(const std::string& pattern, Visit visit) {
+void forEachEntry(const std::string& pattern, Visit visit, EntryDetail detail = EntryDetail::Full) {
     WIN32_FIND_DATAW entry;
-    FindHandle search(FindFirstFileW(codepage::widen(pattern).c_str(), &entry));
+    const bool listing = detail == EntryDetail::Listing;
+    FindHandle search(FindFirstFileExW(codepage::widen(pattern).c_str(), listing ? FindExInfoBasic : FindExInfoStandard,
+                                       &entry, FindExSearchNameMatch, nullptr,
+                                       listing ? FIND_FIRST_EX_LARGE_FETCH : 0));
     if (!search) return;
     do {
         if (!visit(entry)) return;
@@ -69,12 +76,15 @@ void ListFiles(TStringList& list, const std::string& folder, bool recurse) {
     std::string folderPart = folder;
     DelLastDelimiter(folderPart);
     folderPart += "\\";
-    forEachEntry(folderPart + "*.*", [&](const WIN32_FIND_DATAW& entry) {
-        if (!isDirectory(entry)) {
-            list.Add(folderPart + codepage::narrow(entry.cFileName));
-        } else if (recurse && entry.cFileName[0] != L'.') {
-            ListFiles(list, folderPart + codepage::narrow(entry.cFileName), recurse);
-        }
-        return true;
-    });
+    forEachEntry(
+        folderPart + "*.*",
+        [&](const WIN32_FIND_DATAW& entry) {
+            if (!isDirectory(entry)) {
+                list.Add(folderPart + codepage::narrow(entry.cFileName));
+            } else if (recurse && entry.cFileName[0] != L'.') {
+                ListFiles(list, folderPart + codepage::narrow(entry.cFileName), recurse);
+            }
+            return true;
+        },
+        EntryDetail::Listing);
 }

@@ -1,8 +1,8 @@
 // The bench runs with the Japanese locale: these tests check that the program sees
 // code page 932 and round-trips Shift-JIS files through the platform's conversion.
+#include "vcl/CodePage.h"
 #include "tests/unit/TempFolder.h"
 #include "vcl/Classes.h"
-#include "vcl/CodePage.h"
 #include "vcl/Files.h"
 #include "vcl/SysUtils.h"
 
@@ -25,6 +25,46 @@ TEST(CodePage, DoubleByteCharactersWithBackslashTrailBytesRoundTrip) {
         EXPECT_EQ(codepage::toAnsi(utf8), ansi) << utf8;
         EXPECT_EQ(codepage::fromAnsi(ansi), utf8) << utf8;
     }
+}
+
+// Our own UTF-8 conversions must give what the platform's give, malformed text too.
+TEST(CodePage, WideConversionsAgreeWithThePlatform) {
+    const auto platformWide = [](const std::string& text) {
+        std::wstring wide(text.size() + 1, L'\0');
+        wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                            wide.data(), static_cast<int>(wide.size()))));
+        return wide;
+    };
+    const auto platformNarrow = [](const std::wstring& wide) {
+        std::string text(wide.size() * 3 + 1, '\0');
+        text.resize(
+            static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(),
+                                                    static_cast<int>(text.size()), nullptr, nullptr)));
+        return text;
+    };
+    const std::string texts[] = {
+        "",
+        "a.jpg",
+        "C:\\年表\\ソ.jpg",
+        "ü é ß",
+        "𠮷野家",  // well-formed
+        "bad \xff byte",
+        "\xc0\xaf",
+        "\xed\xa0\x80",
+        "\xe3\x81",
+        "\xf4\x90\x80\x80",  // malformed
+        std::string("nul\0inside", 10),
+    };
+    for (const std::string& text : texts) EXPECT_EQ(codepage::widen(text), platformWide(text)) << text;
+    const std::wstring wides[] = {L"",
+                                  L"a.jpg",
+                                  L"年表\\ソ",
+                                  L"\U00020BB7野",
+                                  L"lone \xD800 high",
+                                  L"lone \xDC00 low",
+                                  L"end \xD800",
+                                  std::wstring(L"nul\0inside", 10)};
+    for (const std::wstring& wide : wides) EXPECT_EQ(codepage::narrow(wide), platformNarrow(wide));
 }
 
 TEST(CodePage, ShiftJisFileRoundTripsThroughAStringListUnderAJapanesePath) {
