@@ -107,6 +107,19 @@ void plainWrite(const std::string& path, const std::string& bytes, bool flush) {
     CloseHandle(file);
 }
 
+// Plain writing of the same bytes the safe way the store writes: a temporary file
+// beside the target, made durable, then moved over the target in one step.
+void plainReplace(const std::string& path, const std::string& bytes) {
+    const std::wstring temporary = wide(path + ".tmp");
+    HANDLE file =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD n = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    FlushFileBuffers(file);
+    CloseHandle(file);
+    MoveFileExW(temporary.c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 std::string tempFolder() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
@@ -149,6 +162,7 @@ int main() {
     const auto save = [&] { store::SavePictureList(groupMap, "保存", pictures); };
     const auto [durableSave, plainWriting] = sideBySide(save, [&] { plainWrite(plainPath, saved, false); });
     const auto [durableSave2, plainDurable] = sideBySide(save, [&] { plainWrite(plainPath, saved, true); });
+    const auto [durableSave3, plainReplacing] = sideBySide(save, [&] { plainReplace(plainPath, saved); });
 
     std::printf("LoadGroupList, 16 files x %d paths (%zu loaded; plainly: %zu bytes read)\n", kGroupPaths, loaded,
                 readBytes);
@@ -156,6 +170,7 @@ int main() {
     std::printf("SavePictureList, %d paths (%zu bytes; the store makes them durable)\n", kSavePaths, saved.size());
     printComparison("store vs plain WriteFile", durableSave, plainWriting);
     printComparison("store vs WriteFile + FlushFileBuffers", durableSave2, plainDurable);
+    printComparison("store vs the same safe replacement", durableSave3, plainReplacing);
 
     for (int slot = 0; slot < store::kGroupSlots; ++slot)
         DeleteFileW(wide(store::GroupFilePath(basePath, slot)).c_str());
