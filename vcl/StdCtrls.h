@@ -160,6 +160,9 @@ protected:
 
 private:
     void recreate();
+    void suspendDrawing();
+    bool markHidden();
+    void markShown();
     bool mouseDown(TMessage& message);
 
     // The entries as the window holds them, kept alongside: reading a long list back
@@ -167,6 +170,7 @@ private:
     std::vector<std::string> entries_;
     bool sorted_ = false;
     int updateCount_ = 0;
+    bool hiddenForUpdate_ = false;
     int horizontalExtent_ = 0;
     bool dragPending_ = false;
     bool dragging_ = false;

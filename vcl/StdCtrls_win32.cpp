@@ -212,7 +212,7 @@ void TListBox::CreateWnd() {
     TStdControl::CreateWnd();
     SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(ScaleByDpi(ItemHeight), 0));
     SendMessageW(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(horizontalExtent_), 0);
-    if (updateCount_ > 0) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+    if (updateCount_ > 0) suspendDrawing();
 }
 
 int TListBox::Count() { return static_cast<int>(entries_.size()); }
@@ -279,11 +279,37 @@ void TListBox::SetItems(const TStringList& items) {
 }
 
 void TListBox::BeginUpdate() {
-    if (updateCount_++ == 0 && HandleAllocated()) SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+    if (updateCount_++ == 0 && HandleAllocated()) suspendDrawing();
 }
 
 void TListBox::EndUpdate() {
-    if (updateCount_ > 0 && --updateCount_ == 0 && HandleAllocated()) SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+    if (updateCount_ == 0 || --updateCount_ > 0 || !HandleAllocated()) return;
+    // The control brings its scroll bars up to date while still marked hidden.
+    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+    if (hiddenForUpdate_) markShown();
+    hiddenForUpdate_ = false;
+}
+
+void TListBox::suspendDrawing() {
+    SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+    hiddenForUpdate_ = markHidden();
+}
+
+// The window is marked not visible, as the default WM_SETREDRAW handling does for
+// other windows, so that scroll bars appearing or changing meanwhile are not each
+// drawn at once (which costs more than adding thousands of entries). True when it
+// was visible.
+bool TListBox::markHidden() {
+    const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+    if (!(style & WS_VISIBLE)) return false;
+    SetWindowLongPtrW(Handle(), GWL_STYLE, style & ~WS_VISIBLE);
+    return true;
+}
+
+// Visible again, and drawn whole, frame and scroll bars included, at the next paint.
+void TListBox::markShown() {
+    SetWindowLongPtrW(Handle(), GWL_STYLE, GetWindowLongPtrW(Handle(), GWL_STYLE) | WS_VISIBLE);
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE);
 }
 
 bool TListBox::Selected(int index) {
@@ -357,7 +383,9 @@ void TListBox::recreate() {
 
 void TListBox::SetHorizontalExtent(int pixels) {
     horizontalExtent_ = pixels;
+    const bool hidden = updateCount_ == 0 && markHidden();  // the scroll bar may appear
     SendMessageW(Handle(), LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(pixels), 0);
+    if (hidden) markShown();
 }
 
 int TListBox::HorizontalExtent() { return static_cast<int>(SendMessageW(Handle(), LB_GETHORIZONTALEXTENT, 0, 0)); }

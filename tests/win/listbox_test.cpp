@@ -66,6 +66,35 @@ TEST(ListBox, KeepsWhatTheWindowHoldsThroughEveryChange) {
     EXPECT_THROW(list.Strings(0), EStringListError);
 }
 
+// An update batch marks the window hidden so that its scroll bars are not drawn at
+// every change; it must end as visible as it began, nested batches included.
+TEST(ListBox, UpdateBatchesAndExtentsLeaveTheWindowAsVisibleAsItWas) {
+    ListForm form;
+    form.Show();
+    TListBox& list = form.list;
+    const auto styleVisible = [&] { return (GetWindowLongPtrW(list.Handle(), GWL_STYLE) & WS_VISIBLE) != 0; };
+    ASSERT_TRUE(styleVisible());
+
+    list.BeginUpdate();
+    list.BeginUpdate();
+    for (int i = 0; i < 200; ++i) list.Add("entry " + std::to_string(i));
+    list.EndUpdate();
+    EXPECT_FALSE(styleVisible());  // still inside the outer batch
+    list.EndUpdate();
+    EXPECT_TRUE(styleVisible());
+    list.SetHorizontalExtent(2000);
+    EXPECT_TRUE(styleVisible());
+    EXPECT_EQ(list.HorizontalExtent(), 2000);
+    EXPECT_EQ(keptEntries(list), windowEntries(list));
+
+    list.SetVisible(false);
+    list.BeginUpdate();
+    list.Add("hidden");
+    list.EndUpdate();
+    list.SetHorizontalExtent(10);
+    EXPECT_FALSE(styleVisible());
+}
+
 TEST(ListBox, SummedWidthsAreTheSystemsMeasure) {
     ListForm form;
     const std::vector<std::string> texts = {
