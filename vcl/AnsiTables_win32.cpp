@@ -68,27 +68,30 @@ public:
         while (in < end) {
             in = copyAsciiWords(in, end, out);
             if (in == end) break;
-            uint32_t unit = *in;
-            if (unit < 0x80) {
-                *out++ = static_cast<unsigned char>(unit);
-                ++in;
+            if (*in < 0x80) {  // one of the last few bytes
+                *out++ = *in++;
                 continue;
             }
-            // Two- and three-byte sequences of the basic plane, surrogates excluded.
-            if (unit >= 0xE0 && unit < 0xF0 && end - in >= 3 && (in[1] & 0xC0) == 0x80 && (in[2] & 0xC0) == 0x80) {
-                unit = ((unit & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F);
-                if (unit < 0x800 || (unit >= 0xD800 && unit < 0xE000)) return nullptr;
-                in += 3;
-            } else if (unit >= 0xC2 && unit < 0xE0 && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
-                unit = ((unit & 0x1F) << 6) | (in[1] & 0x3F);
-                in += 2;
-            } else {
-                return nullptr;
-            }
-            const uint16_t encoded = encode[unit];
-            if (encoded == 0) return nullptr;
-            if (encoded > 0xFF) *out++ = static_cast<unsigned char>(encoded >> 8);
-            *out++ = static_cast<unsigned char>(encoded & 0xFF);
+            // Then the characters up to the next ASCII byte, one after another:
+            // two- and three-byte sequences of the basic plane, surrogates excluded.
+            do {
+                const uint32_t lead = *in;
+                uint32_t unit;
+                if (lead >= 0xE0 && lead < 0xF0 && end - in >= 3 && ((in[1] | in[2] << 8) & 0xC0C0) == 0x8080) {
+                    unit = ((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F);
+                    if (unit < 0x800 || unit - 0xD800 < 0x800) return nullptr;
+                    in += 3;
+                } else if (lead >= 0xC2 && lead < 0xE0 && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
+                    unit = ((lead & 0x1F) << 6) | (in[1] & 0x3F);
+                    in += 2;
+                } else {
+                    return nullptr;
+                }
+                const uint16_t encoded = encode[unit];
+                if (encoded == 0) return nullptr;
+                if (encoded > 0xFF) *out++ = static_cast<unsigned char>(encoded >> 8);
+                *out++ = static_cast<unsigned char>(encoded & 0xFF);
+            } while (in < end && *in >= 0x80);
         }
         return out;
     }
@@ -103,31 +106,33 @@ public:
         while (in < end) {
             in = copyAsciiWords(in, end, out);
             if (in == end) break;
-            const unsigned char lead = *in;
-            if (lead < 0x80) {
-                *out++ = lead;
-                ++in;
+            if (*in < 0x80) {  // one of the last few bytes
+                *out++ = *in++;
                 continue;
             }
-            char16_t unit = single_[lead];
-            if (isLead_[lead]) {
-                if (end - in < 2) return nullptr;
-                unit = pair(lead, in[1]);
-                in += 2;
-            } else {
-                ++in;
-            }
-            if (unit == kNoCharacter) return nullptr;
-            if (unit < 0x80) {
-                *out++ = static_cast<unsigned char>(unit);
-            } else if (unit < 0x800) {
-                *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
-                *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            } else {
-                *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
-                *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            }
+            // Then the characters up to the next ASCII byte, one after another.
+            do {
+                const unsigned char lead = *in;
+                char16_t unit = single_[lead];
+                if (isLead_[lead]) {
+                    if (end - in < 2) return nullptr;
+                    unit = pair(lead, in[1]);
+                    in += 2;
+                } else {
+                    ++in;
+                }
+                if (unit == kNoCharacter) return nullptr;
+                if (unit < 0x80) {
+                    *out++ = static_cast<unsigned char>(unit);
+                } else if (unit < 0x800) {
+                    *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
+                    *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+                } else {
+                    *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
+                    *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+                    *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+                }
+            } while (in < end && *in >= 0x80);
         }
         return out;
     }
