@@ -18,12 +18,9 @@ int currentCodePage = 932;
 
 std::string iconvName(int codePage) {
     switch (codePage) {
-        case 65001:
-            return "UTF-8";
-        case 20127:
-            return "ASCII";
-        default:
-            return "CP" + std::to_string(codePage);
+    case 65001: return "UTF-8";
+    case 20127: return "ASCII";
+    default: return "CP" + std::to_string(codePage);
     }
 }
 

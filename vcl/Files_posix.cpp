@@ -13,18 +13,13 @@ namespace {
 // The Windows error codes for the errno values that have one.
 int systemErrorCode(int error) {
     switch (error) {
-        case ENOENT:
-            return 2;
-        case ENOTDIR:
-            return 3;
-        case EMFILE:
-            return 4;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return 5;
-        default:
-            return 1000 + error;
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EMFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    default: return 1000 + error;
     }
 }
 

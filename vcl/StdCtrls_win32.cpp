@@ -119,18 +119,13 @@ bool TStdControl::Notification(TMessage&) { return false; }
 bool TStdControl::ReflectNotification(TMessage& message) {
     HWND sender = nullptr;
     switch (message.Msg) {
-        case WM_COMMAND:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-            sender = reinterpret_cast<HWND>(message.LParam);
-            break;
-        case WM_NOTIFY:
-            sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom;
-            break;
-        default:
-            return false;
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: sender = reinterpret_cast<HWND>(message.LParam); break;
+    case WM_NOTIFY: sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom; break;
+    default: return false;
     }
     auto* control = dynamic_cast<TStdControl*>(FromHandle(sender));
     return control && control->Notification(message);
