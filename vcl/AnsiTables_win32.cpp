@@ -47,6 +47,28 @@ const unsigned char* copyAsciiWords(const unsigned char* in, const unsigned char
     return in;
 }
 
+// Copies the ASCII bytes as they are and hands every other character to
+// convert(in, end, out), which converts one and advances both, or returns false
+// when the tables cannot answer for it. Returns the end of the output, or nullptr.
+template <typename ConvertCharacter>
+unsigned char* convertText(std::string_view text, unsigned char* out, ConvertCharacter convert) {
+    const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = in + text.size();
+    while (in < end) {
+        in = copyAsciiWords(in, end, out);
+        if (in == end) break;
+        if (*in < 0x80) {  // one of the last few bytes
+            *out++ = *in++;
+            continue;
+        }
+        // Then the characters up to the next ASCII byte, one after another.
+        do {
+            if (!convert(in, end, out)) return nullptr;
+        } while (in < end && *in >= 0x80);
+    }
+    return out;
+}
+
 bool isAscii(std::string_view text) {
     return asciiRun(reinterpret_cast<const unsigned char*>(text.data()), text.size()) == text.size();
 }
@@ -55,86 +77,65 @@ class Tables {
 public:
     Tables() { usable_ = fill(); }
 
-    // Converts UTF-8 into out, which has room for as many bytes as the input: a
+    // Converts UTF-8 into output, which has room for as many bytes as the input: a
     // character of the basic plane takes as many bytes in UTF-8 as in the code
     // page or more. Returns the end of the output, or nullptr.
-    unsigned char* toAnsi(std::string_view utf8, unsigned char* out) const {
+    unsigned char* toAnsi(std::string_view utf8, unsigned char* output) const {
         if (!usable_) return nullptr;
-        const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
-        const auto* const end = in + utf8.size();
-        // A local copy: the stores through out may alias any member, so a member
+        // A local copy: the stores through the output may alias any member, so a member
         // would be loaded again after each of them.
         const uint16_t* const encode = encode_.data();
-        while (in < end) {
-            in = copyAsciiWords(in, end, out);
-            if (in == end) break;
-            if (*in < 0x80) {  // one of the last few bytes
-                *out++ = *in++;
-                continue;
-            }
-            // Then the characters up to the next ASCII byte, one after another:
-            // two- and three-byte sequences of the basic plane, surrogates excluded.
-            do {
+        return convertText(
+            utf8, output, [encode](const unsigned char*& in, const unsigned char* end, unsigned char*& out) {
+                // Two- and three-byte sequences of the basic plane, surrogates excluded.
                 const uint32_t lead = *in;
                 uint32_t unit;
                 if (lead >= 0xE0 && lead < 0xF0 && end - in >= 3 && ((in[1] | in[2] << 8) & 0xC0C0) == 0x8080) {
                     unit = ((lead & 0x0F) << 12) | ((in[1] & 0x3F) << 6) | (in[2] & 0x3F);
-                    if (unit < 0x800 || unit - 0xD800 < 0x800) return nullptr;
+                    if (unit < 0x800 || unit - 0xD800 < 0x800) return false;
                     in += 3;
                 } else if (lead >= 0xC2 && lead < 0xE0 && end - in >= 2 && (in[1] & 0xC0) == 0x80) {
                     unit = ((lead & 0x1F) << 6) | (in[1] & 0x3F);
                     in += 2;
                 } else {
-                    return nullptr;
+                    return false;
                 }
                 const uint16_t encoded = encode[unit];
-                if (encoded == 0) return nullptr;
+                if (encoded == 0) return false;
                 if (encoded > 0xFF) *out++ = static_cast<unsigned char>(encoded >> 8);
                 *out++ = static_cast<unsigned char>(encoded & 0xFF);
-            } while (in < end && *in >= 0x80);
-        }
-        return out;
+                return true;
+            });
     }
 
-    // Converts into out, which has room for three bytes for every input byte: a
+    // Converts into output, which has room for three bytes for every input byte: a
     // byte of the code page becomes at most three bytes of UTF-8. Returns the end
     // of the output, or nullptr.
-    unsigned char* fromAnsi(std::string_view ansi, unsigned char* out) {
+    unsigned char* fromAnsi(std::string_view ansi, unsigned char* output) {
         if (!usable_) return nullptr;
-        const auto* in = reinterpret_cast<const unsigned char*>(ansi.data());
-        const auto* const end = in + ansi.size();
-        while (in < end) {
-            in = copyAsciiWords(in, end, out);
-            if (in == end) break;
-            if (*in < 0x80) {  // one of the last few bytes
-                *out++ = *in++;
-                continue;
+        return convertText(ansi, output, [this](const unsigned char*& in, const unsigned char* end, unsigned char*& out) {
+            const unsigned char lead = *in;
+            char16_t unit = single_[lead];
+            if (isLead_[lead]) {
+                if (end - in < 2) return false;
+                unit = pair(lead, in[1]);
+                in += 2;
+            } else {
+                ++in;
             }
-            // Then the characters up to the next ASCII byte, one after another.
-            do {
-                const unsigned char lead = *in;
-                char16_t unit = single_[lead];
-                if (isLead_[lead]) {
-                    if (end - in < 2) return nullptr;
-                    unit = pair(lead, in[1]);
-                    in += 2;
-                } else {
-                    ++in;
-                }
-                if (unit == kNoCharacter) return nullptr;
-                if (unit < 0x80) {
-                    *out++ = static_cast<unsigned char>(unit);
-                } else if (unit < 0x800) {
-                    *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
-                    *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-                } else {
-                    *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
-                    *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-                    *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-                }
-            } while (in < end && *in >= 0x80);
-        }
-        return out;
+            if (unit == kNoCharacter) return false;
+            if (unit < 0x80) {
+                *out++ = static_cast<unsigned char>(unit);
+            } else if (unit < 0x800) {
+                *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
+                *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+            } else {
+                *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
+                *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+                *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+            }
+            return true;
+        });
     }
 
 private:

@@ -19,6 +19,16 @@ int ReadingFile::readUntilAny(std::string_view stopBytes) {
     return 0;
 }
 
+ReplacingFile::~ReplacingFile() {
+    if (!finished_) abandon();
+}
+
+void ReplacingFile::fail() {
+    abandon();
+    finished_ = true;  // nothing left to clean up
+    throw EFCreateError(Format("ファイル %s を作成できません", {path_}));
+}
+
 void writeAllReplacing(const std::string& path, const std::string& bytes) {
     ReplacingFile file(path);
     file.write(bytes);

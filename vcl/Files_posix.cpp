@@ -73,10 +73,6 @@ ReplacingFile::ReplacingFile(const std::string& path)
     if (handle_ < 0) fail();
 }
 
-ReplacingFile::~ReplacingFile() {
-    if (!finished_) abandon();
-}
-
 void ReplacingFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
@@ -91,12 +87,6 @@ void ReplacingFile::commit() {
     handle_ = -1;
     if (!flushed || !closed || ::rename(temporary_.c_str(), path_.c_str()) != 0) fail();
     finished_ = true;
-}
-
-void ReplacingFile::fail() {
-    abandon();
-    finished_ = true;  // nothing left to clean up
-    throw EFCreateError(Format("ファイル %s を作成できません", {path_}));
 }
 
 void ReplacingFile::abandon() {

@@ -72,10 +72,6 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path), handle_(fro
     if (asHandle(handle_) == INVALID_HANDLE_VALUE) fail();
 }
 
-ReplacingFile::~ReplacingFile() {
-    if (!finished_) abandon();
-}
-
 void ReplacingFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size(), kLargestPiece));
@@ -93,12 +89,6 @@ void ReplacingFile::commit() {
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         fail();
     finished_ = true;
-}
-
-void ReplacingFile::fail() {
-    abandon();
-    finished_ = true;  // nothing left to clean up
-    throw EFCreateError(Format("ファイル %s を作成できません", {path_}));
 }
 
 void ReplacingFile::abandon() {
