@@ -9,6 +9,7 @@
 #include "vcl/ColorDialog.h"
 #include "vcl/HintText.h"
 #include "vcl/IniFiles.h"
+#include "vcl/PictureKinds.h"
 #include "vcl/SysUtils.h"
 
 #include <shellapi.h>
@@ -208,7 +209,7 @@ void TFmCfg::FormCreate() {
     Application.HintHidePause = 30000;
     Application.OnHint = [this] { AppHint(); };
     DragAcceptFiles(Handle(), TRUE);
-    FFilter = "*.bmp;*.jpg;*.jpeg";
+    FFilter = PicturePatterns();
     SizeComboBox.SetItemIndex(0);
     {
         TIniFile ini(store::SettingsFilePath(basePath_));

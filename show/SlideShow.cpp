@@ -5,16 +5,15 @@
 
 namespace {
 
-// Reads the picture file by its extension into the JPEG object. Other extensions
-// read nothing: the JPEG object keeps the picture it held.
+// Reads the picture file with the reader of its kind and hands it to the JPEG
+// object. Other extensions read nothing: the JPEG object keeps the picture it held.
 void loadPicture(SlideShow& show, const std::string& path) {
-    const std::string extension = AnsiUpperCase(ExtractFileExt(path));
-    if (extension == ".JPG" || extension == ".JPEG") {
-        show.FJpeg.LoadFromFile(path);
-    } else if (extension == ".BMP") {
-        show.FBitmap.LoadFromFile(path);
-        show.FJpeg.Assign(show.FBitmap);
-    }
+    const PictureKind* kind = PictureKindOf(path);
+    if (!kind) return;
+    std::unique_ptr<TGraphic>& reader = show.FReaders[kind];
+    if (!reader) reader = kind->create();
+    reader->LoadFromFile(path);
+    show.FJpeg.Assign(*reader);
 }
 
 }  // namespace
@@ -30,6 +29,8 @@ void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const
         loadPicture(show, path);
         image.Picture().Assign(show.FJpeg);
         LayoutPicture(image, show.FSizeMode);
+        // Decoded now, inside the tick: a paint then only blends the result.
+        image.Prepare();
         image.SetVisible(true);
     }
     ++show.FSlideIndex;

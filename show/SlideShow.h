@@ -10,13 +10,15 @@
 // An error propagates to the event handler around the call.
 #pragma once
 
-#include "vcl/Bitmap.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Files.h"
 #include "vcl/Jpeg.h"
+#include "vcl/PictureKinds.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 // The state of a running slideshow, owned by the slideshow window.
@@ -26,16 +28,19 @@ struct SlideShow {
     int FInterval = 0;         // milliseconds between slides; 0 leaves the timer stopped
     int FSizeMode = 0;         // placement of each picture (show/Placement.h)
     TJPEGImage FJpeg;          // every picture passes through it; holds the last one loaded
-    TBitmap FBitmap;           // BMP files are read into it
+    // One reader per picture kind, made when a file of the kind first comes and
+    // reused for the run; FJpeg takes each picture read from it.
+    std::map<const PictureKind*, std::unique_ptr<TGraphic>> FReaders;
 };
 
 // Whether a file (not a folder) exists at the path.
 using FileExistsTest = std::function<bool(const std::string& path)>;
 
-// Shows the picture at FSlideIndex: loads it by its extension (".JPG" and ".JPEG"
-// into FJpeg, ".BMP" into FBitmap and then FJpeg; any other extension loads nothing
+// Shows the picture at FSlideIndex: loads it by its extension (the kind's reader
+// reads the file, then FJpeg takes its picture; any other extension loads nothing
 // and shows FJpeg's picture again), hands FJpeg to the control, lays it out in
-// FSizeMode and shows it; a missing file leaves the control as it is. Then advances
+// FSizeMode, renders it for that layout and shows it; a missing file leaves the
+// control as it is. Then advances
 // FSlideIndex, wrapping to 1, and sets the timer's interval to FInterval. The timer
 // stands at 0 while loading, so an error (which propagates) leaves it stopped, the
 // control hidden and the position where it was. An empty list does nothing at all.

@@ -305,34 +305,19 @@ void TBitmap::LoadFromFile(const std::string& path) { LoadFromBytes(files::readA
 void TBitmap::LoadFromBytes(std::string bytes) {
     auto file = std::make_shared<const std::string>(std::move(bytes));
     pixels_ = std::make_shared<const BitmapPixels>(ParseBitmap(std::move(file)));
-    drawn_.Clear();
+    PictureChanged();
 }
 
 std::unique_ptr<TGraphic> TBitmap::Clone() const { return std::make_unique<TBitmap>(*this); }
 
-void TBitmap::Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) {
+// A bitmap has no reduced scale of its own: its rows go to the sink as stored.
+void TBitmap::Decode(RowSink& sink, int /*drawnWidth*/, int /*drawnHeight*/) const {
     if (!pixels_) return;
-    const TRect visible = resample::VisibleArea(target, destination, clip);
-    if (resample::IsEmpty(visible)) return;
-    if (drawn_.Matches(destination, visible)) {
-        drawn_.CopyInto(target);
-        return;
-    }
-    drawn_.Clear();
-    try {
-        const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
-                           visible.Right - destination.Left, visible.Bottom - destination.Top};
-        resample::Resampler resampler(pixels_->width, pixels_->height, destination.Width(), destination.Height(),
-                                      inside, ChannelsOf(*pixels_),
-                                      resample::RowsOf(target, visible.Left, visible.Top));
-        std::vector<uint32_t> scratch;
-        int channels = 0;
-        for (int y = resampler.FirstRow(); y < resampler.EndRow(); ++y)
-            resampler.PushRow(RowBytes(*pixels_, y, resampler.FirstColumn(), resampler.EndColumn(), scratch, channels));
-        drawn_.Keep(target, destination, visible);
-    } catch (const std::exception&) {
-        // Out of memory: the area shows what it showed.
-    }
+    const TRect needed = sink.Begin(pixels_->width, pixels_->height, RowFormat(ChannelsOf(*pixels_)));
+    std::vector<uint32_t> scratch;
+    int channels = 0;
+    for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y)
+        sink.PushRow(RowBytes(*pixels_, y, needed.Left, needed.Right, scratch, channels));
 }
 
 PixelBuffer TBitmap::ToPixels() const {

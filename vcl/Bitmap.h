@@ -2,7 +2,6 @@
 #pragma once
 
 #include "vcl/Graphics.h"
-#include "vcl/Resample.h"
 
 #include <array>
 #include <cstdint>
@@ -34,17 +33,14 @@ public:
     TBitmap() = default;
     // A bitmap of these pixels (0x00RRGGBB each).
     explicit TBitmap(PixelBuffer pixels);
-    // Copies share the pixels; what one has drawn is not copied.
-    TBitmap(const TBitmap& other) : pixels_(other.pixels_) {}
-    TBitmap& operator=(const TBitmap& other) {
-        pixels_ = other.pixels_;
-        drawn_.Clear();
-        return *this;
-    }
+    // Copies share the pixels, which are never written; what one has drawn is not
+    // copied.
+    TBitmap(const TBitmap& other) = default;
+    TBitmap& operator=(const TBitmap& other) = default;
 
     int Width() const override { return pixels_ ? pixels_->width : 0; }
     int Height() const override { return pixels_ ? pixels_->height : 0; }
-    void Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) override;
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override;
     std::unique_ptr<TGraphic> Clone() const override;
     // Raises EFOpenError when the file cannot be read, EInvalidGraphic
     // "ビットマップイメージが不正です" when it is not a bitmap this reads. On error
@@ -64,5 +60,4 @@ public:
 
 private:
     std::shared_ptr<const BitmapPixels> pixels_;
-    resample::DrawnPicture drawn_;
 };

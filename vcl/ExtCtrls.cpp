@@ -66,6 +66,16 @@ TRect TImage::PictureRect() const {
     return Rect(left, top, left + pictureWidth, top + pictureHeight);
 }
 
+void TImage::Prepare() const {
+    TGraphic* graphic = picture_.Graphic();
+    if (!graphic || graphic->Empty()) return;
+    // The area a paint of the whole client area will ask for.
+    const TRect destination = PictureRect();
+    const TRect visible = intersection(intersection(bounds_, Rect(0, 0, parentWidth_, parentHeight_)), destination);
+    if (visible.Width() <= 0 || visible.Height() <= 0) return;
+    graphic->Prepare(destination, visible);
+}
+
 void TImage::Paint(PixelBuffer& target, const TRect& clip) const {
     TGraphic* graphic = picture_.Graphic();
     if (!visible_ || !graphic || graphic->Empty()) return;

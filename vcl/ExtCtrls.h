@@ -78,7 +78,8 @@ public:
     void SetStretch(bool stretch) { stretch_ = stretch; }
     bool Center() const { return center_; }
     void SetCenter(bool center) { center_ = center; }
-    // Kept for the form's settings; every picture we show draws its pixels opaque.
+    // Kept for the form's settings; a picture with transparent pixels is always
+    // blended over what lies beneath.
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool transparent) { transparent_ = transparent; }
     bool Visible() const { return visible_; }
@@ -88,6 +89,9 @@ public:
     // which cut it off).
     TRect PictureRect() const;
 
+    // Renders the picture for the present layout inside the parent's client area,
+    // so that a later paint only blends it. Done whether shown or not; never raises.
+    void Prepare() const;
     // Draws the picture into the parent's pixel buffer, inside the control's bounds
     // and the clip only. Nothing when hidden or without a picture.
     void Paint(PixelBuffer& target, const TRect& clip) const;

@@ -7,7 +7,7 @@ namespace files {
 std::string readAll(const std::string& path) {
     ReadingFile file(path);
     if (file.openError() != 0 || file.readToEnd() != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
-    return file.bytes();
+    return file.takeBytes();
 }
 
 int ReadingFile::readUntilAny(std::string_view stopBytes) {

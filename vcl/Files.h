@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace files {
 
@@ -32,6 +33,8 @@ public:
 
     // The bytes read and not yet consumed.
     const std::string& bytes() const { return bytes_; }
+    // Hands the bytes read over to the caller, without a copy.
+    std::string takeBytes() { return std::move(bytes_); }
     // Drops the first `count` bytes once they are used, so a long file can be
     // read through a buffer of the size of one piece.
     void consume(size_t count) { bytes_.erase(0, count); }

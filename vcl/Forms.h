@@ -86,6 +86,7 @@ private:
     bool created_ = false;
     bool destroyed_ = false;
     std::vector<TGraphicChild> graphicChildren_;
+    PixelBuffer backBuffer_;  // what the last paint drew, kept for the next one
 };
 
 class TApplication {

@@ -192,25 +192,43 @@ void TForm::PaintTo(PixelBuffer& target) {
         if (child.Visible() && child.Paint) child.Paint(target, clip);
 }
 
+namespace {
+
+// BeginPaint and EndPaint around a paint, on every path out of it.
+class PaintScope {
+public:
+    explicit PaintScope(HWND window) : window_(window) { dc_ = BeginPaint(window_, &paint_); }
+    ~PaintScope() { EndPaint(window_, &paint_); }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+}  // namespace
+
 void TForm::paint() {
-    PAINTSTRUCT paintStruct{};
-    HWND window = TWinControl::Handle();
-    HDC dc = BeginPaint(window, &paintStruct);
+    PaintScope scope(TWinControl::Handle());
     const TRect client = ClientRect();
-    if (client.Width() > 0 && client.Height() > 0) {
-        PixelBuffer buffer(client.Width(), client.Height());
-        PaintTo(buffer);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = buffer.Width();
-        info.bmiHeader.biHeight = -buffer.Height();  // top-down
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(buffer.Width()), static_cast<DWORD>(buffer.Height()), 0, 0, 0,
-                          static_cast<UINT>(buffer.Height()), buffer.Pixels().data(), &info, DIB_RGB_COLORS);
-    }
-    EndPaint(window, &paintStruct);
+    if (client.Width() <= 0 || client.Height() <= 0) return;
+    // One buffer for every paint, resized with the window: painting a slide then
+    // touches no fresh memory.
+    backBuffer_.Resize(client.Width(), client.Height());
+    PaintTo(backBuffer_);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = backBuffer_.Width();
+    info.bmiHeader.biHeight = -backBuffer_.Height();  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(scope.dc(), 0, 0, static_cast<DWORD>(backBuffer_.Width()),
+                      static_cast<DWORD>(backBuffer_.Height()), 0, 0, 0, static_cast<UINT>(backBuffer_.Height()),
+                      backBuffer_.Pixels().data(), &info, DIB_RGB_COLORS);
 }
 
 bool TForm::mouseMoveToGraphicChild(TMessage& message) {

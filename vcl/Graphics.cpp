@@ -1,5 +1,7 @@
 #include "vcl/Graphics.h"
 
+#include "vcl/Resample.h"
+
 #include <algorithm>
 
 PixelBuffer::PixelBuffer(int width, int height, uint32_t fill)
@@ -14,4 +16,109 @@ void PixelBuffer::Fill(const TRect& area, uint32_t pixel) {
     const int bottom = std::min(area.Bottom, height_);
     if (left >= right) return;
     for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, pixel);
+}
+
+void PixelBuffer::Resize(int width, int height) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+}
+
+namespace {
+
+// The sink at the end of a reader: each row through the graphic's transform (on a
+// copy, since the reader's row is its own), then into the resampler.
+class ResamplingSink : public RowSink {
+public:
+    ResamplingSink(int drawnWidth, int drawnHeight, const TRect& inside, resample::PixelRows output,
+                   const RowTransform* transform)
+        : drawnWidth_(drawnWidth), drawnHeight_(drawnHeight), inside_(inside), output_(output), transform_(transform) {}
+
+    TRect Begin(int width, int height, RowFormat format) override {
+        resampler_ = std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format,
+                                                           output_);
+        format_ = format;
+        return Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
+    }
+    void PushRow(const uint8_t* pixels) override {
+        if (!resampler_) return;
+        if (transform_) {
+            const int count = resampler_->EndColumn() - resampler_->FirstColumn();
+            row_.assign(pixels, pixels + static_cast<size_t>(count) * static_cast<size_t>(format_.channels));
+            transform_->Apply(row_.data(), count, format_);
+            pixels = row_.data();
+        }
+        resampler_->PushRow(pixels);
+    }
+    bool Done() const override { return !resampler_ || resampler_->Done(); }
+
+    int RowsWritten() const { return resampler_ ? resampler_->RowsWritten() : 0; }
+    bool Opaque() const { return !format_.alpha; }
+
+private:
+    int drawnWidth_;
+    int drawnHeight_;
+    TRect inside_;
+    resample::PixelRows output_;
+    const RowTransform* transform_;
+    std::unique_ptr<resample::Resampler> resampler_;
+    RowFormat format_;
+    std::vector<uint8_t> row_;
+};
+
+TRect Offset(const TRect& rect, int dx, int dy) {
+    return Rect(rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy);
+}
+
+}  // namespace
+
+void TGraphic::Prepare(const TRect& destination, const TRect& visible) {
+    if (Empty() || visible.Width() <= 0 || visible.Height() <= 0) return;
+    if (surface_.Holds(destination, visible)) return;
+    try {
+        render(destination, visible);
+    } catch (...) {
+        // Out of memory: what was rendered before the failure stays.
+    }
+}
+
+// File -> reader -> rows at the reader's scale -> transform -> resampler (stored
+// orientation) -> orientation step -> surface.
+void TGraphic::render(const TRect& destination, const TRect& visible) {
+    if (!surface_.Reset(destination, visible)) return;
+    const Orientation orientation = PictureOrientation();
+    const bool swap = SwapsAxes(orientation);
+    const int storedWidth = swap ? destination.Height() : destination.Width();
+    const int storedHeight = swap ? destination.Width() : destination.Height();
+    const TRect inside = Offset(visible, -destination.Left, -destination.Top);
+    const TRect storedInside = StoredRect(orientation, inside, storedWidth, storedHeight);
+
+    resample::PixelRows output{surface_.Row(0), surface_.Stride()};
+    if (orientation != Orientation::Normal) {
+        const size_t stride = static_cast<size_t>(storedInside.Width());
+        uint32_t* scratch = surface_.Scratch().Reserve(stride * static_cast<size_t>(storedInside.Height()));
+        if (!scratch) return;
+        output = {scratch, stride};
+    }
+    ResamplingSink sink(storedWidth, storedHeight, storedInside, output, ColourTransform());
+    Decode(sink, storedWidth, storedHeight);
+
+    // The rows written (a reader may stop early at damaged data), as shown.
+    const TRect storedDrawn = Rect(storedInside.Left, storedInside.Top, storedInside.Right,
+                                   storedInside.Top + sink.RowsWritten());
+    TRect drawn = StoredRect(Inverse(orientation), storedDrawn, destination.Width(), destination.Height());
+    if (orientation != Orientation::Normal && drawn.Width() > 0 && drawn.Height() > 0) {
+        const TRect drawnInSurface = Offset(drawn, destination.Left - visible.Left, destination.Top - visible.Top);
+        OrientPixels(orientation, output.first, output.stride, storedInside, storedWidth, storedHeight,
+                     surface_.Row(drawnInSurface.Top) + drawnInSurface.Left, surface_.Stride(), drawn);
+    }
+    if (drawn.Width() <= 0 || drawn.Height() <= 0) drawn = Rect(0, 0, 0, 0);
+    surface_.SetDrawn(Offset(drawn, destination.Left, destination.Top), sink.Opaque());
+}
+
+void TGraphic::Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) {
+    const TRect visible = resample::VisibleArea(target, destination, clip);
+    if (resample::IsEmpty(visible)) return;
+    Prepare(destination, visible);
+    if (surface_.Holds(destination, visible)) surface_.BlendInto(target, visible);
 }

@@ -1,54 +1,65 @@
-// Pictures of the class library: a pixel buffer that every graphic draws into, and
-// the graphic classes. Portable: the Win32 layer only copies a finished buffer to
-// the screen.
+// Pictures of the class library. A graphic knows its natural size and is a reader:
+// it decodes its rows into a sink at the size it is drawn. Drawing runs those rows
+// through the resampler and the orientation step into a surface of the graphic's
+// own, which is blended over the target. Portable: the Win32 layer only copies a
+// finished buffer to the screen.
 #pragma once
 
-#include "vcl/Colors.h"
+#include "vcl/Orientation.h"
+#include "vcl/PictureRows.h"
+#include "vcl/PixelBuffer.h"
+#include "vcl/Surface.h"
 #include "vcl/Types.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-// 32-bit pixels 0x00RRGGBB (the byte order of a Win32 32-bit top-down DIB), rows
-// top-down, no padding.
-class PixelBuffer {
-public:
-    PixelBuffer() = default;
-    PixelBuffer(int width, int height, uint32_t fill = 0);
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
-    const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
-    uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
-    void Fill(const TRect& area, uint32_t pixel);
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
-
-private:
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<uint32_t> pixels_;
-};
-
-// The pixel of a plain colour (0x00BBGGRR) in a pixel buffer.
-inline uint32_t PixelOf(TColor color) {
-    const uint32_t c = static_cast<uint32_t>(color);
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
-
-// A picture that knows its natural size and draws itself scaled into any rectangle
-// of a pixel buffer, clipped to a rectangle of that buffer.
 class TGraphic {
 public:
+    TGraphic() = default;
+    // A copy draws for itself: what the original has drawn is not copied.
+    TGraphic(const TGraphic&) {}
+    TGraphic& operator=(const TGraphic&) {
+        surface_.Clear();
+        return *this;
+    }
     virtual ~TGraphic() = default;
+
+    // The natural size as shown, after the orientation.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
     bool Empty() const { return Width() <= 0 || Height() <= 0; }
+
+    // Renders the part `visible` (target coordinates) of the picture stretched to
+    // `destination` into the graphic's surface, unless it holds that already.
+    // Never raises: damaged data renders what was decoded before the damage, and
+    // without the memory nothing is rendered.
+    void Prepare(const TRect& destination, const TRect& visible);
     // Draws the whole picture stretched to `destination` (which may lie partly
-    // outside the buffer); only pixels inside `clip` and the buffer are written.
-    virtual void Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) = 0;
+    // outside the target): prepared as above, then blended over the target's pixels
+    // inside `clip` and the target. Pixels not decoded leave the target as it was.
+    void Draw(PixelBuffer& target, const TRect& destination, const TRect& clip);
+
+    // The reader: decodes the picture, as stored, for drawing at drawnWidth x
+    // drawnHeight (stored orientation), at the smallest scale of its own that still
+    // covers that size, and pushes the rows the sink asks for. Stops silently at
+    // damaged data. Raises only when memory runs out.
+    virtual void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const = 0;
+    // How the stored pixels are turned to be shown.
+    virtual Orientation PictureOrientation() const { return Orientation::Normal; }
+    // A change made to each decoded row (colour conversion); none by default.
+    virtual const RowTransform* ColourTransform() const { return nullptr; }
+
     // An independent object showing the same picture (shared data where immutable).
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
     virtual void LoadFromFile(const std::string& path) = 0;
+
+protected:
+    // Derived classes call it whenever their picture changes.
+    void PictureChanged() { surface_.Clear(); }
+
+private:
+    void render(const TRect& destination, const TRect& visible);
+
+    Surface surface_;
 };

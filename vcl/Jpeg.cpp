@@ -184,11 +184,9 @@ void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
     }
 }
 
-// Decodes what `inside` (relative to the drawn rectangle) shows of the picture
-// drawn at drawnWidth x drawnHeight, into the rows `pixels`. Stops silently at an error,
-// leaving the rows not decoded as they were. Counts the rows read in `rowsRead`.
-void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const TRect& inside,
-                resample::PixelRows pixels, int& rowsRead) {
+// Decodes the rows the sink asks for of the picture drawn at drawnWidth x
+// drawnHeight. Stops silently at an error. Counts the rows read in `rowsRead`.
+void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int drawnHeight, int& rowsRead) {
     Decompressor decompressor(data);
     int errorCode = 0;
     if (!decompressor.ReadHeader(errorCode)) return;
@@ -203,37 +201,36 @@ void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const 
     info.scale_denom = 8;
     if (!CalcOutputDimensions(&info, &errors)) return;
     const int channels = cmyk ? 4 : 3;
-    resample::Resampler resampler(static_cast<int>(info.output_width), static_cast<int>(info.output_height), drawnWidth,
-                                  drawnHeight, inside, channels, pixels);
-    if (resampler.FirstRow() >= resampler.EndRow()) return;
+    const TRect needed =
+        sink.Begin(static_cast<int>(info.output_width), static_cast<int>(info.output_height), RowFormat(channels));
+    if (needed.Width() <= 0 || needed.Height() <= 0) return;
     if (!StartDecompress(&info, &errors)) return;
 
     // Decode only the columns and rows the drawing needs.
-    JDIMENSION firstColumn = static_cast<JDIMENSION>(resampler.FirstColumn());
-    JDIMENSION columns = static_cast<JDIMENSION>(resampler.EndColumn() - resampler.FirstColumn());
+    JDIMENSION firstColumn = static_cast<JDIMENSION>(needed.Left);
+    JDIMENSION columns = static_cast<JDIMENSION>(needed.Width());
     if (firstColumn > 0 || columns < info.output_width) {
         if (!CropScanline(&info, &errors, &firstColumn, &columns)) return;
     }
-    const size_t rowOffset = (static_cast<size_t>(resampler.FirstColumn()) - firstColumn) * channels;
+    const size_t rowOffset = (static_cast<size_t>(needed.Left) - firstColumn) * channels;
     errors.watchInputEnd = !jpeg_has_multiple_scans(&info);
-    if (resampler.FirstRow() > 0 && !SkipScanlines(&info, &errors, static_cast<JDIMENSION>(resampler.FirstRow())))
-        return;
+    if (needed.Top > 0 && !SkipScanlines(&info, &errors, static_cast<JDIMENSION>(needed.Top))) return;
 
     constexpr int kRowsAtOnce = 8;
     const size_t rowBytes = static_cast<size_t>(info.output_width) * channels;
     std::vector<uint8_t> buffer(rowBytes * kRowsAtOnce);
     JSAMPROW rows[kRowsAtOnce];
     for (int i = 0; i < kRowsAtOnce; ++i) rows[i] = buffer.data() + rowBytes * i;
-    while (!resampler.Done() && static_cast<int>(info.output_scanline) < resampler.EndRow()) {
+    while (!sink.Done() && static_cast<int>(info.output_scanline) < needed.Bottom) {
         const int first = static_cast<int>(info.output_scanline);
-        const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, resampler.EndRow() - first));
+        const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, needed.Bottom - first));
         JDIMENSION read = 0;
         if (!ReadScanlines(&info, &errors, rows, wanted, &read) || read == 0) return;
         rowsRead += static_cast<int>(read);
         for (int i = 0; i < static_cast<int>(read); ++i) {
-            if (first + i < resampler.FirstRow()) continue;
+            if (first + i < needed.Top) continue;
             if (cmyk) CmykToBlueGreenRed(rows[i], info.output_width, info.saw_Adobe_marker);
-            resampler.PushRow(rows[i] + rowOffset);
+            sink.PushRow(rows[i] + rowOffset);
         }
     }
 }
@@ -241,24 +238,31 @@ void DecodeInto(const std::string& data, int drawnWidth, int drawnHeight, const 
 }  // namespace
 
 TJPEGImage::TJPEGImage(const TJPEGImage& other)
-    : data_(other.data_),
+    : TGraphic(other),
+      data_(other.data_),
       width_(other.width_),
       height_(other.height_),
-      bitmap_(other.bitmap_ ? std::make_unique<TBitmap>(*other.bitmap_) : nullptr) {}
+      other_(other.other_ ? other.other_->Clone() : nullptr) {}
 
 TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
     if (this != &other) {
+        TGraphic::operator=(other);
         data_ = other.data_;
         width_ = other.width_;
         height_ = other.height_;
-        bitmap_ = other.bitmap_ ? std::make_unique<TBitmap>(*other.bitmap_) : nullptr;
-        drawn_.Clear();
+        other_ = other.other_ ? other.other_->Clone() : nullptr;
     }
     return *this;
 }
 
-int TJPEGImage::Width() const { return bitmap_ ? bitmap_->Width() : width_; }
-int TJPEGImage::Height() const { return bitmap_ ? bitmap_->Height() : height_; }
+int TJPEGImage::Width() const { return other_ ? other_->Width() : width_; }
+int TJPEGImage::Height() const { return other_ ? other_->Height() : height_; }
+
+Orientation TJPEGImage::PictureOrientation() const {
+    return other_ ? other_->PictureOrientation() : Orientation::Normal;
+}
+
+const RowTransform* TJPEGImage::ColourTransform() const { return other_ ? other_->ColourTransform() : nullptr; }
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJPEGImage>(*this); }
 
@@ -277,41 +281,29 @@ void TJPEGImage::LoadFromBytes(std::string bytes) {
     data_ = std::make_shared<const std::string>(std::move(bytes));
     width_ = width;
     height_ = height;
-    bitmap_.reset();
-    drawn_.Clear();
+    other_.reset();
+    PictureChanged();
 }
 
-void TJPEGImage::Assign(const TBitmap& bitmap) {
-    bitmap_ = std::make_unique<TBitmap>(bitmap);
+void TJPEGImage::Assign(const TGraphic& graphic) {
+    if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(&graphic)) {
+        *this = *jpeg;
+        return;
+    }
+    other_ = graphic.Clone();
     data_.reset();
     width_ = 0;
     height_ = 0;
-    drawn_.Clear();
+    PictureChanged();
 }
 
-void TJPEGImage::Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) {
-    if (bitmap_) {
-        bitmap_->Draw(target, destination, clip);
+void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
+    if (other_) {
+        other_->Decode(sink, drawnWidth, drawnHeight);
         return;
     }
     if (!data_) return;
-    const TRect visible = resample::VisibleArea(target, destination, clip);
-    if (resample::IsEmpty(visible)) return;
-    if (drawn_.Matches(destination, visible)) {
-        drawn_.CopyInto(target);
-        return;
-    }
-    drawn_.Clear();
-    try {
-        // Rows that cannot be decoded keep what the target showed.
-        const TRect inside{visible.Left - destination.Left, visible.Top - destination.Top,
-                           visible.Right - destination.Left, visible.Bottom - destination.Top};
-        ++decodes_;
-        decodedRows_ = 0;
-        DecodeInto(*data_, destination.Width(), destination.Height(), inside,
-                   resample::RowsOf(target, visible.Left, visible.Top), decodedRows_);
-        drawn_.Keep(target, destination, visible);
-    } catch (const std::exception&) {
-        // Out of memory: the area shows what it showed.
-    }
+    ++decodes_;
+    decodedRows_ = 0;
+    DecodeInto(*data_, sink, drawnWidth, drawnHeight, decodedRows_);
 }

@@ -1,11 +1,11 @@
 // A JPEG picture over libjpeg: the file is read whole with its header; the pixels
 // are decoded when the picture is drawn, at the smallest size the drawing needs and
-// only where it is seen. It can hold a bitmap instead, drawn with its own pixels.
+// only where it is seen. It can hold a picture of another kind instead (a bitmap),
+// drawn with that picture's own pixels.
 #pragma once
 
 #include "vcl/Bitmap.h"
 #include "vcl/Graphics.h"
-#include "vcl/Resample.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,20 +19,23 @@ public:
 
     int Width() const override;
     int Height() const override;
-    // Decodes what is seen of the picture at the size it is drawn. Damaged data
-    // draws the part decoded before the damage; nothing is ever raised.
-    void Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) override;
-    // Shares the JPEG data and copies the bitmap.
+    // Decodes what the sink asks for at the smallest DCT scale that covers the
+    // drawn size. Damaged data ends the rows where it begins.
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override;
+    Orientation PictureOrientation() const override;
+    const RowTransform* ColourTransform() const override;
+    // Shares the JPEG data and copies the picture of another kind.
     std::unique_ptr<TGraphic> Clone() const override;
     // Reads the file and its header. Raises EFOpenError when it cannot be read and
     // EJPEG "JPEG エラー #%d" (libjpeg's message number) when the data does not
     // begin as a JPEG stream; the picture held before is kept then.
     void LoadFromFile(const std::string& path) override;
     void LoadFromBytes(std::string bytes);
-    // Discards the JPEG data and holds a copy of the bitmap, drawn as it is.
-    void Assign(const TBitmap& bitmap);
+    // Takes the picture of another graphic: a JPEG's data is shared; any other kind
+    // (a bitmap) is held as a copy, drawn as it is, and the JPEG data is discarded.
+    void Assign(const TGraphic& graphic);
     // How often this object has decoded its picture: a repaint of the same area
-    // copies the pixels drawn before.
+    // blends the pixels drawn before.
     int Decodes() const { return decodes_; }
     // Rows the last decode took from libjpeg (at the scale it decoded at).
     int DecodedRows() const { return decodedRows_; }
@@ -48,8 +51,7 @@ private:
     std::shared_ptr<const std::string> data_;
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<TBitmap> bitmap_;
-    resample::DrawnPicture drawn_;
-    int decodes_ = 0;
-    int decodedRows_ = 0;
+    std::unique_ptr<TGraphic> other_;  // a picture of another kind, held instead
+    mutable int decodes_ = 0;
+    mutable int decodedRows_ = 0;
 };

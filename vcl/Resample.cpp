@@ -8,11 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <numeric>
 
 namespace resample {
 
@@ -46,18 +42,25 @@ void RealWeights(int sourceSize, double scale, int outputIndex, int& first, std:
     }
 }
 
-// Rounds the weights to fixed point summing exactly to one, dropping zero weights
-// at either end.
-void QuantizeWeights(const std::vector<double>& real, int& first, std::vector<uint16_t>& fixed) {
+// Rounds the weights to fixed point summing exactly to one: every weight is
+// rounded down and the units left over go to the weights that lost the most
+// (largest remainder), so no weight can go below zero or past one. Zero weights at
+// either end are dropped.
+void QuantizeWeights(const std::vector<double>& real, int& first, std::vector<uint16_t>& fixed,
+                     std::vector<size_t>& order) {
     fixed.clear();
     int total = 0;
-    size_t largest = 0;
-    for (size_t i = 0; i < real.size(); ++i) {
-        fixed.push_back(static_cast<uint16_t>(std::lround(real[i] * kWeightOne)));
+    for (double weight : real) {
+        fixed.push_back(static_cast<uint16_t>(std::floor(weight * kWeightOne)));
         total += fixed.back();
-        if (real[i] > real[largest]) largest = i;
     }
-    fixed[largest] = static_cast<uint16_t>(fixed[largest] + (kWeightOne - total));
+    int leftover = kWeightOne - total;
+    order.resize(real.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    const auto remainder = [&](size_t i) { return real[i] * kWeightOne - fixed[i]; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return remainder(a) > remainder(b); });
+    // The real weights sum to one, so fewer units are left over than there are weights.
+    for (size_t i = 0; leftover > 0 && !order.empty(); i = (i + 1) % order.size(), --leftover) ++fixed[order[i]];
     while (fixed.size() > 1 && fixed.back() == 0) fixed.pop_back();
     size_t leading = 0;
     while (leading + 1 < fixed.size() && fixed[leading] == 0) ++leading;
@@ -65,29 +68,33 @@ void QuantizeWeights(const std::vector<double>& real, int& first, std::vector<ui
     first += static_cast<int>(leading);
 }
 
-template <int channels>
+// One source row scaled across: `values` sums per output pixel (blue, green, red,
+// and alpha when there are 4), with 8 fraction bits.
+template <int channels, int values>
 void ScaleAcross(const AxisTaps& columns, const uint8_t* pixels, uint16_t* scaled) {
     const size_t outputs = columns.first.size();
     const uint16_t* weights = columns.weights.data();
-    for (size_t x = 0; x < outputs; ++x, weights += columns.maxTaps, scaled += 3) {
+    for (size_t x = 0; x < outputs; ++x, weights += columns.maxTaps, scaled += values) {
         const uint8_t* source = pixels + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
-        uint32_t blue = 0, green = 0, red = 0;
+        uint32_t sums[values] = {};
         for (int tap = 0; tap < columns.count[x]; ++tap, source += channels) {
             const uint32_t weight = weights[tap];
-            blue += weight * source[0];
-            green += weight * source[1];
-            red += weight * source[2];
+            for (int value = 0; value < values; ++value) sums[value] += weight * source[value];
         }
         constexpr uint32_t half = 1u << (kAcrossShift - 1);
-        scaled[0] = static_cast<uint16_t>((blue + half) >> kAcrossShift);
-        scaled[1] = static_cast<uint16_t>((green + half) >> kAcrossShift);
-        scaled[2] = static_cast<uint16_t>((red + half) >> kAcrossShift);
+        for (int value = 0; value < values; ++value) scaled[value] = static_cast<uint16_t>((sums[value] + half) >> kAcrossShift);
     }
+}
+
+// A finished pixel from its blue, green, red (and alpha) values.
+template <int values>
+inline uint32_t PackPixel(uint32_t blue, uint32_t green, uint32_t red, uint32_t alpha) {
+    return (values == 4 ? alpha : 0xFFu) << 24 | red << 16 | green << 8 | blue;
 }
 
 // Rows summed down first: each value is a sum of weights times 8-bit values; the
 // columns are then combined across into finished pixels.
-template <int channels>
+template <int channels, int values>
 void FinishAcross(const AxisTaps& columns, const uint32_t* sums, uint32_t* out) {
     const size_t outputs = columns.first.size();
     const uint16_t* weights = columns.weights.data();
@@ -95,15 +102,14 @@ void FinishAcross(const AxisTaps& columns, const uint32_t* sums, uint32_t* out) 
     constexpr uint64_t half = uint64_t{1} << (shift - 1);
     for (size_t x = 0; x < outputs; ++x, weights += columns.maxTaps) {
         const uint32_t* source = sums + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
-        uint64_t blue = 0, green = 0, red = 0;
+        uint64_t total[values] = {};
         for (int tap = 0; tap < columns.count[x]; ++tap, source += channels) {
             const uint64_t weight = weights[tap];
-            blue += weight * source[0];
-            green += weight * source[1];
-            red += weight * source[2];
+            for (int value = 0; value < values; ++value) total[value] += weight * source[value];
         }
-        out[x] = static_cast<uint32_t>((red + half) >> shift) << 16 |
-                 static_cast<uint32_t>((green + half) >> shift) << 8 | static_cast<uint32_t>((blue + half) >> shift);
+        uint32_t finished[4] = {0, 0, 0, 0xFF};
+        for (int value = 0; value < values; ++value) finished[value] = static_cast<uint32_t>((total[value] + half) >> shift);
+        out[x] = PackPixel<values>(finished[0], finished[1], finished[2], finished[3]);
     }
 }
 
@@ -128,40 +134,6 @@ TRect VisibleArea(const PixelBuffer& target, const TRect& destination, const TRe
     return area;
 }
 
-// Memory for a picture of a screen's size. On Linux it is asked for in huge pages:
-// a fresh buffer of small pages costs one page fault per 4 KB when first written.
-uint32_t* AllocatePixels(size_t count) {
-    const size_t bytes = count * sizeof(uint32_t);
-#if defined(__linux__)
-    constexpr size_t kHugePage = size_t{2} << 20;
-    if (bytes >= kHugePage) {
-        void* memory = nullptr;
-        if (posix_memalign(&memory, kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage) != 0) return nullptr;
-        madvise(memory, bytes, MADV_HUGEPAGE);
-        return static_cast<uint32_t*>(memory);
-    }
-#endif
-    return static_cast<uint32_t*>(std::malloc(bytes));
-}
-
-void DrawnPicture::Release::operator()(uint32_t* pixels) const { std::free(pixels); }
-
-void DrawnPicture::Keep(const PixelBuffer& target, const TRect& destination, const TRect& visible) {
-    pixels_.reset(AllocatePixels(static_cast<size_t>(visible.Width()) * static_cast<size_t>(visible.Height())));
-    if (!pixels_) return;
-    destination_ = destination;
-    visible_ = visible;
-    uint32_t* out = pixels_.get();
-    for (int y = visible.Top; y < visible.Bottom; ++y, out += visible.Width())
-        std::copy(target.Row(y) + visible.Left, target.Row(y) + visible.Right, out);
-}
-
-void DrawnPicture::CopyInto(PixelBuffer& target) const {
-    const uint32_t* in = pixels_.get();
-    for (int y = visible_.Top; y < visible_.Bottom; ++y, in += visible_.Width())
-        std::copy(in, in + visible_.Width(), target.Row(y) + visible_.Left);
-}
-
 AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd) {
     AxisTaps taps;
     if (sourceSize <= 0 || outputSize <= 0 || outputBegin >= outputEnd) return taps;
@@ -176,10 +148,11 @@ AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd
     taps.sourceBegin = sourceSize;
     std::vector<double> real;
     std::vector<uint16_t> fixed;
+    std::vector<size_t> order;
     for (size_t i = 0; i < outputs; ++i) {
         int first = 0;
         RealWeights(sourceSize, scale, outputBegin + static_cast<int>(i), first, real);
-        QuantizeWeights(real, first, fixed);
+        QuantizeWeights(real, first, fixed, order);
         taps.first[i] = first;
         taps.count[i] = static_cast<int>(fixed.size());
         std::copy(fixed.begin(), fixed.end(), taps.weights.begin() + static_cast<std::ptrdiff_t>(i * stride));
@@ -190,10 +163,11 @@ AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd
 }
 
 Resampler::Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
-                     int channels, PixelRows output)
+                     RowFormat format, PixelRows output)
     : columns_(MakeTaps(sourceWidth, outputWidth, visible.Left, visible.Right)),
       rows_(MakeTaps(sourceHeight, outputHeight, visible.Top, visible.Bottom)),
-      channels_(channels),
+      channels_(format.channels),
+      values_(format.alpha && format.channels == 4 ? 4 : 3),
       output_(output),
       nextSourceRow_(rows_.sourceBegin),
       rowsFirst_(sourceHeight > outputHeight),
@@ -203,17 +177,19 @@ Resampler::Resampler(int sourceWidth, int sourceHeight, int outputWidth, int out
         // Each source row adds to at most two output rows when reducing.
         sums_.resize(static_cast<size_t>(columns_.sourceEnd - columns_.sourceBegin) * channels_ * 2);
     } else {
-        const size_t rowValues = columns_.first.size() * 3;
+        const size_t rowValues = columns_.first.size() * static_cast<size_t>(values_);
         ring_.resize(rowValues * static_cast<size_t>(std::max(rows_.maxTaps, 1)));
         sums_.resize(rowValues);
     }
 }
 
 void Resampler::ScaleRow(const uint8_t* pixels, uint16_t* scaled) const {
-    if (channels_ == 4)
-        ScaleAcross<4>(columns_, pixels, scaled);
+    if (values_ == 4)
+        ScaleAcross<4, 4>(columns_, pixels, scaled);
+    else if (channels_ == 4)
+        ScaleAcross<4, 3>(columns_, pixels, scaled);
     else
-        ScaleAcross<3>(columns_, pixels, scaled);
+        ScaleAcross<3, 3>(columns_, pixels, scaled);
 }
 
 void Resampler::PushRow(const uint8_t* pixels) {
@@ -222,8 +198,12 @@ void Resampler::PushRow(const uint8_t* pixels) {
         // Drawn at its natural size: the pixels are only repacked.
         uint32_t* out = output_.Row(nextOutputRow_);
         const size_t width = columns_.first.size();
-        for (size_t x = 0; x < width; ++x, pixels += channels_)
-            out[x] = static_cast<uint32_t>(pixels[2]) << 16 | static_cast<uint32_t>(pixels[1]) << 8 | pixels[0];
+        if (values_ == 4)
+            for (size_t x = 0; x < width; ++x, pixels += 4)
+                out[x] = PackPixel<4>(pixels[0], pixels[1], pixels[2], pixels[3]);
+        else
+            for (size_t x = 0; x < width; ++x, pixels += channels_)
+                out[x] = PackPixel<3>(pixels[0], pixels[1], pixels[2], 0xFF);
         ++nextOutputRow_;
         ++nextSourceRow_;
         return;
@@ -232,7 +212,7 @@ void Resampler::PushRow(const uint8_t* pixels) {
         PushRowDownFirst(pixels);
         return;
     }
-    const size_t rowValues = columns_.first.size() * 3;
+    const size_t rowValues = columns_.first.size() * static_cast<size_t>(values_);
     const size_t slot = static_cast<size_t>((nextSourceRow_ - rows_.sourceBegin) % rows_.maxTaps);
     ScaleRow(pixels, ring_.data() + slot * rowValues);
     while (!Done()) {
@@ -265,10 +245,12 @@ void Resampler::PushRowDownFirst(const uint8_t* pixels) {
         const int row = nextOutputRow_;
         if (rows_.first[row] + rows_.count[row] - 1 > y) break;
         const uint32_t* sums = sums_.data() + static_cast<size_t>(row % 2) * rowValues;
-        if (channels_ == 4)
-            FinishAcross<4>(columns_, sums, output_.Row(row));
+        if (values_ == 4)
+            FinishAcross<4, 4>(columns_, sums, output_.Row(row));
+        else if (channels_ == 4)
+            FinishAcross<4, 3>(columns_, sums, output_.Row(row));
         else
-            FinishAcross<3>(columns_, sums, output_.Row(row));
+            FinishAcross<3, 3>(columns_, sums, output_.Row(row));
         ++nextOutputRow_;
     }
     ++nextSourceRow_;
@@ -290,13 +272,14 @@ void Resampler::EmitRow(int outputRow) {
     }
     constexpr uint32_t half = 1u << (kDownShift - 1);
     uint32_t* out = output_.Row(outputRow);
-    const size_t width = rowValues / 3;
-    for (size_t x = 0; x < width; ++x) {
-        const uint32_t blue = (sums[3 * x] + half) >> kDownShift;
-        const uint32_t green = (sums[3 * x + 1] + half) >> kDownShift;
-        const uint32_t red = (sums[3 * x + 2] + half) >> kDownShift;
-        out[x] = (red << 16) | (green << 8) | blue;
-    }
+    const size_t width = rowValues / static_cast<size_t>(values_);
+    const auto finish = [&](size_t at) { return (sums[at] + half) >> kDownShift; };
+    if (values_ == 4)
+        for (size_t x = 0; x < width; ++x)
+            out[x] = PackPixel<4>(finish(4 * x), finish(4 * x + 1), finish(4 * x + 2), finish(4 * x + 3));
+    else
+        for (size_t x = 0; x < width; ++x)
+            out[x] = PackPixel<3>(finish(3 * x), finish(3 * x + 1), finish(3 * x + 2), 0xFF);
 }
 
 }  // namespace resample

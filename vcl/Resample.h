@@ -4,7 +4,8 @@
 // interpolates bilinearly between pixel centres. No pixel is ever dropped.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "vcl/PictureRows.h"
+#include "vcl/PixelBuffer.h"
 #include "vcl/Types.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace resample {
 TRect VisibleArea(const PixelBuffer& target, const TRect& destination, const TRect& clip);
 inline bool IsEmpty(const TRect& area) { return area.Width() <= 0 || area.Height() <= 0; }
 
-// Rows of 0x00RRGGBB pixels somewhere in memory: row y starts at first + y * stride.
+// Rows of 0xAARRGGBB pixels somewhere in memory: row y starts at first + y * stride.
 struct PixelRows {
     uint32_t* first = nullptr;
     size_t stride = 0;
@@ -49,15 +50,15 @@ AxisTaps MakeTaps(int sourceSize, int outputSize, int outputBegin, int outputEnd
 // outputHeight, producing only the part `visible` of it (relative to that
 // rectangle) into `output`, whose row 0 starts at the top left of `visible`.
 // Source rows come in order from FirstRow() to EndRow() - 1, each holding the
-// columns FirstColumn() to EndColumn() - 1 as `channels` bytes per pixel: blue,
-// green, red (and one ignored byte when channels is 4).
+// columns FirstColumn() to EndColumn() - 1 in the row format. Output pixels are
+// premultiplied 0xAARRGGBB, with alpha 0xFF for a format without alpha.
 class Resampler {
 public:
-    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible, int channels,
-              PixelRows output);
-    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible, int channels,
-              PixelBuffer& output)
-        : Resampler(sourceWidth, sourceHeight, outputWidth, outputHeight, visible, channels, RowsOf(output)) {}
+    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
+              RowFormat format, PixelRows output);
+    Resampler(int sourceWidth, int sourceHeight, int outputWidth, int outputHeight, const TRect& visible,
+              RowFormat format, PixelBuffer& output)
+        : Resampler(sourceWidth, sourceHeight, outputWidth, outputHeight, visible, format, RowsOf(output)) {}
     int FirstColumn() const { return columns_.sourceBegin; }
     int EndColumn() const { return columns_.sourceEnd; }
     int FirstRow() const { return rows_.sourceBegin; }
@@ -65,6 +66,8 @@ public:
     void PushRow(const uint8_t* pixels);
     // True once every output row has been written.
     bool Done() const { return nextOutputRow_ >= static_cast<int>(rows_.first.size()); }
+    // Output rows written so far, from the top of `visible`.
+    int RowsWritten() const { return nextOutputRow_; }
 
 private:
     void ScaleRow(const uint8_t* pixels, uint16_t* scaled) const;
@@ -74,38 +77,17 @@ private:
     AxisTaps columns_;
     AxisTaps rows_;
     int channels_;
+    int values_;  // values kept per output pixel: 3, or 4 with alpha
     PixelRows output_;
     int nextSourceRow_;
     int nextOutputRow_ = 0;
     bool rowsFirst_;  // reducing the height: rows are summed down before across
     bool sameSize_;   // drawn at the natural size
-    // Rows scaled across (3 values per output pixel, 8 fraction bits), the last
+    // Rows scaled across (values_ per output pixel, 8 fraction bits), the last
     // rows_.maxTaps of them.
     std::vector<uint16_t> ring_;
     // Sums of output rows: scaled across, or (rows first) two rows of source width.
     std::vector<uint32_t> sums_;
-};
-
-// What a graphic drew last: repainting the same area copies these pixels again
-// instead of decoding the picture anew.
-class DrawnPicture {
-public:
-    bool Matches(const TRect& destination, const TRect& visible) const {
-        return pixels_ && destination_ == destination && visible_ == visible;
-    }
-    // Keeps the area `visible` of the target, where the picture has just been drawn.
-    // Without the memory for it, nothing is kept.
-    void Keep(const PixelBuffer& target, const TRect& destination, const TRect& visible);
-    void CopyInto(PixelBuffer& target) const;
-    void Clear() { pixels_.reset(); }
-
-private:
-    struct Release {
-        void operator()(uint32_t* pixels) const;
-    };
-    TRect destination_;
-    TRect visible_;
-    std::unique_ptr<uint32_t[], Release> pixels_;
 };
 
 }  // namespace resample

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 class TestGraphic : public TGraphic {
 public:
@@ -19,21 +20,19 @@ public:
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    // Nearest picture pixel for each destination pixel: enough to see where a picture
-    // lands and how it is stretched.
-    void Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) override {
-        ++drawCount;
-        lastDestination = destination;
-        const int left = std::max({destination.Left, clip.Left, 0});
-        const int top = std::max({destination.Top, clip.Top, 0});
-        const int right = std::min({destination.Right, clip.Right, target.Width()});
-        const int bottom = std::min({destination.Bottom, clip.Bottom, target.Height()});
-        for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x) {
-                const int sourceX = static_cast<int>(int64_t{x - destination.Left} * width_ / destination.Width());
-                const int sourceY = static_cast<int>(int64_t{y - destination.Top} * height_ / destination.Height());
-                target.Row(y)[x] = PixelAt(sourceX, sourceY);
+    // Decodes at exactly the drawn size, the nearest picture pixel for each drawn
+    // pixel: enough to see where a picture lands and how it is stretched.
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
+        const TRect needed = sink.Begin(drawnWidth, drawnHeight, RowFormat(4));
+        std::vector<uint32_t> row(static_cast<size_t>(std::max(needed.Width(), 0)));
+        for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
+            for (int x = needed.Left; x < needed.Right; ++x) {
+                const int sourceX = static_cast<int>(int64_t{x} * width_ / drawnWidth);
+                const int sourceY = static_cast<int>(int64_t{y} * height_ / drawnHeight);
+                row[static_cast<size_t>(x - needed.Left)] = PixelAt(sourceX, sourceY);
             }
+            sink.PushRow(reinterpret_cast<const uint8_t*>(row.data()));
+        }
     }
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TestGraphic>(width_, height_); }
     void LoadFromFile(const std::string&) override { throw EInvalidGraphic("not loadable"); }
@@ -42,9 +41,6 @@ public:
         width_ = width;
         height_ = height;
     }
-
-    int drawCount = 0;
-    TRect lastDestination;
 
 private:
     int width_;

@@ -56,13 +56,19 @@ PixelBuffer RandomPicture(int width, int height, unsigned seed) {
     return pixels;
 }
 
-// Scales with the resampler, feeding it the rows it asks for as 4-byte pixels.
+// Scales with the resampler, feeding it the rows it asks for as 4-byte pixels
+// without alpha; the result without its alpha byte.
 PixelBuffer Scale(const PixelBuffer& source, int width, int height, const TRect& visible) {
     PixelBuffer output(visible.Width(), visible.Height());
     resample::Resampler resampler(source.Width(), source.Height(), width, height, visible, 4, output);
     for (int y = resampler.FirstRow(); y < resampler.EndRow(); ++y)
         resampler.PushRow(reinterpret_cast<const uint8_t*>(source.Row(y) + resampler.FirstColumn()));
     EXPECT_TRUE(resampler.Done());
+    for (int y = 0; y < output.Height(); ++y)
+        for (int x = 0; x < output.Width(); ++x) {
+            EXPECT_EQ(output.Pixel(x, y) >> 24, 0xFFu) << "opaque rows give opaque pixels";
+            output.Row(y)[x] &= 0xFFFFFF;
+        }
     return output;
 }
 

@@ -1,0 +1,43 @@
+#include "vcl/PictureKinds.h"
+
+#include "vcl/Bitmap.h"
+#include "vcl/Jpeg.h"
+#include "vcl/SysUtils.h"
+
+#include <cctype>
+
+namespace {
+
+template <typename Graphic>
+std::unique_ptr<TGraphic> Create() {
+    return std::make_unique<Graphic>();
+}
+
+}  // namespace
+
+const std::vector<PictureKind>& PictureKinds() {
+    static const std::vector<PictureKind> kinds = {
+        {".BMP", Create<TBitmap>},
+        {".JPG", Create<TJPEGImage>},
+        {".JPEG", Create<TJPEGImage>},
+    };
+    return kinds;
+}
+
+const PictureKind* PictureKindOf(const std::string& path) {
+    const std::string extension = AnsiUpperCase(ExtractFileExt(path));
+    for (const PictureKind& kind : PictureKinds())
+        if (extension == kind.extension) return &kind;
+    return nullptr;
+}
+
+std::string PicturePatterns() {
+    std::string patterns;
+    for (const PictureKind& kind : PictureKinds()) {
+        if (!patterns.empty()) patterns += ';';
+        patterns += '*';
+        for (const char* c = kind.extension; *c; ++c)
+            patterns += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    return patterns;
+}

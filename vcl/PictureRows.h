@@ -1,0 +1,38 @@
+// The way a picture's pixels travel from its reader to a surface: the reader
+// decodes rows at its best reduced scale and pushes them into a sink, which runs
+// them through the per-row transforms and the resampler.
+#pragma once
+
+#include "vcl/Types.h"
+
+#include <cstdint>
+
+// The bytes of one pixel in a row: blue, green, red, and with 4 channels a fourth
+// byte, which is alpha (with the colours premultiplied by it) when `alpha` is set
+// and ignored otherwise.
+struct RowFormat {
+    RowFormat(int channelCount = 3, bool hasAlpha = false) : channels(channelCount), alpha(hasAlpha) {}
+    int channels;
+    bool alpha;
+};
+
+// Where a reader sends the rows of a picture.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // The reader produces a picture of width x height pixels in this format. The
+    // answer is the part of it needed: the columns each pushed row holds and the
+    // rows to push, from its top, in order. Nothing is needed when it is empty.
+    virtual TRect Begin(int width, int height, RowFormat format) = 0;
+    virtual void PushRow(const uint8_t* pixels) = 0;
+    // True once no more rows are needed.
+    virtual bool Done() const = 0;
+};
+
+// A change made to each decoded row before it is scaled (a colour conversion).
+class RowTransform {
+public:
+    virtual ~RowTransform() = default;
+    // Changes `count` pixels of the format in place.
+    virtual void Apply(uint8_t* pixels, int count, RowFormat format) const = 0;
+};
