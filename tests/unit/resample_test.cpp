@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -140,6 +141,51 @@ TEST(Resample, WeightsSumToOneAndStayInsideTheSource) {
             ASSERT_LE(taps.first[i] + taps.count[i], source);
         }
     }
+}
+
+TEST(Resample, EveryWeightRowSumsToOneUpToAThousandfoldReduction) {
+    // Rounding each weight on its own once moved the whole error onto the largest
+    // weight, which wrapped below zero from a reduction of about 183 on.
+    std::vector<int> sources = {1, 2, 3, 7, 100, 183, 201, 999, 1000, 4000, 6000, 50000, 152000};
+    std::vector<int> outputs = {1, 2, 3, 5, 50, 152, 1000, 1920};
+    for (int source : sources)
+        for (int output : outputs) {
+            if (source > output * 1000) continue;
+            const resample::AxisTaps taps = resample::MakeTaps(source, output, 0, output);
+            for (size_t i = 0; i < taps.first.size(); ++i) {
+                int sum = 0;
+                for (int tap = 0; tap < taps.count[i]; ++tap) {
+                    const int weight = taps.weights[i * taps.maxTaps + tap];
+                    ASSERT_LE(weight, 1 << resample::kWeightBits) << source << "->" << output << " at " << i;
+                    sum += weight;
+                }
+                ASSERT_EQ(sum, 1 << resample::kWeightBits) << source << "->" << output << " at " << i;
+            }
+        }
+}
+
+TEST(Resample, AFlatPictureStaysFlatAtAnyReduction) {
+    // A grey 50000 x 4 picture drawn 152 pixels wide, as the preview draws it, once
+    // came out as 0x2828280 in every pixel.
+    for (const auto& [width, height, outputWidth, outputHeight] :
+         {std::array{50000, 4, 152, 1}, std::array{4, 50000, 1, 112}, std::array{20000, 30, 20, 3}}) {
+        PixelBuffer source(width, height, 0x808080);
+        const PixelBuffer scaled = Scale(source, outputWidth, outputHeight, Rect(0, 0, outputWidth, outputHeight));
+        for (uint32_t pixel : scaled.Pixels()) ASSERT_EQ(pixel, 0x808080u) << width << "x" << height;
+    }
+}
+
+// Premultiplied rows with alpha: every channel, alpha too, is averaged alike.
+TEST(Resample, AlphaIsScaledWithTheColours) {
+    PixelBuffer source(4, 1);
+    // Opaque white, half-transparent premultiplied red, transparent, transparent.
+    source.Row(0)[0] = 0xFFFFFFFF;
+    source.Row(0)[1] = 0x80800000;
+    PixelBuffer output(2, 1);
+    resample::Resampler resampler(4, 1, 2, 1, Rect(0, 0, 2, 1), RowFormat(4, true), output);
+    resampler.PushRow(reinterpret_cast<const uint8_t*>(source.Row(0)));
+    EXPECT_EQ(output.Pixel(0, 0), 0xC0C08080u);
+    EXPECT_EQ(output.Pixel(1, 0), 0x00000000u);
 }
 
 TEST(Resample, VisibleAreaIsTheDestinationInsideClipAndTarget) {

@@ -327,4 +327,16 @@ TEST_F(SlideShowTest, LaterLoadsDoNotDisturbThePictureOnScreen) {
     EXPECT_EQ(screen.Pixel(510, 385), 0u);
 }
 
+TEST_F(SlideShowTest, ThePictureIsDecodedInTheTickAndAPaintOnlyBlendsIt) {
+    AddFile("one.jpg", JpegBytes(30, 20, 0x40));
+    Next();
+    const auto* shown = dynamic_cast<const TJPEGImage*>(image.Picture().Graphic());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Decodes(), 1) << "decoded before any paint";
+    PixelBuffer screen(image.ParentClientWidth(), image.ParentClientHeight());
+    for (int paint = 0; paint < 2; ++paint) image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
+    EXPECT_EQ(shown->Decodes(), 1);
+    EXPECT_EQ(screen.Pixel(512, 384) & 0xF0F0F0, 0x404040u);
+}
+
 }  // namespace
