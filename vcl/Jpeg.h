@@ -4,7 +4,6 @@
 // drawn with that picture's own pixels.
 #pragma once
 
-#include "vcl/Bitmap.h"
 #include "vcl/Graphics.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "vcl/Bitmap.h"
 #include "vcl/Jpeg.h"
 #include "vcl/SysUtils.h"
 
