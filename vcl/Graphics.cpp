@@ -35,8 +35,8 @@ public:
         : drawnWidth_(drawnWidth), drawnHeight_(drawnHeight), inside_(inside), output_(output), transform_(transform) {}
 
     TRect Begin(int width, int height, RowFormat format) override {
-        resampler_ = std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format,
-                                                           output_);
+        resampler_ =
+            std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format, output_);
         format_ = format;
         return Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
     }
@@ -104,8 +104,8 @@ void TGraphic::render(const TRect& destination, const TRect& visible) {
     Decode(sink, storedWidth, storedHeight);
 
     // The rows written (a reader may stop early at damaged data), as shown.
-    const TRect storedDrawn = Rect(storedInside.Left, storedInside.Top, storedInside.Right,
-                                   storedInside.Top + sink.RowsWritten());
+    const TRect storedDrawn =
+        Rect(storedInside.Left, storedInside.Top, storedInside.Right, storedInside.Top + sink.RowsWritten());
     TRect drawn = StoredRect(Inverse(orientation), storedDrawn, destination.Width(), destination.Height());
     if (orientation != Orientation::Normal && drawn.Width() > 0 && drawn.Height() > 0) {
         const TRect drawnInSurface = Offset(drawn, destination.Left - visible.Left, destination.Top - visible.Top);

@@ -82,7 +82,8 @@ void ScaleAcross(const AxisTaps& columns, const uint8_t* pixels, uint16_t* scale
             for (int value = 0; value < values; ++value) sums[value] += weight * source[value];
         }
         constexpr uint32_t half = 1u << (kAcrossShift - 1);
-        for (int value = 0; value < values; ++value) scaled[value] = static_cast<uint16_t>((sums[value] + half) >> kAcrossShift);
+        for (int value = 0; value < values; ++value)
+            scaled[value] = static_cast<uint16_t>((sums[value] + half) >> kAcrossShift);
     }
 }
 
@@ -108,7 +109,8 @@ void FinishAcross(const AxisTaps& columns, const uint32_t* sums, uint32_t* out) 
             for (int value = 0; value < values; ++value) total[value] += weight * source[value];
         }
         uint32_t finished[4] = {0, 0, 0, 0xFF};
-        for (int value = 0; value < values; ++value) finished[value] = static_cast<uint32_t>((total[value] + half) >> shift);
+        for (int value = 0; value < values; ++value)
+            finished[value] = static_cast<uint32_t>((total[value] + half) >> shift);
         out[x] = PackPixel<values>(finished[0], finished[1], finished[2], finished[3]);
     }
 }

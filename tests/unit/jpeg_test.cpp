@@ -1,5 +1,5 @@
-#include "vcl/Bitmap.h"
 #include "vcl/Jpeg.h"
+#include "vcl/Bitmap.h"
 #include "vcl/SysUtils.h"
 
 #include "tests/unit/PictureSupport.h"

@@ -1,5 +1,5 @@
-#include "vcl/Graphics.h"
 #include "vcl/Orientation.h"
+#include "vcl/Graphics.h"
 
 #include "tests/unit/TestGraphic.h"
 
@@ -23,7 +23,7 @@ const CornerRule kRules[] = {
     {Orientation::MirrorHorizontal, TopRight, TopLeft},  // row 0 top, column 0 right
     {Orientation::Rotate180, BottomRight, BottomLeft},   // row 0 bottom, column 0 right
     {Orientation::MirrorVertical, BottomLeft, BottomRight},
-    {Orientation::Transpose, TopLeft, BottomLeft},  // row 0 left, column 0 top
+    {Orientation::Transpose, TopLeft, BottomLeft},   // row 0 left, column 0 top
     {Orientation::Rotate90, TopRight, BottomRight},  // row 0 right, column 0 top
     {Orientation::Transverse, BottomRight, TopRight},
     {Orientation::Rotate270, BottomLeft, TopLeft},  // row 0 left, column 0 bottom

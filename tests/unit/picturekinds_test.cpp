@@ -1,6 +1,6 @@
+#include "vcl/PictureKinds.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Jpeg.h"
-#include "vcl/PictureKinds.h"
 
 #include "tests/unit/TestGraphic.h"
 
@@ -14,10 +14,10 @@ TEST(PictureKinds, TheExtensionChoosesTheReaderIgnoringCase) {
         const char* extension;  // null: no kind
         bool jpeg;
     } cases[] = {
-        {"C:\\pics\\a.jpg", ".JPG", true},     {"C:\\pics\\b.JPEG", ".JPEG", true},
-        {"C:\\pics\\c.Bmp", ".BMP", false},    {"C:\\年表\\表.JPG", ".JPG", true},
-        {"C:\\pics\\d.jpe", nullptr, false},   {"C:\\pics\\e.gif", nullptr, false},
-        {"C:\\pics\\noext", nullptr, false},   {"C:\\pics.jpg\\noext", nullptr, false},
+        {"C:\\pics\\a.jpg", ".JPG", true},       {"C:\\pics\\b.JPEG", ".JPEG", true},
+        {"C:\\pics\\c.Bmp", ".BMP", false},      {"C:\\年表\\表.JPG", ".JPG", true},
+        {"C:\\pics\\d.jpe", nullptr, false},     {"C:\\pics\\e.gif", nullptr, false},
+        {"C:\\pics\\noext", nullptr, false},     {"C:\\pics.jpg\\noext", nullptr, false},
         {"C:\\pics\\a.bmp.txt", nullptr, false},
     };
     for (const auto& c : cases) {
