@@ -250,7 +250,7 @@ shoot_preview() {
 prepare_group
 if [ -z "${TOLVEX_RUN_SHOTS:-}" ]; then
   case "$letter" in
-    P | L) [ "$#" -ge 2 ] || exec wine "$helper" preview "$(windows_path "$scr")" ;;
+    P | L) [ "$#" -ge 2 ] || exec wine "$helper" preview "$(windows_path "$scr")" >/dev/null ;;
   esac
   exec wine "$scr" "$@"
 fi
