@@ -61,11 +61,12 @@ if [ "${TOLVEX_RUN_INSIDE:-}" != 1 ]; then
     "$top/scripts/wine-bench.sh" "$0" "$@"
 fi
 
-# The group file of slot 0, the group "標準": line 1 its name, then one Windows path a
-# line given in UTF-8 on standard input, all in code page 932 with CR LF. A path the
-# code page cannot hold is left out with a warning, as it could never be opened.
+# Writes the group "標準" into the file: line 1 its name, then one Windows path a line
+# given in UTF-8 on standard input, all in code page 932 with CR LF; prints how many
+# paths it holds. A path the code page cannot hold is left out with a warning, as it
+# could never be opened.
 write_group() {
-  local group="$windows/TOLVEX0.GRD" count=0 path ansi
+  local count=0 path ansi
   {
     printf '%s\r\n' "$standard_group"
     while IFS= read -r path || [ -n "$path" ]; do
@@ -76,7 +77,7 @@ write_group() {
         say "left out $path: its name cannot be written in code page 932"
       fi
     done
-  } >"$group"
+  } >"$1"
   echo "$count"
 }
 
@@ -104,48 +105,48 @@ write_demo_settings() {
     "$standard_group" >"$windows/Tolvex.INI"
 }
 
-# Settings that already exist show the group "標準", in which PICTURES puts its pictures.
+# Settings that choose another group are made to show the group "標準", in which
+# PICTURES puts its pictures; every other line stays as it is. Without the key the
+# slideshow shows "標準" already.
 choose_standard_group() {
-  local settings="$windows/Tolvex.INI" text
+  local settings="$windows/Tolvex.INI"
   [ -e "$settings" ] || return 0
-  text=$(iconv -f CP932 -t UTF-8 "$settings" | tr -d '\r')
-  if printf '%s\n' "$text" | grep -q '^GroupName='; then
-    text=$(printf '%s\n' "$text" | sed 's/^GroupName=.*/GroupName=標準/')
-  else
-    text=$(printf '%s\n[File]\nGroupName=標準' "$text")
-  fi
-  printf '%s\n' "$text" | sed 's/$/\r/' | iconv -f UTF-8 -t CP932 >"$settings.new"
-  mv "$settings.new" "$settings"
+  LC_ALL=C sed -i "s/^GroupName=.*\$/GroupName=$standard_group\r/I" "$settings"
 }
 
 prepare_group() {
-  local count
+  local group="$windows/TOLVEX0.GRD" count
   if [ -n "${TOLVEX_RUN_PICTURES:-}" ]; then
     local listing
     listing=$(wine "$helper" list "$(windows_path "$TOLVEX_RUN_PICTURES")") || exit 1
-    count=$(printf '%s' "$listing" | tr -d '\r' | write_group)
-    [ "$count" -gt 0 ] || { say "PICTURES: no picture files (.bmp, .jpg, .jpeg) in $TOLVEX_RUN_PICTURES"; exit 1; }
+    count=$(printf '%s' "$listing" | tr -d '\r' | write_group "$group.new")
+    if [ "$count" = 0 ]; then
+      rm -f "$group.new"
+      say "PICTURES: no picture files (.bmp, .jpg, .jpeg) in $TOLVEX_RUN_PICTURES"
+      exit 1
+    fi
+    mv "$group.new" "$group"
     write_demo_settings
     choose_standard_group
-    say "wrote the group 標準 of the $count pictures in $TOLVEX_RUN_PICTURES into $windows/TOLVEX0.GRD"
+    say "wrote the group 標準 of the $count pictures in $TOLVEX_RUN_PICTURES into $group"
     return
   fi
   [ -z "$(find "$windows" -maxdepth 1 -iname 'tolvex?.grd' -print -quit)" ] || return 0
-  count=$(demo_pictures | write_group)
+  count=$(demo_pictures | write_group "$group")
   local source="photographs of Debian's lomiri-wallpapers-16.04"
   if [ "$count" = 0 ]; then
-    count=$(for picture in "$top"/res/demo/*; do windows_path "$picture" && echo; done | write_group)
+    count=$(for picture in "$top"/res/demo/*; do windows_path "$picture" && echo; done | write_group "$group")
     source="pictures of res/demo"
   fi
   write_demo_settings
-  say "wrote a demo group of $count $source into $windows/TOLVEX0.GRD"
+  say "wrote a demo group of $count $source into $group"
 }
 
-# Waits (up to about 40 seconds) until the file holds a line beginning with "window "
-# and prints that line: handle, left, top, width and height.
+# Waits (up to 60 seconds) until the file holds a line beginning with "window " and
+# prints that line: handle, left, top, width and height.
 window_line() {
-  local file=$1 pid=$2 line
-  for _ in $(seq 1 400); do
+  local file=$1 pid=$2 line deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     line=$(grep -a -m 1 '^window ' "$file" 2>/dev/null | tr -d '\r' || true)
     [ -n "$line" ] && { echo "$line"; return 0; }
     kill -0 "$pid" 2>/dev/null || break
@@ -159,10 +160,11 @@ shoot() { import -window root -crop "$2" +repage "$1"; }
 
 colours() { convert "$1" -format '%k' info: 2>/dev/null || echo 0; }
 
-# Waits for the helper's end; its exit code is the screen saver's.
-finish_helper() {
-  local pid=$1 status=0
-  for _ in $(seq 1 300); do
+# Waits for the end of the run's process (the screen saver, or the helper watching
+# it); its exit code is the screen saver's.
+finish() {
+  local pid=$1 status=0 deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -175,13 +177,12 @@ finish_helper() {
   return "$status"
 }
 
-# Full screen: once the first picture shows, the screen; then two mouse movements,
-# the first one recorded, the second one ending the screen saver.
+# Full screen: once the first picture shows, the screen; then mouse movements end it.
 shoot_full_screen() {
   local shot="$windows/run-fullscreen.png"
   wine "$scr" "$@" &
-  local saver=$! shown=""
-  for _ in $(seq 1 200); do
+  local saver=$! shown="" deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if xdotool search --name 'Tolvex Vol.1' >/dev/null 2>&1; then
       import -window root "$shot" 2>/dev/null || true
       # The first picture is up once the screen holds more than one colour.
@@ -194,10 +195,15 @@ shoot_full_screen() {
     sleep 0.1
   done
   if [ -n "$shown" ]; then echo "screenshot of the slideshow, full screen: $shot"; else say "no picture was seen on the screen"; fi
-  xdotool mousemove 100 100 2>/dev/null || true
-  sleep 0.2
-  xdotool mousemove 300 300 2>/dev/null || true
-  finish_helper "$saver" || shown=""
+  # Moving on until it ends: the first movement is recorded, the next one ends it.
+  local x=100
+  deadline=$((SECONDS + 30))
+  while kill -0 "$saver" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+    xdotool mousemove "$x" 100 2>/dev/null || true
+    x=$((400 - x))
+    sleep 0.1
+  done
+  finish "$saver" || shown=""
   [ -n "$shown" ]
 }
 
@@ -211,14 +217,14 @@ shoot_dialog() {
   local pid=$! window
   if ! window=$(window_line "$out" "$pid"); then
     say "the $what did not show"
-    finish_helper "$pid" || true
+    finish "$pid" || true
     return 1
   fi
   read -r _ handle left top width height <<<"$window"
   shoot "$shot" "${width}x${height}+${left}+${top}"
   echo "screenshot of the $what: $shot"
   wine "$helper" click "$handle" "$button"
-  finish_helper "$pid"
+  finish "$pid"
 }
 
 # The preview: run_helper.exe makes the host and starts the preview in it; once the
@@ -232,7 +238,7 @@ shoot_preview() {
   local pid=$! window
   if ! window=$(window_line "$out" "$pid"); then
     say "the preview did not show"
-    finish_helper "$pid" || true
+    finish "$pid" || true
     return 1
   fi
   read -r _ handle left top width height <<<"$window"
@@ -244,7 +250,7 @@ shoot_preview() {
   say "the preview runs in it at ${inside_width}x${inside_height}+$((inside_left - left))+$((inside_top - top));" \
     "Wine shows nothing of a window held by another program's window, so its pictures are not on the screenshot"
   wine "$helper" close "$handle"
-  finish_helper "$pid"
+  finish "$pid"
 }
 
 prepare_group

@@ -19,14 +19,28 @@ fail() {
 mkdir -p "$windows/scripts/tools"
 cp "$1" "$windows/Tolvex.scr"
 cp "$2" "$windows/scripts/tools/run_helper.exe"
-rm -rf "$windows"/TOLVEX?.GRD "$windows"/Tolvex.INI "$windows"/run-* "$scratch/pictures"
+rm -rf "$windows"/TOLVEX?.GRD "$windows"/Tolvex.INI "$windows"/run-* "$scratch/pictures" "$scratch/nothing"
 
-# One run without a display; its standard output and error go to files.
+# One run without a display, in a process group of its own so that a test stopped
+# half-way (a timeout) ends it with everything it started: the virtual display, and
+# the Wine processes through the scratch prefix's server. Its standard output and
+# error go to files.
+running=""
+stop_run() {
+  if [ -n "$running" ]; then
+    kill -TERM -- "-$running" 2>/dev/null
+    WINEPREFIX="$scratch/wineprefix" wineserver -k 2>/dev/null
+  fi
+}
+trap 'stop_run; exit 1' TERM INT
 run() {
   local name=$1
   shift
-  env -u DISPLAY BUILD_DIR="$scratch" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err"
+  setsid env -u DISPLAY BUILD_DIR="$scratch" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" &
+  running=$!
+  wait "$running"
   local status=$?
+  running=""
   cat "$scratch/$name.out" "$scratch/$name.err"
   return "$status"
 }
@@ -56,9 +70,15 @@ mkdir -p "$pictures/sub.jpg"
 for name in a.bmp B2.jpeg b.JPG _x.jpg Z.jpg 写真.jpeg notes.txt; do
   case "$name" in *.bmp | *.txt) cp "$top/res/demo/tiles.bmp" "$pictures/$name" ;; *) cp "$top/res/demo/garden.jpg" "$pictures/$name" ;; esac
 done
+# Settings that choose another group are made to choose "標準"; the rest stays.
+printf '[Time]\r\nCount=10\r\n[File]\r\nGroupName=%s\r\n[Show]\r\nSize=1\r\n' "$(printf '旅行' | iconv -t CP932)" \
+  >"$windows/Tolvex.INI"
 echo "== /s with PICTURES"
 run fullscreen PICTURES="$pictures" "$top/scripts/run.sh" /s || fail "/s: exit code $?"
 check_shot fullscreen
+expected=$(printf '[Time]\r\nCount=10\r\n[File]\r\nGroupName=\x95\x57\x8F\x80\r\n[Show]\r\nSize=1\r\n.')
+actual=$(cat "$windows/Tolvex.INI" && echo .)
+[ "$actual" = "$expected" ] || fail "/s: PICTURES did not choose the group 標準: $(cat -A "$windows/Tolvex.INI")"
 expected=$(
   printf '\x95\x57\x8F\x80\r\n'
   for name in a.bmp b.JPG B2.jpeg Z.jpg _x.jpg 写真.jpeg; do ansi_path "$pictures/$name" && printf '\r\n'; done
@@ -68,6 +88,15 @@ actual=$(cat "$windows/TOLVEX0.GRD" && echo .)
 [ "$actual" = "$expected" ] || fail "/s: the group file of PICTURES differs:
 $(diff <(printf '%s' "$expected" | iconv -f CP932 -t UTF-8 | cat -A) \
        <(printf '%s' "$actual" | iconv -f CP932 -t UTF-8 | cat -A))"
+
+# A folder without picture files is refused and the group file stays as it was.
+echo "== PICTURES without pictures"
+mkdir -p "$scratch/nothing"
+touch "$scratch/nothing/readme.txt"
+before=$(md5sum <"$windows/TOLVEX0.GRD")
+if run empty PICTURES="$scratch/nothing" "$top/scripts/run.sh" /s; then fail "PICTURES without pictures: exit code 0"; fi
+grep -q 'no picture files' "$scratch/empty.err" || fail "PICTURES without pictures: no message says why"
+[ "$(md5sum <"$windows/TOLVEX0.GRD")" = "$before" ] || fail "PICTURES without pictures: the group file changed"
 
 # The settings dialog on the demo group: closed by its close button, it writes the
 # settings as a user leaves them (here over a file holding only the change time).
