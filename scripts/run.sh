@@ -142,10 +142,10 @@ prepare_group() {
   say "wrote a demo group of $count $source into $group"
 }
 
-# Waits (up to 60 seconds) until the file holds a line beginning with "window " and
-# prints that line: handle, left, top, width and height.
+# Waits (up to 90 seconds, past the helper's own deadline) until the file holds a
+# line beginning with "window " and prints it: handle, left, top, width and height.
 window_line() {
-  local file=$1 pid=$2 line deadline=$((SECONDS + 60))
+  local file=$1 pid=$2 line deadline=$((SECONDS + 90))
   while [ "$SECONDS" -lt "$deadline" ]; do
     line=$(grep -a -m 1 '^window ' "$file" 2>/dev/null | tr -d '\r' || true)
     [ -n "$line" ] && { echo "$line"; return 0; }

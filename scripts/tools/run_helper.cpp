@@ -23,7 +23,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +42,7 @@ constexpr int kFrameMargin = 24;
 // The settings dialog's picture patterns: a dropped folder adds its files that match.
 const char* const kPictureFilter = "*.bmp;*.jpg;*.jpeg";
 // How long a program may take to show its window.
-constexpr auto kShowDeadline = std::chrono::seconds(30);
+constexpr auto kShowDeadline = std::chrono::seconds(60);
 // How long the preview may take to end once its host is gone.
 constexpr DWORD kEndDeadlineMs = 20000;
 
