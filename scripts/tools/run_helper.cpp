@@ -213,8 +213,8 @@ HWND createFrame() {
         0, L"TolvexPreviewFrame", L"Tolvex プレビュー", style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
         (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr, instance, nullptr);
     if (!frame) return nullptr;
-    CreateWindowExW(0, L"TolvexPreviewHost", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, kFrameMargin, kFrameMargin, kPreviewWidth,
-                    kPreviewHeight, frame, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"TolvexPreviewHost", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, kFrameMargin, kFrameMargin,
+                    kPreviewWidth, kPreviewHeight, frame, nullptr, instance, nullptr);
     ShowWindow(frame, SW_SHOWNORMAL);
     UpdateWindow(frame);
     return frame;
