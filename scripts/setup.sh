@@ -77,11 +77,13 @@ build_googletest() {
 
 # Photographs under free licences (Creative Commons, see its copyright file) for the
 # demo group of `make run`, unpacked from Debian's package into build/deps without
-# installing it. Optional: when it cannot be had, `make run` shows res/demo instead.
+# installing it. Optional: when it cannot be had, `make run` shows res/demo instead,
+# and the next try waits a day rather than slowing every build down.
 demo_package=lomiri-wallpapers-16.04
 fetch_demo_photos() {
-  local target="$deps/demo-photos"
+  local target="$deps/demo-photos" missing="$deps/demo-photos.missing"
   [ -f "$target/.complete" ] && return
+  [ -n "$(find "$missing" -mmin -1440 2>/dev/null)" ] && return
   echo "setup: unpacking the demo photographs of $demo_package"
   local download
   download=$(mktemp -d)
@@ -89,8 +91,11 @@ fetch_demo_photos() {
       || { as_root apt-get update -qq && apt-get download -q "$demo_package" >/dev/null 2>&1; }; }) \
       && rm -rf "$target" && dpkg-deb -x "$download"/*.deb "$target"; then
     touch "$target/.complete"
+    rm -f "$missing"
   else
     echo "setup: $demo_package cannot be had; make run shows the pictures of res/demo instead" >&2
+    mkdir -p "$deps"
+    touch "$missing"
   fi
   rm -rf "$download"
 }
