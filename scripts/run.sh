@@ -5,7 +5,7 @@
 #   /c                         the settings dialog;
 #   /p or /l without a handle  the preview, in a host window of the display settings'
 #                              preview size made by run_helper.exe;
-#   /p HANDLE                  the preview in the given window.
+#   /p HANDLE                  the preview in the given window (with a display).
 # A build folder without group files first gets a demo group of photographs (see
 # scripts/setup.sh), or of the pictures in res/demo when those cannot be had. With
 # PICTURES set to a folder, the demo group holds that folder's picture files instead,
@@ -264,9 +264,8 @@ case "$letter" in
   C) shoot_dialog "settings dialog" settings "閉じる" "$@" ;;
   A) shoot_dialog "password mode's message" password "OK" "$@" ;;
   P | L)
-    if [ "$#" -ge 2 ]; then
-      exec wine "$scr" "$@"
-    fi
+    # No window of the user's is on the virtual display, whatever handle was given.
+    [ "$#" -lt 2 ] || say "no window $2 on the virtual display: the preview runs in a host window made for it"
     shoot_preview
     ;;
   *) shoot_full_screen "$@" ;;
