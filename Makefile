@@ -2,6 +2,8 @@
 # every test of both trees. Both install what is missing first.
 BUILD_DIR ?= build
 ARGS ?= /s
+# `make run PICTURES=<folder>`: the demo group of that folder's picture files.
+PICTURES ?=
 JOBS ?= $(shell nproc)
 NATIVE := $(BUILD_DIR)/native
 WINDOWS := $(BUILD_DIR)/windows
@@ -41,7 +43,7 @@ test-windows: windows
 	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure $(CTEST_ARGS)
 
 run: windows
-	@BUILD_DIR=$(BUILD_DIR) scripts/run.sh $(ARGS)
+	@BUILD_DIR=$(BUILD_DIR) PICTURES="$(PICTURES)" scripts/run.sh $(ARGS)
 
 # Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each picture
 # reader runs for FUZZ_SECONDS on a seed corpus; findings go to $(BUILD_DIR)/fuzz/findings.

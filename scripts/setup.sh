@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
-# locale, and the Windows builds of libjpeg-turbo and GoogleTest under build/deps.
-# Safe to run again; it only does what is missing.
+# locale, the Windows builds of libjpeg-turbo and GoogleTest under build/deps, and
+# the photographs of `make run`'s demo group. Safe to run again; it only does what
+# is missing.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -74,7 +75,33 @@ build_googletest() {
   cmake --install "$deps/build-gtest" >/dev/null
 }
 
+# Photographs under free licences (Creative Commons, see its copyright file) for the
+# demo group of `make run`, unpacked from Debian's package into build/deps without
+# installing it. Optional: when it cannot be had, `make run` shows res/demo instead,
+# and the next try waits a day rather than slowing every build down.
+demo_package=lomiri-wallpapers-16.04
+fetch_demo_photos() {
+  local target="$deps/demo-photos" missing="$deps/demo-photos.missing"
+  [ -f "$target/.complete" ] && return
+  [ -n "$(find "$missing" -mmin -1440 2>/dev/null)" ] && return
+  echo "setup: unpacking the demo photographs of $demo_package"
+  local download
+  download=$(mktemp -d)
+  if (cd "$download" && { apt-get download -q "$demo_package" >/dev/null 2>&1 \
+      || { as_root apt-get update -qq && apt-get download -q "$demo_package" >/dev/null 2>&1; }; }) \
+      && rm -rf "$target" && dpkg-deb -x "$download"/*.deb "$target"; then
+    touch "$target/.complete"
+    rm -f "$missing"
+  else
+    echo "setup: $demo_package cannot be had; make run shows the pictures of res/demo instead" >&2
+    mkdir -p "$deps"
+    touch "$missing"
+  fi
+  rm -rf "$download"
+}
+
 install_packages
 enable_japanese_locale
+fetch_demo_photos
 build_libjpeg
 build_googletest
