@@ -18,6 +18,7 @@
 #include "config/Dropping.h"
 #include "util/FileSearch.h"
 #include "vcl/CodePage.h"
+#include "vcl/PictureKinds.h"
 
 #include <windows.h>
 
@@ -39,8 +40,6 @@ constexpr int kPreviewWidth = 152;
 constexpr int kPreviewHeight = 112;
 // The frame's margin around the preview area, wide enough for the frame's caption.
 constexpr int kFrameMargin = 24;
-// The settings dialog's picture patterns: a dropped folder adds its files that match.
-const char* const kPictureFilter = "*.bmp;*.jpg;*.jpeg";
 // How long a program may take to show its window.
 constexpr auto kShowDeadline = std::chrono::seconds(60);
 // How long the preview may take to end once its host is gone.
@@ -311,7 +310,7 @@ int list(const std::wstring& folder) {
     TStringList scratch;
     const std::string name = codepage::narrow(folder);
     if (!DirExists(name)) return fail(name + " is not a folder");
-    dropping::AppendDroppedName(files, name, kPictureFilter, scratch, [](const std::string& path) { printLine(path); });
+    dropping::AppendDroppedName(files, name, PicturePatterns(), scratch, [](const std::string& path) { printLine(path); });
     return 0;
 }
 
