@@ -66,9 +66,29 @@ LangString OpenSettings ${LANG_JAPANESE} "スライドショーの設定を開�
 LangString OpenSettings ${LANG_ENGLISH} "Open the slideshow settings"
 LangString DataSection ${LANG_JAPANESE} "設定と画像グループも削除する"
 LangString DataSection ${LANG_ENGLISH} "Also delete the settings and picture groups"
+LangString ProgramInUse ${LANG_JAPANESE} "Tolvex.scr は使用中です。スクリーンセーバーとスライドショーの設定を閉じてから「再試行」を押してください。$\r$\n$\r$\n$INSTDIR\Tolvex.scr"
+LangString ProgramInUse ${LANG_ENGLISH} "Tolvex.scr is in use. Close the screen saver and the slideshow settings, then choose Retry.$\r$\n$\r$\n$INSTDIR\Tolvex.scr"
+
+; A running program cannot be replaced nor deleted, and NSIS would go on without it:
+; stop first, before anything is changed (silently: exit code 2).
+!macro WAIT_UNTIL_PROGRAM_FREE
+  ${If} ${FileExists} "$INSTDIR\Tolvex.scr"
+    ${Do}
+      ClearErrors
+      FileOpen $0 "$INSTDIR\Tolvex.scr" a
+      ${IfNot} ${Errors}
+        FileClose $0
+        ${Break}
+      ${EndIf}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(ProgramInUse)" /SD IDCANCEL IDRETRY +2
+      Abort
+    ${Loop}
+  ${EndIf}
+!macroend
 
 Section "$(ProgramSection)" SecProgram
   SectionIn RO
+  !insertmacro WAIT_UNTIL_PROGRAM_FREE
   SetOutPath "$INSTDIR"
   ; Only the program is replaced: the settings and group files beside it stay as they are.
   File "/oname=Tolvex.scr" "${SCR}"
@@ -98,8 +118,13 @@ Section "$(SaverSection)" SecSaver
   System::Call 'user32::SystemParametersInfoW(i ${SPI_SETSCREENSAVEACTIVE}, i 1, p 0, i ${SPIF_SENDWININICHANGE})'
 SectionEnd
 
-; The uninstaller's sections run in this order: the user's files (only when ticked),
-; then the program, then the folder if nothing else is left in it.
+; The uninstaller's sections run in this order: the check that the program is not
+; running, the user's files (only when ticked), then the program, then the folder if
+; nothing else is left in it.
+
+Section "-un.Check"
+  !insertmacro WAIT_UNTIL_PROGRAM_FREE
+SectionEnd
 
 Section /o "un.$(DataSection)" UnSecData
   Delete "$INSTDIR\Tolvex.INI"

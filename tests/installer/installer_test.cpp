@@ -384,6 +384,34 @@ TEST_F(Installer, UpgradeReplacesTheProgramAndLeavesTheUserFilesUntouched) {
     EXPECT_EQ(registryString(kUninstallKey, L"InstallLocation"), folder.wstring());
 }
 
+// A running program can be neither replaced nor deleted: setup and uninstall stop before
+// changing anything, with exit code 2, and succeed once it has ended.
+TEST_F(Installer, SetupAndUninstallStopWhileTheProgramRuns) {
+    ASSERT_EQ(installInto(kChosenFolder), 0u);
+    const fs::path folder(kChosenFolder);
+    ChildProcess saver(L"\"" + (folder / L"Tolvex.scr").wstring() + L"\" /c");
+    ASSERT_TRUE(saver.Started());
+    HWND dialog = nullptr;
+    ASSERT_TRUE(poll([&] { return (dialog = visibleWindowWithCaption(kDialogCaption)) != nullptr; }));
+
+    EXPECT_EQ(installInto(kChosenFolder), 2u);
+    EXPECT_EQ(uninstallQuietly(), 2u);
+    EXPECT_TRUE(fs::exists(folder / L"Tolvex.scr"));
+    EXPECT_TRUE(fs::exists(folder / L"Uninstall.exe"));
+    EXPECT_TRUE(fs::exists(shortcutPath()));
+    EXPECT_TRUE(registryKeyExists(kUninstallKey));
+    EXPECT_EQ(registryString(kDesktopKey, L"SCRNSAVE.EXE"), (folder / L"Tolvex.scr").wstring());
+
+    HWND close = descendantWithText(dialog, "閉じる");
+    ASSERT_NE(close, nullptr);
+    PostMessageW(close, BM_CLICK, 0, 0);
+    ASSERT_TRUE(poll([&] { return saver.Ended(); }));
+    EXPECT_EQ(installInto(kChosenFolder), 0u);
+    EXPECT_EQ(uninstallQuietly(), 0u);
+    EXPECT_FALSE(fs::exists(folder / L"Tolvex.scr"));
+    EXPECT_FALSE(registryKeyExists(kUninstallKey));
+}
+
 // The screen saver is reset by the uninstall only while it still names this installation.
 struct ScreenSaverCase {
     const char* what;
