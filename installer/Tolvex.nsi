@@ -58,8 +58,6 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 !insertmacro MUI_LANGUAGE "Japanese"
 !insertmacro MUI_LANGUAGE "English"
 
-LangString ProgramSection ${LANG_JAPANESE} "${PRODUCT}"
-LangString ProgramSection ${LANG_ENGLISH} "${PRODUCT}"
 LangString SaverSection ${LANG_JAPANESE} "スクリーンセーバーに設定する"
 LangString SaverSection ${LANG_ENGLISH} "Use Tolvex as the screen saver"
 LangString OpenSettings ${LANG_JAPANESE} "スライドショーの設定を開く"
@@ -86,7 +84,7 @@ LangString ProgramInUse ${LANG_ENGLISH} "Tolvex.scr is in use. Close the screen 
   ${EndIf}
 !macroend
 
-Section "$(ProgramSection)" SecProgram
+Section "${PRODUCT}" SecProgram
   SectionIn RO
   !insertmacro WAIT_UNTIL_PROGRAM_FREE
   SetOutPath "$INSTDIR"

@@ -3,6 +3,7 @@
 #   tolvex-<version>-setup.exe   the per-user setup program (installer/Tolvex.nsi, NSIS)
 #   tolvex-<version>-win64.zip   Tolvex.scr, README.md and CHANGES.md
 #   tolvex-<version>-sha256.txt  the SHA-256 checksums of both, as sha256sum writes them
+# The program is the given Tolvex.scr without its debug information.
 # The version, product name and publisher are read from the version resource in
 # res/Tolvex.rc, so that they are written in one place only.
 set -euo pipefail
@@ -37,6 +38,12 @@ out=$(cd "$out" && pwd)
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 
+# The release carries the program without its debug information, a tenth of the size.
+# Its header's time stamp is the last commit's, so that the same sources give the same file.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
+x86_64-w64-mingw32-strip -o "$staging/Tolvex.scr" "$scr"
+
 nsis() {
   makensis -V2 -WX -INPUTCHARSET UTF8 \
     "-DVERSION=$version" "-DVERSION_QUAD=$quad" \
@@ -45,11 +52,10 @@ nsis() {
 }
 # The Start-menu entry's program first: the setup program carries it.
 nsis "-DOUTFILE=$staging/TolvexSettings.exe" "$top/installer/SettingsLauncher.nsi"
-nsis "-DSCR=$scr" "-DLAUNCHER=$staging/TolvexSettings.exe" "-DOUTFILE=$out/$name-setup.exe" \
+nsis "-DSCR=$staging/Tolvex.scr" "-DLAUNCHER=$staging/TolvexSettings.exe" "-DOUTFILE=$out/$name-setup.exe" \
   "$top/installer/Tolvex.nsi"
 
 # The archive holds the three files at its top, named as a user sees them.
-cp "$scr" "$staging/Tolvex.scr"
 cp "$top/README.md" "$top/CHANGES.md" "$staging/"
 (cd "$staging" && zip -q -X "$out/$name-win64.zip" Tolvex.scr README.md CHANGES.md)
 

@@ -1,7 +1,8 @@
 // The setup program under Wine, in a prefix of its own so that the registry holds only
 // what the tests put there: silent installs into the user's programs folder or a chosen
 // one, the settings mode started from the Start menu, an upgrade over the user's files,
-// and silent uninstalls. The setup program's path comes in TOLVEX_SETUP.
+// and silent uninstalls. The setup program's path comes in TOLVEX_SETUP, that of the
+// program it carries in TOLVEX_RELEASE_SCR.
 #include "tests/e2e/ChildProcess.h"
 
 #include <commctrl.h>
@@ -30,9 +31,9 @@ const wchar_t kDialogCaption[] = L"Tolvex スライドショーの設定";
 // A chosen folder with a space and Japanese in its name.
 const wchar_t kChosenFolder[] = L"C:\\Tolvex テスト\\写真の表示";
 
-std::wstring setupProgram() {
+std::wstring environmentPath(const wchar_t* name) {
     wchar_t path[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"TOLVEX_SETUP", path, MAX_PATH);
+    GetEnvironmentVariableW(name, path, MAX_PATH);
     return path;
 }
 
@@ -262,8 +263,8 @@ class Installer : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        ASSERT_FALSE(setup_.empty()) << "TOLVEX_SETUP names no setup program";
-        ASSERT_TRUE(fs::exists(setup_)) << fs::path(setup_).string();
+        ASSERT_TRUE(fs::exists(setup_)) << "TOLVEX_SETUP names no setup program";
+        ASSERT_TRUE(fs::exists(released_)) << "TOLVEX_RELEASE_SCR names no program";
     }
 
     // Leaves the prefix as the next test expects it: nothing installed, no screen saver.
@@ -292,15 +293,16 @@ protected:
         return runUninstaller(*command);
     }
 
-    const std::wstring setup_ = setupProgram();
-    const fs::path built_ = fs::path(codepage::widen(TOLVEX_SCR));
+    const std::wstring setup_ = environmentPath(L"TOLVEX_SETUP");
+    // The program as the release carries it.
+    const fs::path released_ = environmentPath(L"TOLVEX_RELEASE_SCR");
 };
 
 TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
     ASSERT_EQ(install(), 0u);
     const fs::path folder = defaultFolder();
     const fs::path program = folder / L"Tolvex.scr";
-    EXPECT_EQ(fileBytes(program), fileBytes(built_));
+    EXPECT_EQ(fileBytes(program), fileBytes(released_));
     EXPECT_TRUE(fs::exists(folder / L"TolvexSettings.exe"));
     EXPECT_TRUE(fs::exists(folder / L"Uninstall.exe"));
     // The user's files are made by the program itself, never by the setup.
@@ -377,7 +379,7 @@ TEST_F(Installer, UpgradeReplacesTheProgramAndLeavesTheUserFilesUntouched) {
 
     // Without /D the setup finds the earlier installation's folder by itself.
     ASSERT_EQ(install(), 0u);
-    EXPECT_EQ(fileBytes(folder / L"Tolvex.scr"), fileBytes(built_));
+    EXPECT_EQ(fileBytes(folder / L"Tolvex.scr"), fileBytes(released_));
     EXPECT_FALSE(fs::exists(defaultFolder()));
     expectUserFilesKept(folder);
     for (const UserFile& file : kUserFiles) EXPECT_EQ(fs::last_write_time(folder / file.name), dayOld);
