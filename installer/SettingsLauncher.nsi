@@ -9,6 +9,7 @@ SetCompressor zlib
 Icon "${ICON}"
 OutFile "${OUTFILE}"
 Name "${PRODUCT}"
+Caption "${PRODUCT}"
 
 VIProductVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"

@@ -526,6 +526,22 @@ TEST_F(Installer, UninstallDeletesTheUserFilesWhenTheUserTicksIt) {
     EXPECT_EQ(fileBytes(folder / L"notes.txt"), "mine");
 }
 
+// The Start-menu entry's program says so when the program beside it is missing.
+TEST_F(Installer, StartMenuProgramNamesAMissingProgram) {
+    ASSERT_EQ(installInto(kChosenFolder), 0u);
+    const fs::path folder(kChosenFolder);
+    ASSERT_TRUE(fs::remove(folder / L"Tolvex.scr"));
+    ChildProcess launcher(L"\"" + (folder / L"TolvexSettings.exe").wstring() + L"\"");
+    ASSERT_TRUE(launcher.Started());
+
+    HWND box = nullptr;
+    ASSERT_TRUE(poll([&] { return (box = visibleWindowOf(launcher.Id(), "Tolvex スライドショー")) != nullptr; }));
+    const std::wstring message = L"Tolvex.scr を起動できません。\r\n\r\n" + (folder / L"Tolvex.scr").wstring();
+    EXPECT_NE(descendantWithText(box, codepage::narrow(message)), nullptr);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(poll([&] { return launcher.Ended(); }));
+}
+
 TEST_F(Installer, UninstallOfAnUntouchedInstallationRemovesItsFolder) {
     ASSERT_EQ(install(), 0u);
     ASSERT_TRUE(fs::exists(defaultFolder() / L"Tolvex.scr"));
