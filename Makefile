@@ -9,7 +9,7 @@ NATIVE := $(BUILD_DIR)/native
 WINDOWS := $(BUILD_DIR)/windows
 WINE_BENCH := scripts/wine-bench.sh
 
-.PHONY: all setup native windows test test-native test-windows run fuzz bench clean format
+.PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format
 
 all: native windows
 
@@ -44,6 +44,10 @@ test-windows: windows
 
 run: windows
 	@BUILD_DIR=$(BUILD_DIR) PICTURES="$(PICTURES)" scripts/run.sh $(ARGS)
+
+# The release folder: the setup program, the zip archive and their checksums.
+dist: windows
+	@scripts/dist.sh $(WINDOWS)/Tolvex.scr $(BUILD_DIR)/dist
 
 # Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each picture
 # reader runs for FUZZ_SECONDS on a seed corpus; findings go to $(BUILD_DIR)/fuzz/findings.

@@ -16,6 +16,7 @@ packages=(
   locales fonts-ipafont-gothic
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest
   dpkg-dev time ninja-build
+  nsis zip
 )
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }

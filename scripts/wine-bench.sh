@@ -7,7 +7,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$top" && mkdir -p "${BUILD_DIR:-build}" && cd "${BUILD_DIR:-build}" && pwd)
 
-export WINEPREFIX="$build/wineprefix"
+# WINE_BENCH_PREFIX: another prefix folder, for tests that need a registry of their own.
+export WINEPREFIX="${WINE_BENCH_PREFIX:-$build/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=-all
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
