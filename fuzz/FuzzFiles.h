@@ -34,8 +34,8 @@ inline const std::filesystem::path& ScratchFolder() {
 
 inline std::string WriteInput(const std::string& name, const uint8_t* data, size_t size) {
     const std::string path = (ScratchFolder() / name).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
 }
 

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes read as a WebP file, then drawn as the slideshow would.
 #include "fuzz/FuzzPictures.h"
-#include "vcl/WebP.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WebP.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -74,8 +74,7 @@ bool ReadImage(png_structp png, png_bytepp rows) {
 // One reading of a PNG held in memory, released on every path.
 class Reader {
 public:
-    explicit Reader(const std::string& data)
-        : source_{reinterpret_cast<const png_byte*>(data.data()), data.size(), 0} {
+    explicit Reader(const std::string& data) : source_{reinterpret_cast<const png_byte*>(data.data()), data.size(), 0} {
         png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, Warning);
         if (png_) info_ = png_create_info_struct(png_);
         if (info_) png_set_read_fn(png_, &source_, ReadData);
@@ -150,7 +149,8 @@ void TPngImage::LoadFromBytes(std::string bytes) {
     std::string exif;
     std::string iccProfile;
     {
-        const bool signature = bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
+        const bool signature =
+            bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
         Reader reader(bytes);
         if (!signature || !reader.ReadHeader()) throw EInvalidGraphic("PNG イメージが不正です");
         width = static_cast<int>(png_get_image_width(reader.Png(), reader.Info()));

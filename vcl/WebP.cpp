@@ -188,8 +188,7 @@ void TWebPImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::re
 void TWebPImage::LoadFromBytes(std::string bytes) {
     WebPBitstreamFeatures features{};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 ||
-        features.height <= 0)
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 || features.height <= 0)
         throw EInvalidGraphic("WebP イメージが不正です");
     std::string exif;
     std::string iccProfile;

@@ -20,14 +20,15 @@ TEST(FullScreen, APngWithTransparencyShowsOnTheBackgroundColour) {
             std::copy(colours[third], colours[third] + 4, p);
         }
     ScreenSaverFolder folder;
-    const std::string png = folder.WritePicture(
-        "透明.png", picture_formats::EncodePng(picture, {PNG_COLOR_TYPE_RGB_ALPHA, 8}));
+    const std::string png =
+        folder.WritePicture("透明.png", picture_formats::EncodePng(picture, {PNG_COLOR_TYPE_RGB_ALPHA, 8}));
     folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=2", "BackColor=clRed", "[File]", "GroupName=標準"});
     folder.WriteGroup(0, "標準", {png});
 
     ScreenSaverProcess process(folder.Executable(), L"/s");
     HWND window = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; }));
+    ASSERT_TRUE(
+        waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; }));
     // 480 x 640 in 1024 x 768 keeping the aspect ratio: 576 x 768 at Left 224, each
     // third 192 wide.
     ASSERT_TRUE(waitFor([] { return similar(screenPixel(704, 384), 0x00FF00); }));

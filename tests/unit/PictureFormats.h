@@ -94,8 +94,7 @@ inline void PngFlush(png_structp) {}
 inline std::string EncodePng(const Rgba& picture, const PngForm& form) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    std::string out;
-    if (setjmp(png_jmpbuf(png))) throw std::runtime_error("png encoding");
+    std::string out;  // an error of libpng's ends the test program (no setjmp here)
     png_set_write_fn(png, &out, PngWriteData, PngFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height),
                  form.bitDepth, form.colourType, form.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
@@ -144,11 +143,21 @@ inline std::string EncodePng(const Rgba& picture, const PngForm& form) {
                 const uint8_t* p = picture.bytes.data() + (static_cast<size_t>(y) * picture.width + x) * 4;
                 std::vector<int> values;
                 switch (form.colourType) {
-                case PNG_COLOR_TYPE_GRAY: values = {p[0]}; break;
-                case PNG_COLOR_TYPE_GRAY_ALPHA: values = {p[0], p[3]}; break;
-                case PNG_COLOR_TYPE_RGB: values = {p[0], p[1], p[2]}; break;
-                case PNG_COLOR_TYPE_RGB_ALPHA: values = {p[0], p[1], p[2], p[3]}; break;
-                default: values = {indices[static_cast<size_t>(y) * picture.width + x]}; break;
+                    case PNG_COLOR_TYPE_GRAY:
+                        values = {p[0]};
+                        break;
+                    case PNG_COLOR_TYPE_GRAY_ALPHA:
+                        values = {p[0], p[3]};
+                        break;
+                    case PNG_COLOR_TYPE_RGB:
+                        values = {p[0], p[1], p[2]};
+                        break;
+                    case PNG_COLOR_TYPE_RGB_ALPHA:
+                        values = {p[0], p[1], p[2], p[3]};
+                        break;
+                    default:
+                        values = {indices[static_cast<size_t>(y) * picture.width + x]};
+                        break;
                 }
                 const size_t n = values.size();
                 for (size_t i = 0; i < n; ++i) {
@@ -159,7 +168,8 @@ inline std::string EncodePng(const Rgba& picture, const PngForm& form) {
                         row[sample] = static_cast<png_byte>(values[i]);
                     } else {
                         const int bits = form.bitDepth;
-                        const int value = form.colourType == PNG_COLOR_TYPE_PALETTE ? values[i] : values[i] >> (8 - bits);
+                        const int value =
+                            form.colourType == PNG_COLOR_TYPE_PALETTE ? values[i] : values[i] >> (8 - bits);
                         const size_t bit = sample * bits;
                         row[bit / 8] |= static_cast<png_byte>(value << (8 - bits - bit % 8));
                     }

@@ -1,7 +1,7 @@
 #include "vcl/Bitmap.h"
 #include "vcl/Gif.h"
-#include "vcl/Png.h"
 #include "vcl/PictureKinds.h"
+#include "vcl/Png.h"
 #include "vcl/SysUtils.h"
 #include "vcl/WebP.h"
 
@@ -46,8 +46,8 @@ std::vector<GifColorType> GifColours() {
     return colours;
 }
 
-GifFrame Frame(int left, int top, int width, int height, int transparent = NO_TRANSPARENT_COLOR, bool interlaced = false,
-               int seed = 0) {
+GifFrame Frame(int left, int top, int width, int height, int transparent = NO_TRANSPARENT_COLOR,
+               bool interlaced = false, int seed = 0) {
     GifFrame frame{left, top, width, height, {}, transparent, interlaced};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) frame.indices.push_back(static_cast<GifPixelType>((x + 2 * y + seed) % 16));
@@ -179,8 +179,8 @@ TEST(PictureFormats, ScaledDrawingMatchesTheFullDecodeScaled) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, c.bytes, c.extension);
         TBitmap full(OverBackground(DecodeReference(c), kBackground));
-        for (const TRect& destination : {Rect(0, 0, 300, 200), Rect(3, 5, 153, 105), Rect(0, 0, 61, 40),
-                                         Rect(-100, -50, 500, 350)}) {
+        for (const TRect& destination :
+             {Rect(0, 0, 300, 200), Rect(3, 5, 153, 105), Rect(0, 0, 61, 40), Rect(-100, -50, 500, 350)}) {
             PixelBuffer drawn(320, 240, kBackground), expected(320, 240, kBackground);
             graphic->Draw(drawn, destination, Whole(drawn));
             full.Draw(expected, destination, Whole(expected));
@@ -206,8 +206,8 @@ TEST(PictureFormats, DataNotOfTheKindRaisesTheKindsErrorAndKeepsThePicture) {
     for (const auto& kind : kinds) {
         const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, kind.good, kind.extension);
         ASSERT_NE(graphic, nullptr);
-        const std::string bad[] = {"", "hello", bmp, kind.good.substr(0, 12), kind.good.substr(0, 1) + "X" +
-                                                                                 kind.good.substr(2)};
+        const std::string bad[] = {"", "hello", bmp, kind.good.substr(0, 12),
+                                   kind.good.substr(0, 1) + "X" + kind.good.substr(2)};
         for (const std::string& bytes : bad) {
             SCOPED_TRACE(std::string(kind.extension) + " of " + std::to_string(bytes.size()) + " bytes");
             const std::string path = folder.path(std::string("bad") + kind.extension);
@@ -268,7 +268,8 @@ TEST(PictureFormats, TruncatedAndCorruptFilesDrawTheRowsBeforeTheDamage) {
             PixelBuffer screen(reference.Width(), reference.Height(), kBackground);
             EXPECT_NO_THROW(graphic->Draw(screen, Whole(screen), Whole(screen)));
             if (c.rowsIntact > 0 && bytes.size() > size / 2) {
-                EXPECT_LE(MaxDifference(screen, reference, Rect(0, 0, 120, c.rowsIntact)), 1) << bytes.size() << " of " << size;
+                EXPECT_LE(MaxDifference(screen, reference, Rect(0, 0, 120, c.rowsIntact)), 1)
+                    << bytes.size() << " of " << size;
             }
         }
     }
