@@ -2,6 +2,7 @@
 // the slideshow's readers (the name line, the directory of groups, the list).
 #include "fuzz/FuzzFiles.h"
 #include "store/GroupStore.h"
+#include "vcl/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string base = (fuzz::ScratchFolder() / "TOLVEX").string();
@@ -10,7 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = store::ReadGroupName(path);
     TStringList names, groupMap, pictures, slideshowList;
     store::ReadGroups(base, names, groupMap);
-    store::LoadPictureList(groupMap, name, pictures);
+    // A file without a line fails to lose its name line, as the list readers promise.
+    try {
+        store::LoadPictureList(groupMap, name, pictures);
+    } catch (const EStringListError&) {
+        return 0;
+    }
     if (!store::LoadGroupList(base, name, slideshowList) || slideshowList.Count() != pictures.Count()) __builtin_trap();
     return 0;
 }

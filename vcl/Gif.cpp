@@ -96,33 +96,50 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     const int left = std::max(frame.Left, needed.Left);
     const int right = std::min(frame.Left + frame.Width, needed.Right);
     std::vector<uint32_t> row(static_cast<size_t>(needed.Width()));
-    auto push = [&](const GifPixelType* line) {
+    // A row of indices whose first holds column `lineLeft` of the canvas.
+    auto push = [&](const GifPixelType* line, int lineLeft) {
         std::fill(row.begin(), row.end(), 0u);
         if (line)
-            for (int x = left; x < right; ++x)
-                row[static_cast<size_t>(x - needed.Left)] = colours[line[x - frame.Left]];
+            for (int x = left; x < right; ++x) row[static_cast<size_t>(x - needed.Left)] = colours[line[x - lineLeft]];
         sink.PushRow(reinterpret_cast<const uint8_t*>(row.data()));
     };
     auto inFrame = [&](int y) { return y >= frame.Top && y < frame.Top + frame.Height; };
+    std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
 
     if (!frame.Interlace) {
-        std::vector<GifPixelType> line(static_cast<size_t>(frame.Width));
         for (int y = 0; y < needed.Bottom && !sink.Done(); ++y) {
             if (inFrame(y) && DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return;
-            if (y >= needed.Top) push(inFrame(y) ? line.data() : nullptr);
+            if (y >= needed.Top) push(inFrame(y) ? line.data() : nullptr, frame.Left);
         }
         return;
     }
-    // An interlaced frame comes in four passes over its rows.
-    if (static_cast<long>(frame.Width) > TGIFImage::kMaxDecoderMemory / frame.Height) return;
-    const size_t width = static_cast<size_t>(frame.Width);
-    std::vector<GifPixelType> pixels(width * static_cast<size_t>(frame.Height));
+    // An interlaced frame comes in four passes over its rows. Only its part inside
+    // the needed rows and columns is kept: a few bytes can describe a frame far
+    // larger than the canvas.
+    const int keptRows = std::max(0, std::min(frame.Top + frame.Height, needed.Bottom) - frame.Top);
+    const size_t columns = static_cast<size_t>(std::max(0, right - left));
+    if (columns > 0 && static_cast<long>(columns) > TGIFImage::kMaxDecoderMemory / std::max(keptRows, 1)) return;
+    // Damaged data ends the passes; the rows that did not come stay transparent.
+    std::vector<GifPixelType> kept(columns * static_cast<size_t>(keptRows));
+    std::vector<bool> came(static_cast<size_t>(keptRows));
     const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int y = starts[pass]; y < frame.Height; y += steps[pass])
-            if (DGifGetLine(gif, pixels.data() + width * static_cast<size_t>(y), frame.Width) == GIF_ERROR) return;
-    for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y)
-        push(inFrame(y) ? pixels.data() + width * static_cast<size_t>(y - frame.Top) : nullptr);
+    bool damaged = false;
+    for (int pass = 0; pass < 4 && !damaged; ++pass)
+        for (int y = starts[pass]; y < frame.Height; y += steps[pass]) {
+            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
+                damaged = true;
+                break;
+            }
+            if (y >= keptRows) continue;
+            came[static_cast<size_t>(y)] = true;
+            if (columns > 0)
+                std::copy_n(line.begin() + (left - frame.Left), columns,
+                            kept.begin() + static_cast<ptrdiff_t>(columns) * y);
+        }
+    for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
+        const bool shown = inFrame(y) && came[static_cast<size_t>(y - frame.Top)];
+        push(shown ? kept.data() + columns * static_cast<size_t>(y - frame.Top) : nullptr, left);
+    }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ public:
     int Height() const override { return height_; }
     // Pushes premultiplied BGRA rows of the canvas: the frame's transparent colour
     // and everything outside the frame are transparent; colours missing from the
-    // colour map are black. Damaged data ends the rows where it begins.
+    // colour map are black. Damaged data ends the rows where it begins; the rows
+    // of an interlaced frame that did not come before it are transparent.
     void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override;
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TGIFImage>(*this); }
     // Reads the file and its header up to the first frame's. Raises EFOpenError

@@ -313,3 +313,39 @@ TEST(PictureFormats, TheRawExifAndColourProfileAreKeptForLaterSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the GIF fuzzer: a few bytes describe an interlaced frame far larger than
+// the screen; only the part on the screen is kept while the passes are read.
+TEST(PictureFormats, AnInterlacedGifFrameFarLargerThanTheScreenDrawsItsVisiblePart) {
+    std::string bytes;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&bytes, GifWriteData, &error);
+    const std::vector<GifColorType> colours = GifColours();
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+    EGifPutScreenDesc(gif, 8, 8, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, 65535, 65535, true, nullptr);
+    std::vector<GifPixelType> line(65535);
+    for (size_t x = 0; x < line.size(); ++x) line[x] = static_cast<GifPixelType>(x % 16);
+    // Rows 0 and 8 of the first pass, then the data ends (giflib writes out the codes
+    // of a row once more follow).
+    EGifPutLine(gif, line.data(), 65535);
+    EGifPutLine(gif, line.data(), 65535);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+
+    TGIFImage picture;
+    picture.LoadFromBytes(bytes);
+    ASSERT_EQ(picture.Width(), 8);
+    PixelBuffer screen(8, 8, kBackground);
+    picture.Draw(screen, Whole(screen), Whole(screen));
+    // The data ends inside the first pass: nothing but the first row came.
+    for (int x = 0; x < 8; ++x) {
+        const GifColorType& c = colours[static_cast<size_t>(x)];
+        EXPECT_EQ(screen.Pixel(x, 0), picture_support::Pixel(c.Red, c.Green, c.Blue)) << x;
+        for (int y = 1; y < 8; ++y) EXPECT_EQ(screen.Pixel(x, y), kBackground) << x << "," << y;
+    }
+}
+
+}  // namespace
