@@ -3,7 +3,8 @@
 # UndefinedBehaviorSanitizer) from the project's own CMake lists, and runs each
 # niced for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<name> and the test
 # pictures). FUZZ_TARGETS chooses targets by name ("png gif"); FUZZ_JOBS runs that
-# many side by side. libjpeg-turbo is built instrumented from the source that
+# many side by side; FUZZ_TIMEOUT (seconds, 10) is the time one input may take, to
+# be raised on a loaded machine, where a niced fuzzer may wait for the processor. libjpeg-turbo is built instrumented from the source that
 # scripts/setup.sh fetched, so that the fuzzer is guided through the decoder too;
 # without that source the system library is used. Everything goes under
 # $BUILD_DIR/fuzz; findings to $BUILD_DIR/fuzz/findings (keep each one found in
@@ -57,7 +58,7 @@ run_target() {
   # One allocation above 600 MB or a process above 1 GB is a finding: the readers
   # promise to stay far below that.
   (cd "$build/findings" && nice -n 19 "$build/tree/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=600 -print_final_stats=1 -artifact_prefix="$target-" \
+    -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=1024 -malloc_limit_mb=600 -print_final_stats=1 -artifact_prefix="$target-" \
     >"$build/$target.log" 2>&1) || true
   grep -E "^(#[0-9]+ +(INITED|DONE)|Done|==[0-9]+==ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec)" \
     "$build/$target.log" | sed "s/^/$target: /"
@@ -79,5 +80,7 @@ while [ "$running" -gt 0 ]; do
   wait -n || status=1
   running=$((running - 1))
 done
+# Scratch folders of targets that read files, left by runs that crashed.
+rm -rf "$build"/findings/TOLVEXFUZZ*
 echo "fuzz: findings of all runs so far in $build/findings: $(ls "$build/findings" | tr "\n" " ")"
 exit $status
