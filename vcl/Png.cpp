@@ -4,6 +4,7 @@
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,15 @@ struct Source {
 // stream can go on with: libpng reads a whole chunk's data at once, and the rows
 // of a truncated chunk are decoded up to the damage this way.
 constexpr size_t kZerosAfterEnd = 64 * 1024;
+
+// libpng allocates an ancillary chunk's claimed length before reading its data and
+// only warns when it is beyond its limit: a few bytes could ask for gigabytes. Its
+// allocations go through these, which refuse anything above the largest row libpng
+// needs (a million pixels of 16-bit RGBA); the chunk is then skipped.
+constexpr png_alloc_size_t kMaxAllocation = 32 * 1024 * 1024;
+
+png_voidp Allocate(png_structp, png_alloc_size_t size) { return size > kMaxAllocation ? nullptr : std::malloc(size); }
+void Release(png_structp, png_voidp block) { std::free(block); }
 
 void ReadData(png_structp png, png_bytep out, size_t count) {
     auto* source = static_cast<Source*>(png_get_io_ptr(png));
@@ -75,7 +85,7 @@ bool ReadImage(png_structp png, png_bytepp rows) {
 class Reader {
 public:
     explicit Reader(const std::string& data) : source_{reinterpret_cast<const png_byte*>(data.data()), data.size(), 0} {
-        png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, Warning);
+        png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, Warning, nullptr, Allocate, Release);
         if (png_) info_ = png_create_info_struct(png_);
         if (info_) png_set_read_fn(png_, &source_, ReadData);
     }
