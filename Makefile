@@ -49,8 +49,10 @@ run: windows
 dist: windows
 	@scripts/dist.sh $(WINDOWS)/Tolvex.scr $(BUILD_DIR)/dist
 
-# Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each picture
-# reader runs for FUZZ_SECONDS on a seed corpus; findings go to $(BUILD_DIR)/fuzz/findings.
+# Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each target
+# (fuzz/*_fuzzer.cpp) runs for FUZZ_SECONDS on a seed corpus, FUZZ_TARGETS="png gif"
+# chooses some, FUZZ_JOBS=2 runs two side by side; findings go to
+# $(BUILD_DIR)/fuzz/findings. `make test` builds every target as a replay of its corpus.
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	@BUILD_DIR=$(BUILD_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh

@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes read as a BMP file, then drawn scaled, at natural
 // size and cut off, as the slideshow would.
+#include "fuzz/FuzzPictures.h"
 #include "vcl/Bitmap.h"
 #include "vcl/SysUtils.h"
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EInvalidGraphic&) {
         return 0;
     }
+    if (!fuzz::SmallEnoughToDraw(bitmap)) return 0;
     const int width = bitmap.Width(), height = bitmap.Height();
     PixelBuffer screen(96, 64);
     const TRect all = Rect(0, 0, 96, 64);

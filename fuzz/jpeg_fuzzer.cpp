@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes read as a JPEG file, then drawn reduced (scaled
 // decoding), at natural size cut off (cropped decoding), and enlarged.
+#include "fuzz/FuzzPictures.h"
 #include "vcl/Jpeg.h"
 #include "vcl/SysUtils.h"
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EJPEG&) {
         return 0;
     }
+    if (!fuzz::SmallEnoughToDraw(jpeg)) return 0;
     const int width = jpeg.Width(), height = jpeg.Height();
     PixelBuffer screen(96, 64);
     const TRect all = Rect(0, 0, 96, 64);

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)
-# and runs each for FUZZ_SECONDS on a seed corpus of the test pictures. libjpeg-turbo
-# is built instrumented from the source that scripts/setup.sh fetched, so that the
-# fuzzer is guided through the decoder too; without that source the system library
-# is used. Everything goes under $BUILD_DIR/fuzz.
+# Builds the libFuzzer targets (every fuzz/*_fuzzer.cpp; clang, AddressSanitizer,
+# UndefinedBehaviorSanitizer) from the project's own CMake lists, and runs each
+# niced for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<name> and the test
+# pictures). FUZZ_TARGETS chooses targets by name ("png gif"); FUZZ_JOBS runs that
+# many side by side; FUZZ_TIMEOUT (seconds, 10) is the time one input may take, to
+# be raised on a loaded machine, where a niced fuzzer may wait for the processor. libjpeg-turbo is built instrumented from the source that
+# scripts/setup.sh fetched, so that the fuzzer is guided through the decoder too;
+# without that source the system library is used. Everything goes under
+# $BUILD_DIR/fuzz; findings to $BUILD_DIR/fuzz/findings (keep each one found in
+# fuzz/corpus/<name> with a test once it is fixed).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/${BUILD_DIR:-build}/fuzz"
 seconds=${FUZZ_SECONDS:-60}
+jobs=${FUZZ_JOBS:-1}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 mkdir -p "$build"
 
-jpeg_include=""
-jpeg_library="-ljpeg"
+jpeg_options=()
 source=$(ls -d "$top"/build/deps/src/libjpeg-turbo-*/ 2>/dev/null | head -n 1 || true)
 if [ -n "$source" ]; then
   if [ ! -f "$build/libjpeg-build/libjpeg.a" ]; then
@@ -23,34 +28,59 @@ if [ -n "$source" ]; then
       -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON >/dev/null
     cmake --build "$build/libjpeg-build" --target jpeg-static >/dev/null
   fi
-  jpeg_include="-I$build/libjpeg-build -I$source"
-  jpeg_library="$build/libjpeg-build/libjpeg.a"
+  jpeg_options=(-DJPEG_INCLUDE_DIR="$source" -DJPEG_LIBRARY="$build/libjpeg-build/libjpeg.a")
+  sanitizers="$sanitizers -I$build/libjpeg-build"
 fi
 
-sources=("$top/vcl/Bitmap.cpp" "$top/vcl/Jpeg.cpp" "$top/vcl/Resample.cpp" "$top/vcl/Graphics.cpp"
-         "$top/vcl/SysUtils.cpp" "$top/vcl/Files_posix.cpp" "$top/vcl/CodePage_posix.cpp")
-for target in bitmap jpeg; do
-  echo "fuzz: building ${target}_fuzzer"
-  # shellcheck disable=SC2086
-  clang++ -std=c++17 -g -O1 -fsanitize=fuzzer $sanitizers -I"$top" $jpeg_include \
-    "$top/fuzz/${target}_fuzzer.cpp" "${sources[@]}" $jpeg_library -o "$build/${target}_fuzzer"
-done
+targets=()
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -ra targets <<<"$FUZZ_TARGETS"
+else
+  for file in "$top"/fuzz/*_fuzzer.cpp; do
+    name=$(basename "$file" .cpp)
+    targets+=("${name%_fuzzer}")
+  done
+fi
 
-# Seeds: the test pictures of each kind.
-mkdir -p "$build/corpus-bitmap" "$build/corpus-jpeg" "$build/findings"
-cp "$top"/tests/fixtures/images/*.bmp "$build/corpus-bitmap/"
-cp "$top"/tests/fixtures/images/*.jpg "$build/corpus-jpeg/"
+echo "fuzz: building ${targets[*]}"
+cmake -S "$top" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DTOLVEX_LIBFUZZER=ON \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link $sanitizers" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitizers" \
+  "${jpeg_options[@]}" >/dev/null
+cmake --build "$build/tree" --target "${targets[@]/%/_fuzzer}" >/dev/null
 
-status=0
-for target in bitmap jpeg; do
-  echo "== ${target}_fuzzer for ${seconds} s"
+mkdir -p "$build/findings"
+run_target() {
+  local target=$1 corpus="$build/corpus-$1"
+  mkdir -p "$corpus"
+  cp -n "$top"/tests/fixtures/images/* "$corpus/" 2>/dev/null || true
+  [ -d "$top/fuzz/corpus/$target" ] && cp -n "$top/fuzz/corpus/$target"/* "$corpus/" 2>/dev/null
   # One allocation above 600 MB or a process above 1 GB is a finding: the readers
   # promise to stay far below that.
-  (cd "$build/findings" && "$build/${target}_fuzzer" "$build/corpus-${target}" -max_total_time="$seconds" \
-    -timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=600 -print_final_stats=1 2>&1 | tee "$build/${target}.log" |
-    grep -E "^(#[0-9]+ +(INITED|DONE)|Done|==[0-9]+==ERROR|SUMMARY|stat::number_of_executed_units|stat::peak_rss)" ) ||
-    true
-  grep -qE "==[0-9]+==ERROR|^SUMMARY|timeout|out-of-memory" "$build/${target}.log" && status=1
+  (cd "$build/findings" && nice -n 19 "$build/tree/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" \
+    -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=1024 -malloc_limit_mb=600 -print_final_stats=1 -artifact_prefix="$target-" \
+    >"$build/$target.log" 2>&1) || true
+  grep -E "^(#[0-9]+ +(INITED|DONE)|Done|==[0-9]+==ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec)" \
+    "$build/$target.log" | sed "s/^/$target: /"
+  ! grep -qE "==[0-9]+==ERROR|^SUMMARY|timeout|out-of-memory|deadly signal" "$build/$target.log"
+}
+
+status=0
+running=0
+for target in "${targets[@]}"; do
+  echo "== ${target}_fuzzer for ${seconds} s"
+  run_target "$target" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
+# Scratch folders of targets that read files, left by runs that crashed.
+rm -rf "$build"/findings/TOLVEXFUZZ*
 echo "fuzz: findings of all runs so far in $build/findings: $(ls "$build/findings" | tr "\n" " ")"
 exit $status

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
-# locale, the Windows builds of libjpeg-turbo and GoogleTest under build/deps, and
-# the photographs of `make run`'s demo group. Safe to run again; it only does what
-# is missing.
+# locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
+# giflib, libwebp) and GoogleTest under build/deps, and the photographs of
+# `make run`'s demo group. Safe to run again; it only does what is missing.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +15,7 @@ packages=(
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
   locales fonts-ipafont-gothic
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest
+  zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm
   dpkg-dev time ninja-build
   nsis zip
 )
@@ -40,16 +41,29 @@ enable_japanese_locale() {
   as_root locale-gen >/dev/null
 }
 
-# Debian's source package of libjpeg-turbo, fetched with a private apt configuration
-# so that the machine's own sources and package lists stay untouched.
-fetch_libjpeg_source() {
+# Debian's source packages, fetched with a private apt configuration so that the
+# machine's own sources and package lists stay untouched.
+fetch_source() {
   local apt="$deps/apt"
   mkdir -p "$apt/sources" "$apt/lists/partial" "$deps/src"
   sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt/sources/debian.sources"
   local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
               -o "Dir::State::Lists=$apt/lists")
-  apt-get "${opts[@]}" update -q >/dev/null
-  (cd "$deps/src" && apt-get "${opts[@]}" source -q libjpeg-turbo >/dev/null)
+  [ -f "$apt/updated" ] || { apt-get "${opts[@]}" update -q >/dev/null && touch "$apt/updated"; }
+  (cd "$deps/src" && apt-get "${opts[@]}" source -q "$@" >/dev/null)
+}
+fetch_libjpeg_source() { fetch_source libjpeg-turbo; }
+
+# The unpacked source of a package at the Debian version the build is made for
+# (package=version), fetched when missing; the unpacked folder is checked too.
+pinned_source() {
+  local package=$1 directory=$2
+  [ -d "$deps/src/$directory" ] || fetch_source "$package"
+  if [ ! -d "$deps/src/$directory" ]; then
+    echo "setup: the source of $package did not unpack as $directory" >&2
+    exit 1
+  fi
+  echo "$deps/src/$directory"
 }
 
 build_libjpeg() {
@@ -64,6 +78,75 @@ build_libjpeg() {
     -DWITH_TURBOJPEG=OFF >/dev/null
   cmake --build "$deps/build-libjpeg" -j"$(nproc)" >/dev/null
   cmake --install "$deps/build-libjpeg" >/dev/null
+}
+
+# zlib, libpng, giflib and libwebp for Windows: static, at Debian's versions.
+mingw=x86_64-w64-mingw32
+# Debian's zlib source has no Windows makefile: its library files are compiled
+# directly, as are giflib's below.
+build_zlib() {
+  [ -f "$prefix/lib/libz.a" ] && return
+  echo "setup: building zlib for Windows"
+  local src
+  src=$(pinned_source zlib=1:1.2.13.dfsg-1 zlib-1.2.13.dfsg)
+  compile_library "$src" libz.a adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+    inffast inflate inftrees trees uncompr zutil
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+}
+
+# Compiles the named C files of a source folder into a static library in $prefix/lib.
+compile_library() {
+  local src=$1 library=$2 file
+  shift 2
+  local objects=() out="$deps/build-${library%.a}"
+  mkdir -p "$out" "$prefix/lib" "$prefix/include"
+  for file in "$@"; do
+    $mingw-gcc -O2 -I"$src" -c "$src/$file.c" -o "$out/$file.o"
+    objects+=("$out/$file.o")
+  done
+  rm -f "$out/$library"
+  $mingw-ar rcs "$out/$library" "${objects[@]}"
+  cp "$out/$library" "$prefix/lib/"
+}
+
+build_libpng() {
+  [ -f "$prefix/lib/libpng16.a" ] && return
+  echo "setup: building libpng for Windows"
+  local src
+  src=$(pinned_source libpng1.6=1.6.39-2+deb12u5 libpng1.6-1.6.39)
+  cmake -S "$src" -B "$deps/build-libpng" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+    -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
+  cmake --build "$deps/build-libpng" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/build-libpng" >/dev/null
+}
+
+build_giflib() {
+  [ -f "$prefix/lib/libgif.a" ] && return
+  echo "setup: building giflib for Windows"
+  local src
+  src=$(pinned_source giflib=5.2.1-2.5+deb12u1 giflib-5.2.1)
+  compile_library "$src" libgif.a dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray \
+    quantize
+  cp "$src/gif_lib.h" "$prefix/include/"
+}
+
+build_libwebp() {
+  [ -f "$prefix/lib/libwebpdemux.a" ] && return
+  echo "setup: building libwebp for Windows"
+  local src
+  src=$(pinned_source libwebp=1.2.4-0.2+deb12u1 libwebp-1.2.4)
+  local tools=()
+  local tool
+  for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
+    tools+=("-DWEBP_BUILD_$tool=OFF")
+  done
+  cmake -S "$src" -B "$deps/build-libwebp" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DWEBP_BUILD_LIBWEBPMUX=ON "${tools[@]}" >/dev/null
+  cmake --build "$deps/build-libwebp" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/build-libwebp" >/dev/null
 }
 
 build_googletest() {
@@ -105,4 +188,8 @@ install_packages
 enable_japanese_locale
 fetch_demo_photos
 build_libjpeg
+build_zlib
+build_libpng
+build_giflib
+build_libwebp
 build_googletest

@@ -1,8 +1,11 @@
 #include "vcl/PictureKinds.h"
 
 #include "vcl/Bitmap.h"
+#include "vcl/Gif.h"
 #include "vcl/Jpeg.h"
+#include "vcl/Png.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WebP.h"
 
 #include <cctype>
 
@@ -20,6 +23,9 @@ const std::vector<PictureKind>& PictureKinds() {
         {".BMP", Create<TBitmap>},
         {".JPG", Create<TJPEGImage>},
         {".JPEG", Create<TJPEGImage>},
+        {".PNG", Create<TPngImage>},
+        {".GIF", Create<TGIFImage>},
+        {".WEBP", Create<TWebPImage>},
     };
     return kinds;
 }

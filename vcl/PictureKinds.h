@@ -23,5 +23,5 @@ const std::vector<PictureKind>& PictureKinds();
 const PictureKind* PictureKindOf(const std::string& path);
 
 // The patterns of every kind, lower case, for the picture-name test (MatchExt):
-// "*.bmp;*.jpg;*.jpeg".
+// "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp".
 std::string PicturePatterns();

@@ -7,6 +7,7 @@
 #include "vcl/Bitmap.h"
 #include "vcl/Files.h"
 #include "vcl/Jpeg.h"
+#include "vcl/PictureKinds.h"
 #include "vcl/SysUtils.h"
 
 #include <fcntl.h>
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
 
 namespace {
 
@@ -65,12 +68,7 @@ int DrawOne(const std::string& path) {
     const long idle = PeakKilobytes();
     const double cpuStart = CpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
-    const bool isJpeg = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
-    std::unique_ptr<TGraphic> picture;
-    if (isJpeg)
-        picture = std::make_unique<TJPEGImage>();
-    else
-        picture = std::make_unique<TBitmap>();
+    std::unique_ptr<TGraphic> picture = PictureKindOf(path)->create();
     picture->LoadFromFile(path);
     picture->Draw(screen, ModeTwoDestination(picture->Width(), picture->Height()),
                   Rect(0, 0, kScreenWidth, kScreenHeight));
@@ -96,9 +94,9 @@ struct Measure {
 // Runs a command `kRuns` times; keeps the fastest run. `reportsItself`: the
 // command prints its own time and memory (our child modes); otherwise the wall
 // time of the whole process is taken.
-Measure Run(const std::vector<std::string>& command, bool reportsItself) {
+Measure Run(const std::vector<std::string>& command, bool reportsItself, int runs = kRuns) {
     Measure best{1e18, 1e18, 0};
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) std::exit(2);
         const auto start = std::chrono::steady_clock::now();
@@ -224,6 +222,49 @@ void WriteBmp(const std::string& path, int width, int height) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The photograph-like pixels as RGB bytes, one row at a time.
+template <typename Row>
+void PhotoRows(int width, int height, Row row) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(width) * 3);
+    uint32_t noise = 1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
+            bytes[3 * x] = static_cast<unsigned char>(pixel >> 16);
+            bytes[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
+            bytes[3 * x + 2] = static_cast<unsigned char>(pixel);
+        }
+        row(bytes.data());
+    }
+}
+
+// A non-interlaced 8-bit RGB PNG.
+void WritePng(const std::string& path, int width, int height) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    PhotoRows(width, height, [&](unsigned char* row) { png_write_row(png, row); });
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// A lossy WebP of quality 90.
+void WriteWebP(const std::string& path, int width, int height) {
+    std::vector<unsigned char> pixels;
+    pixels.reserve(static_cast<size_t>(width) * height * 3);
+    PhotoRows(width, height, [&](unsigned char* row) { pixels.insert(pixels.end(), row, row + width * 3); });
+    uint8_t* output = nullptr;
+    const size_t size = WebPEncodeRGB(pixels.data(), width, height, width * 3, 90, &output);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(output), static_cast<std::streamsize>(size));
+    WebPFree(output);
+}
+
 bool Exists(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0;
@@ -308,6 +349,39 @@ int main(int argc, char** argv) {
         if (jpeg.large)
             std::printf("  %-36s %9.1f MiB (target <= 64: %s)\n", "peak memory above the idle process",
                         ours.peakMebibytes, ours.peakMebibytes <= 64 ? "met" : "NOT met");
+    }
+
+    // PNG and WebP against their libraries' own tools decoding at full size; the
+    // runs alternate between ours and theirs, as the machine's load varies.
+    const std::string png = folder + "/photo-6000x4000.png";
+    const std::string webp = folder + "/photo-6000x4000-q90.webp";
+    if (!Exists(png)) WritePng(png, 6000, 4000);
+    if (!Exists(webp)) WriteWebP(webp, 6000, 4000);
+    const struct {
+        const char* title;
+        const std::string& path;
+        const char* tool;
+        std::vector<std::string> command;
+    } others[] = {{"PNG 6000x4000 RGB non-interlaced", png, "pngtopnm", {"pngtopnm", png}},
+                  {"WebP 6000x4000 lossy q90", webp, "dwebp", {"dwebp", "-quiet", webp, "-ppm", "-o", "/dev/null"}}};
+    for (const auto& other : others) {
+        std::printf("\n%s (%s)\n", other.title, FileSize(other.path).c_str());
+        if (!HaveProgram(other.tool)) {
+            std::printf("  %s missing\n", other.tool);
+            continue;
+        }
+        Measure ours{1e18, 1e18, 0}, theirs{1e18, 1e18, 0};
+        for (int run = 0; run < kRuns; ++run) {
+            const Measure a = Run({self, "--draw", other.path}, true, 1);
+            const Measure b = Run(other.command, false, 1);
+            if (a.milliseconds < ours.milliseconds) ours = a;
+            if (b.milliseconds < theirs.milliseconds) theirs = b;
+        }
+        PrintRow("Tolvex load + draw", ours);
+        PrintRow((std::string(other.tool) + " full size").c_str(), theirs);
+        PrintRatio((std::string("ours / ") + other.tool).c_str(), ours, theirs, 1.2);
+        std::printf("  %-36s %9.1f MiB (target <= 64: %s)\n", "peak memory above the idle process", ours.peakMebibytes,
+                    ours.peakMebibytes <= 64 ? "met" : "NOT met");
     }
 
     std::printf("\nBMP 4000x3000 24-bit (%s)\n", FileSize(bmp).c_str());

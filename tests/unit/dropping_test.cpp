@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kFilter = "*.bmp;*.jpg;*.jpeg";
+const char* const kFilter = "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp";
 
 // Folders with their listings as the disk would give them; short names mapped to long.
 struct ModelFiles {
@@ -51,21 +51,24 @@ TEST(Dropping, EachNameAddsItsPicturesInTheShellsOrder) {
                        {"C:\\PICTUR~1", "C:\\Pictures"}};
     files.folders = {
         {"C:\\Pictures", {"C:\\Pictures\\b.jpg", "C:\\Pictures\\notes.txt", "C:\\Pictures\\a.BMP"}},
-        {"C:\\年表", {"C:\\年表\\x.jpeg", "C:\\年表\\y.gif"}},
+        {"C:\\年表", {"C:\\年表\\x.jpeg", "C:\\年表\\y.tif", "C:\\年表\\z.PNG", "C:\\年表\\w.webp"}},
         {"C:", {"C:\\root.jpg", "C:\\boot.ini"}},
         {"C:\\Empty", {}},
     };
     const std::vector<DropCase> cases = {
         {"one file", {"C:\\Pictures\\b.jpg"}, {"C:\\Pictures\\b.jpg"}},
-        {"a gif", {"C:\\Pictures\\y.gif"}, {}},
+        {"a tif", {"C:\\Pictures\\y.tif"}, {}},
+        {"a gif", {"C:\\Pictures\\y.gif"}, {"C:\\Pictures\\y.gif"}},
         {"a name without an extension", {"C:\\Pictures\\readme"}, {}},
         {"a short name", {"C:\\PICTUR~1\\LONGNA~1.JPG"}, {"C:\\Pictures\\long name.jpg"}},
         {"a folder", {"C:\\Pictures"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
         {"a folder by its short name", {"C:\\PICTUR~1"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
-        {"two folders", {"C:\\年表", "C:\\Pictures"}, {"C:\\年表\\x.jpeg", "C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
+        {"two folders",
+         {"C:\\年表", "C:\\Pictures"},
+         {"C:\\年表\\x.jpeg", "C:\\年表\\z.PNG", "C:\\年表\\w.webp", "C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
         {"file, folder, file",
          {"D:\\1.jpg", "C:\\年表", "D:\\2.bmp"},
-         {"D:\\1.jpg", "C:\\年表\\x.jpeg", "D:\\2.bmp"}},
+         {"D:\\1.jpg", "C:\\年表\\x.jpeg", "C:\\年表\\z.PNG", "C:\\年表\\w.webp", "D:\\2.bmp"}},
         {"an empty folder after a full one", {"C:\\Pictures", "C:\\Empty"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
         {"a drive root", {"C:"}, {"C:\\root.jpg"}},
         {"the same file twice", {"D:\\1.jpg", "D:\\1.jpg"}, {"D:\\1.jpg", "D:\\1.jpg"}},

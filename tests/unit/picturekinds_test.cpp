@@ -1,6 +1,10 @@
-#include "vcl/PictureKinds.h"
+#include "util/FileSearch.h"
 #include "vcl/Bitmap.h"
+#include "vcl/Gif.h"
 #include "vcl/Jpeg.h"
+#include "vcl/PictureKinds.h"
+#include "vcl/Png.h"
+#include "vcl/WebP.h"
 
 #include "tests/unit/TestGraphic.h"
 
@@ -8,17 +12,32 @@
 
 namespace {
 
+enum class Reader { None, Bitmap, Jpeg, Png, Gif, WebP };
+
+Reader ReaderOf(const TGraphic* graphic) {
+    if (dynamic_cast<const TJPEGImage*>(graphic)) return Reader::Jpeg;
+    if (dynamic_cast<const TBitmap*>(graphic)) return Reader::Bitmap;
+    if (dynamic_cast<const TPngImage*>(graphic)) return Reader::Png;
+    if (dynamic_cast<const TGIFImage*>(graphic)) return Reader::Gif;
+    if (dynamic_cast<const TWebPImage*>(graphic)) return Reader::WebP;
+    return Reader::None;
+}
+
 TEST(PictureKinds, TheExtensionChoosesTheReaderIgnoringCase) {
     const struct {
         const char* path;
         const char* extension;  // null: no kind
-        bool jpeg;
+        Reader reader;
     } cases[] = {
-        {"C:\\pics\\a.jpg", ".JPG", true},       {"C:\\pics\\b.JPEG", ".JPEG", true},
-        {"C:\\pics\\c.Bmp", ".BMP", false},      {"C:\\年表\\表.JPG", ".JPG", true},
-        {"C:\\pics\\d.jpe", nullptr, false},     {"C:\\pics\\e.gif", nullptr, false},
-        {"C:\\pics\\noext", nullptr, false},     {"C:\\pics.jpg\\noext", nullptr, false},
-        {"C:\\pics\\a.bmp.txt", nullptr, false},
+        {"C:\\pics\\a.jpg", ".JPG", Reader::Jpeg},     {"C:\\pics\\b.JPEG", ".JPEG", Reader::Jpeg},
+        {"C:\\pics\\c.Bmp", ".BMP", Reader::Bitmap},   {"C:\\年表\\表.JPG", ".JPG", Reader::Jpeg},
+        {"C:\\pics\\e.gif", ".GIF", Reader::Gif},      {"C:\\pics\\e.GIF", ".GIF", Reader::Gif},
+        {"C:\\pics\\f.png", ".PNG", Reader::Png},      {"C:\\年表\\表.Png", ".PNG", Reader::Png},
+        {"C:\\pics\\g.webp", ".WEBP", Reader::WebP},   {"C:\\pics\\g.WebP", ".WEBP", Reader::WebP},
+        {"C:\\pics\\d.jpe", nullptr, Reader::None},    {"C:\\pics\\h.web", nullptr, Reader::None},
+        {"C:\\pics\\i.pn", nullptr, Reader::None},     {"C:\\pics\\j.tif", nullptr, Reader::None},
+        {"C:\\pics\\noext", nullptr, Reader::None},    {"C:\\pics.jpg\\noext", nullptr, Reader::None},
+        {"C:\\pics\\a.bmp.txt", nullptr, Reader::None}, {"C:\\pics\\a.png.gz", nullptr, Reader::None},
     };
     for (const auto& c : cases) {
         const PictureKind* kind = PictureKindOf(c.path);
@@ -29,12 +48,22 @@ TEST(PictureKinds, TheExtensionChoosesTheReaderIgnoringCase) {
         ASSERT_NE(kind, nullptr) << c.path;
         EXPECT_STREQ(kind->extension, c.extension);
         const std::unique_ptr<TGraphic> reader = kind->create();
-        EXPECT_EQ(dynamic_cast<TJPEGImage*>(reader.get()) != nullptr, c.jpeg) << c.path;
-        EXPECT_EQ(dynamic_cast<TBitmap*>(reader.get()) != nullptr, !c.jpeg) << c.path;
+        EXPECT_EQ(ReaderOf(reader.get()), c.reader) << c.path;
     }
 }
 
-TEST(PictureKinds, ThePatternsListEveryKindInLowerCase) { EXPECT_EQ(PicturePatterns(), "*.bmp;*.jpg;*.jpeg"); }
+TEST(PictureKinds, ThePatternsListEveryKindInLowerCase) {
+    EXPECT_EQ(PicturePatterns(), "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp");
+}
+
+TEST(PictureKinds, ThePictureNameTestTakesEveryKindInAnyCase) {
+    const std::string patterns = PicturePatterns();
+    for (const char* name : {"a.png", "a.PNG", "a.Png", "a.gif", "a.GIF", "a.webp", "a.WEBP", "a.WebP", "a.bmp",
+                             "a.JPG", "a.jpeg", "C:\\年表\\表.png"})
+        EXPECT_TRUE(MatchExt(name, patterns)) << name;
+    for (const char* name : {"a.tif", "a.tiff", "a.pngx", "a.webpp", "a.heic", "noext"})
+        EXPECT_FALSE(MatchExt(name, patterns)) << name;
+}
 
 // A picture with transparent pixels: its rows are premultiplied BGRA.
 class TranslucentGraphic : public TestGraphic {

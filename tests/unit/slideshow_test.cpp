@@ -198,7 +198,7 @@ TEST_F(SlideShowTest, TheExtensionDecidesIgnoringCase) {
     const Case cases[] = {
         {"a.jpg", true, 11, "11x9"},     {"b.JPG", true, 12, "12x9"},  {"c.Jpeg", true, 13, "13x9"},
         {"d.jpe", true, 14, "13x9"},     {"e.bmp", false, 15, "15x9"}, {"f.Bmp", false, 16, "16x9"},
-        {"g.gif", false, 17, "16x9"},    {"noext", true, 18, "16x9"},  {"h.JPEG", true, 19, "19x9"},
+        {"g.tif", false, 17, "16x9"},    {"noext", true, 18, "16x9"},  {"h.JPEG", true, 19, "19x9"},
         {"i.jpg.txt", true, 20, "19x9"},
     };
     for (const Case& c : cases)
@@ -211,7 +211,7 @@ TEST_F(SlideShowTest, TheExtensionDecidesIgnoringCase) {
 }
 
 TEST_F(SlideShowTest, AnUnlistedExtensionFirstShowsAnEmptyPicture) {
-    AddFile("first.gif", JpegBytes(30, 20, 0x40));
+    AddFile("first.tif", JpegBytes(30, 20, 0x40));
     Next();
     ASSERT_NE(image.Picture().Graphic(), nullptr);
     EXPECT_TRUE(image.Picture().Graphic()->Empty());

@@ -41,7 +41,8 @@ bool isPictureName(std::wstring name) {
     if (dot == std::wstring::npos) return false;
     std::wstring extension = name.substr(dot + 1);
     for (wchar_t& c : extension) c = static_cast<wchar_t>(towlower(c));
-    return extension == L"jpg" || extension == L"jpeg" || extension == L"bmp";
+    return extension == L"jpg" || extension == L"jpeg" || extension == L"bmp" || extension == L"png" ||
+           extension == L"gif" || extension == L"webp";
 }
 
 // The picture files directly in the folder ("C:" for a root), in the order the bare
@@ -103,7 +104,8 @@ private:
 };
 
 // A shown dialog whose list holds one entry, and a tree to drop from:
-//   pictures\a.jpg, b.BMP, c.jpeg, hidden.jpg (hidden), d.gif, notes.txt, sub\deep.jpg
+//   pictures\a.jpg, b.BMP, c.jpeg, hidden.jpg (hidden), d.tif, e.png, f.GIF, g.webp, notes.txt,
+//     sub\deep.jpg
 //   年表\表.jpg, 年表\ソ.bmp
 //   Long Picture Folder\Long Picture Name.jpeg
 class Drop : public ::testing::Test {
@@ -113,7 +115,8 @@ protected:
         ASSERT_FALSE(base.empty());
         for (const char* folder : {"pictures", "pictures\\sub", "年表", "Long Picture Folder"})
             ASSERT_TRUE(makeFolder(at(folder))) << folder;
-        for (const char* file : {"pictures\\a.jpg", "pictures\\b.BMP", "pictures\\c.jpeg", "pictures\\d.gif",
+        for (const char* file : {"pictures\\a.jpg", "pictures\\b.BMP", "pictures\\c.jpeg", "pictures\\d.tif",
+                                 "pictures\\e.png", "pictures\\f.GIF", "pictures\\g.webp",
                                  "pictures\\notes.txt", "pictures\\sub\\deep.jpg", "年表\\表.jpg", "年表\\ソ.bmp",
                                  "Long Picture Folder\\Long Picture Name.jpeg"})
             ASSERT_TRUE(makeFile(at(file))) << file;
@@ -157,7 +160,12 @@ struct DropCase {
 
 TEST_F(Drop, EachNameAppendsItsPicturesInTheShellsOrder) {
     const std::vector<std::string> pictures = picturesIn(at("pictures")), chronology = picturesIn(at("年表"));
-    ASSERT_EQ(pictures.size(), 4u);
+    // Every kind of picture, and nothing else, in the order of the folder.
+    std::vector<std::string> sorted = pictures;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(sorted, (std::vector<std::string>{at("pictures\\a.jpg"), at("pictures\\b.BMP"), at("pictures\\c.jpeg"),
+                                                at("pictures\\e.png"), at("pictures\\f.GIF"), at("pictures\\g.webp"),
+                                                at("pictures\\hidden.jpg")}));
     ASSERT_EQ(chronology.size(), 2u);
     const std::string longName = at("Long Picture Folder\\Long Picture Name.jpeg");
     const std::string shortName = platformShortName(longName);
@@ -171,9 +179,9 @@ TEST_F(Drop, EachNameAppendsItsPicturesInTheShellsOrder) {
         {"file, folder, file",
          {at("pictures\\c.jpeg"), at("年表"), at("pictures\\b.BMP")},
          joined({{at("pictures\\c.jpeg")}, chronology, {at("pictures\\b.BMP")}})},
-        {"a gif", {at("pictures\\d.gif")}, {}},
-        {"a text file and a gif beside a picture",
-         {at("pictures\\notes.txt"), at("pictures\\d.gif"), at("年表\\表.jpg")},
+        {"a tif", {at("pictures\\d.tif")}, {}},
+        {"a text file and a tif beside a picture",
+         {at("pictures\\notes.txt"), at("pictures\\d.tif"), at("年表\\表.jpg")},
          {at("年表\\表.jpg")}},
         {"a short name", {shortName}, {longName}},
         {"a name in another case", {at("PICTURES\\A.JPG")}, {at("pictures\\a.jpg")}},
@@ -238,7 +246,7 @@ TEST_F(Drop, TheWidestWidthIsRaisedOverTheWholeListAndNeverLowered) {
     list().Tag = 0;
     const std::string wide = "C:\\" + std::string(120, 'W') + ".jpg";
     list().Add(wide);
-    drop({at("pictures\\d.gif")});
+    drop({at("pictures\\d.tif")});
     EXPECT_EQ(list().Tag, list().TextWidth(wide));
     EXPECT_EQ(list().HorizontalExtent(), list().TextWidth(wide));
 }
