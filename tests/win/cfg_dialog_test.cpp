@@ -43,8 +43,10 @@ TEST(CfgDialog, ShowsItsControlsAtTheirPlaces) {
     // The orientation check box below the background colour, next after it in Tab order.
     const TCheckBox& rotate = form->CbAutoRotate;
     EXPECT_EQ(rotate.Parent(), &form->TabSheet2);
-    EXPECT_EQ(rotate.BoundsRect(), Rect(ScaleByDpi(8), ScaleByDpi(108), ScaleByDpi(8) + ScaleByDpi(345),
-                                        ScaleByDpi(108) + ScaleByDpi(17)));
+    EXPECT_EQ(rotate.Left(), ScaleByDpi(8));
+    EXPECT_EQ(rotate.Top(), ScaleByDpi(108));
+    EXPECT_EQ(rotate.Width(), ScaleByDpi(345));
+    EXPECT_EQ(rotate.Height(), ScaleByDpi(17));
     EXPECT_EQ(rotate.Caption(), "写真の向きを撮影時の向きに合わせる(&R)");
     EXPECT_EQ(rotate.Hint, "|写真に記録された向きに合わせて画像を回転します。");
     HWND rotateWindow = form->CbAutoRotate.Handle();
