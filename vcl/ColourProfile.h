@@ -4,6 +4,7 @@
 
 #include "vcl/PictureRows.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,19 @@ public:
     // Rows of another format than the one it was made for are left as they are.
     void Apply(uint8_t* pixels, int count, RowFormat format) const override;
 
+    // Tables of a profile of primaries and tone curves (a matrix-shaper profile,
+    // as cameras and phones embed): Little CMS's own 8-bit method for such
+    // profiles, without its per-pixel calls.
+    struct MatrixShaper {
+        int32_t linear[3][256];     // each input channel's level, linear, in 1/16384
+        int32_t matrix[3][3];       // sRGB red, green, blue from the input's, in 1/16384
+        uint8_t encoded[16384 + 1];  // a linear sRGB level in 1/16384, tone-curved
+    };
+
 private:
-    ProfileTransform(void* transform, RowFormat format) : transform_(transform), format_(format) {}
+    ProfileTransform(void* transform, RowFormat format, std::unique_ptr<MatrixShaper> shaper);
 
     void* transform_;  // cmsHTRANSFORM
     RowFormat format_;
+    std::unique_ptr<MatrixShaper> shaper_;  // for matrix-shaper RGB profiles
 };
