@@ -105,7 +105,8 @@ std::unique_ptr<ProfileTransform::MatrixShaper> MatrixShaperTables(cmsHPROFILE p
         if (!curve) return nullptr;
         for (int level = 0; level < 256; ++level) {
             const float value = cmsEvalToneCurveFloat(curve, static_cast<float>(level) / 255.0f);
-            tables->linear[channel][level] = static_cast<int32_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, value)) * kOne));
+            tables->linear[channel][level] =
+                static_cast<int32_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, value)) * kOne));
         }
     }
     // sRGB's three curves are one.

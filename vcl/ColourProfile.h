@@ -45,8 +45,8 @@ public:
     // as cameras and phones embed): Little CMS's own 8-bit method for such
     // profiles, without its per-pixel calls.
     struct MatrixShaper {
-        int32_t linear[3][256];     // each input channel's level, linear, in 1/16384
-        int32_t matrix[3][3];       // sRGB red, green, blue from the input's, in 1/16384
+        int32_t linear[3][256];      // each input channel's level, linear, in 1/16384
+        int32_t matrix[3][3];        // sRGB red, green, blue from the input's, in 1/16384
         uint8_t encoded[16384 + 1];  // a linear sRGB level in 1/16384, tone-curved
     };
 

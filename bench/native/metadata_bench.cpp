@@ -32,7 +32,8 @@ double Milliseconds(std::chrono::steady_clock::time_point start) {
 
 // Size mode 2: one side equals the screen's, the aspect ratio kept, centred.
 TRect ModeTwoDestination(int width, int height) {
-    const double scale = std::min(static_cast<double>(kScreenWidth) / width, static_cast<double>(kScreenHeight) / height);
+    const double scale =
+        std::min(static_cast<double>(kScreenWidth) / width, static_cast<double>(kScreenHeight) / height);
     const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
     const int left = (kScreenWidth - w) / 2, top = (kScreenHeight - h) / 2;
     return Rect(left, top, left + w, top + h);
@@ -53,7 +54,8 @@ int DrawOne(const std::string& path) {
     const auto start = std::chrono::steady_clock::now();
     TJPEGImage picture;
     picture.LoadFromFile(path);
-    picture.Draw(screen, ModeTwoDestination(picture.Width(), picture.Height()), Rect(0, 0, kScreenWidth, kScreenHeight));
+    picture.Draw(screen, ModeTwoDestination(picture.Width(), picture.Height()),
+                 Rect(0, 0, kScreenWidth, kScreenHeight));
     std::printf("%.3f %.3f\n", Milliseconds(start), CpuMilliseconds() - cpuStart);
     return screen.Pixel(kScreenWidth / 2, kScreenHeight / 2) == 0xFFFFFFFF;  // keeps the draw
 }
@@ -110,8 +112,9 @@ std::string Segment(int marker, const std::string& payload) {
 
 // EXIF (big-endian) with the orientation tag only.
 std::string Exif(int orientation) {
-    const char tiff[] = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                         0, static_cast<char>(orientation), 0, 0, 0, 0, 0, 0};
+    const char tiff[] = {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+                         0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<char>(orientation),
+                         0,    0,    0, 0,  0, 0};
     return std::string("Exif\0\0", 6) + std::string(tiff, sizeof tiff);
 }
 
@@ -181,10 +184,11 @@ int main(int argc, char** argv) {
     std::printf("6000 x 4000 JPEG to 1920 x 1080 in size mode 2, %d alternating runs, medians:\n", runs);
     for (const Kind& kind : kinds) {
         auto change = [&](double value, double base) { return 100 * (value / base - 1); };
-        std::printf("  %-28s whole process %7.1f ms (%+5.1f%%), load + draw %7.1f ms (%+5.1f%%), its CPU %7.1f ms (%+5.1f%%)\n",
-                    kind.what, Median(kind.whole), change(Median(kind.whole), Median(kinds[0].whole)),
-                    Median(kind.inside), change(Median(kind.inside), Median(kinds[0].inside)), Median(kind.cpu),
-                    change(Median(kind.cpu), Median(kinds[0].cpu)));
+        std::printf(
+            "  %-28s whole process %7.1f ms (%+5.1f%%), load + draw %7.1f ms (%+5.1f%%), its CPU %7.1f ms (%+5.1f%%)\n",
+            kind.what, Median(kind.whole), change(Median(kind.whole), Median(kinds[0].whole)), Median(kind.inside),
+            change(Median(kind.inside), Median(kinds[0].inside)), Median(kind.cpu),
+            change(Median(kind.cpu), Median(kinds[0].cpu)));
     }
     return 0;
 }

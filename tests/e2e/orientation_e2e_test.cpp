@@ -48,7 +48,7 @@ TEST(FullScreenOrientation, APortraitTaggedPhotoIsShownUpright) {
         int x, y;
         uint32_t colour;
     } expected[] = {
-        {223, 384, kRed}, {224, 10, kGreen},  {799, 10, kGreen},   {800, 384, kRed},
+        {223, 384, kRed},   {224, 10, kGreen}, {799, 10, kGreen}, {800, 384, kRed},
         {512, 370, kGreen}, {512, 398, kBlue}, {224, 757, kBlue}, {799, 757, kBlue},
     };
     for (const auto& e : expected) {

@@ -119,14 +119,22 @@ PixelBuffer Asymmetric(int width, int height) {
 // width x height: their definitions, written out one by one.
 TPoint StoredPixel(int orientation, int x, int y, int width, int height) {
     switch (orientation) {
-    case 2: return {width - 1 - x, y};
-    case 3: return {width - 1 - x, height - 1 - y};
-    case 4: return {x, height - 1 - y};
-    case 5: return {y, x};
-    case 6: return {y, height - 1 - x};
-    case 7: return {width - 1 - y, height - 1 - x};
-    case 8: return {width - 1 - y, x};
-    default: return {x, y};
+        case 2:
+            return {width - 1 - x, y};
+        case 3:
+            return {width - 1 - x, height - 1 - y};
+        case 4:
+            return {x, height - 1 - y};
+        case 5:
+            return {y, x};
+        case 6:
+            return {y, height - 1 - x};
+        case 7:
+            return {width - 1 - y, height - 1 - x};
+        case 8:
+            return {width - 1 - y, x};
+        default:
+            return {x, y};
     }
 }
 
@@ -333,7 +341,8 @@ TEST(JpegColour, WithoutAUsableProfileThePictureDrawsAsWithoutOne) {
         std::string bytes;
     } cases[] = {
         {"sRGB profile", with(IccChunks(SaveProfile(cmsCreate_sRGBProfile()), 2))},
-        {"gray profile", with(IccChunks(SaveProfile(cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2))), 1))},
+        {"gray profile",
+         with(IccChunks(SaveProfile(cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2))), 1))},
         {"Lab profile", with(IccChunks(SaveProfile(cmsCreateLab4Profile(nullptr)), 1))},
         {"not a profile", with(IccChunks(std::string(300, 'x'), 1))},
         {"P3 cut short", with(IccChunks(p3.substr(0, p3.size() / 2), 1))},

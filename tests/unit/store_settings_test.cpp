@@ -119,7 +119,7 @@ TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
 }
 
 TEST(SettingsRead, AutoRotateIsOffOnlyAtZero) {
-    const std::pair<const char*, bool> cases[] = {{"0", false}, {"1", true}, {"2", true}, {"-1", true},
+    const std::pair<const char*, bool> cases[] = {{"0", false}, {"1", true}, {"2", true},  {"-1", true},
                                                   {"", true},   {"x", true}, {"00", false}};
     for (const auto& [text, on] : cases) {
         StoreTestFolder folder;
@@ -141,8 +141,7 @@ TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
             store::SaveDialogSettings(ini, {30, 2, clBlack, "a", on}, nullptr);
         }
         EXPECT_EQ(folder.read(".INI"), std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") +
-                                           (on ? "1" : "0") +
-                                           "\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
+                                           (on ? "1" : "0") + "\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
     }
 }

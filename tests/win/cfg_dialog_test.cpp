@@ -237,7 +237,8 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
         form->Show();
         form->PageControl1.SetActivePageIndex(1);
         EXPECT_EQ(form->CbAutoRotate.Checked(), c.checked) << c.stored;
-        EXPECT_EQ(SendMessageW(form->CbAutoRotate.Handle(), BM_GETCHECK, 0, 0), c.checked ? BST_CHECKED : BST_UNCHECKED);
+        EXPECT_EQ(SendMessageW(form->CbAutoRotate.Handle(), BM_GETCHECK, 0, 0),
+                  c.checked ? BST_CHECKED : BST_UNCHECKED);
         if (c.click) SendMessageW(form->CbAutoRotate.Handle(), BM_CLICK, 0, 0);
         form->BtnOKClick();
         EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
