@@ -365,4 +365,87 @@ TEST(JpegColour, WithoutAUsableProfileThePictureDrawsAsWithoutOne) {
     }
 }
 
+// A CMYK output profile of the simplest kind: a 2-point grid from the inks to Lab.
+std::string CmykProfile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);  // a lut16 table: a grid alone is enough
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 2, 4, 3, nullptr);
+    // Each corner: lightness falls with each ink, the inks tint a and b.
+    cmsStageSampleCLut16bit(
+        grid,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+            cmsCIELab lab{std::max(0.0, 95 - 30 * c - 35 * m - 10 * y - 80 * k), -40 * c + 60 * m, -50 * c + 70 * y};
+            cmsFloat2LabEncoded(out, &lab);
+            return TRUE;
+        },
+        nullptr, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, grid);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsCIEXYZ white = *cmsD50_XYZ();
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    return SaveProfile(profile);
+}
+
+// The fixture's CMYK photo with a profile: its inks through the profile, as Little
+// CMS converts them; without one, the plain conversion as before.
+TEST(JpegColour, ACmykPictureIsConvertedThroughItsProfile) {
+    const std::string plain = picture_support::ReadFixture("photo-cmyk.jpg");
+    const std::string profile = CmykProfile();
+    std::string segment = "\xFF\xE2";
+    const std::string chunk = IccChunks(profile, 1)[0];
+    segment += static_cast<char>((chunk.size() + 2) >> 8);
+    segment += static_cast<char>((chunk.size() + 2) & 0xFF);
+    const std::string tagged = plain.substr(0, 2) + segment + chunk + plain.substr(2);
+
+    // The inks as stored, through Little CMS.
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(plain.data()), static_cast<unsigned long>(plain.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_CMYK;
+    info.dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(&info);
+    cmsHPROFILE cmyk = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(cmyk, info.saw_Adobe_marker ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb,
+                                                 TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(transform, nullptr);
+    PixelBuffer expected(static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    std::vector<unsigned char> row(static_cast<size_t>(info.output_width) * 4), rgb(row.size());
+    while (info.output_scanline < info.output_height) {
+        const int y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_read_scanlines(&info, rows, 1);
+        cmsDoTransform(transform, row.data(), rgb.data(), info.output_width);
+        for (int x = 0; x < expected.Width(); ++x)
+            expected.Row(y)[x] = Pixel(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2]);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(cmyk);
+
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(tagged);
+    ASSERT_NE(jpeg.ColourTransform(), nullptr);
+    PixelBuffer screen(expected.Width(), expected.Height());
+    jpeg.Draw(screen, Whole(screen), Whole(screen));
+    EXPECT_EQ(screen.Pixels(), expected.Pixels());
+
+    TJPEGImage untagged;
+    untagged.LoadFromBytes(plain);
+    PixelBuffer before(expected.Width(), expected.Height());
+    untagged.Draw(before, Whole(before), Whole(before));
+    EXPECT_NE(before.Pixels(), screen.Pixels());
+}
+
 }  // namespace
