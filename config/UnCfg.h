@@ -1,5 +1,6 @@
 // The settings dialog: the picture list of one group at a time, the group selector,
-// the change time, the size mode and the background colour, a scrolling status line
+// the change time, the size mode, the background colour and whether photos are
+// turned to their recorded orientation, a scrolling status line
 // fed by the controls' hints. Settings and lists are written when it closes; a
 // group's list also when another group is chosen.
 #pragma once
@@ -42,6 +43,7 @@ public:
     TComboBox SizeComboBox;
     TLabel Label1;
     TPanel PaBgColor;
+    TCheckBox CbAutoRotate;
     TPanel Panel1;
     TSpeedButton BtnAbout;
     TButton BtnOK;

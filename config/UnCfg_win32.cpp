@@ -163,6 +163,10 @@ void TFmCfg::layOut() {
     PaBgColor.SetCaption("色変更時はクリック");
     PaBgColor.Hint = "|スクリーンセーバの背景色を変更します。";
     PaBgColor.OnClick = [this] { PaBgColorClick(); };
+    place(CbAutoRotate, TabSheet2, 8, 108, 345, 17);
+    CbAutoRotate.SetCaption("写真の向きを撮影時の向きに合わせる(&R)");
+    CbAutoRotate.Hint = "|写真に記録された向きに合わせて画像を回転します。";
+    CbAutoRotate.SetChecked(store::keys::AutoRotate.defaultValue != 0);
 
     place(Panel1, *this, 0, 245, 370, 25);
     Panel1.BevelOuter = bvNone;
@@ -234,6 +238,7 @@ void TFmCfg::FormCreate() {
         PaBgColor.Font.Color = ContrastColor(color);
         const std::string groupName = store::Read(ini, store::keys::GroupName);
         const int32_t legacyCount = store::Read(ini, store::keys::LegacyCount);
+        CbAutoRotate.SetChecked(store::Read(ini, store::keys::AutoRotate) != 0);
         resolving = true;
         store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures, selected);
         resolved = true;
@@ -247,7 +252,8 @@ void TFmCfg::FormCreate() {
 
 void TFmCfg::FormCloseQuery(bool&) {
     TIniFile ini(store::SettingsFilePath(basePath_));
-    const store::DialogValues values{SpinTime.Value(), SizeComboBox.ItemIndex(), PaBgColor.Color(), GrpCBox.Text()};
+    const store::DialogValues values{SpinTime.Value(), SizeComboBox.ItemIndex(), PaBgColor.Color(), GrpCBox.Text(),
+                                     CbAutoRotate.Checked()};
     store::SaveDialogSettings(ini, values, [this] {
         if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
     });

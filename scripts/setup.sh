@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
 # locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
-# giflib, libwebp) and GoogleTest under build/deps, and the photographs of
-# `make run`'s demo group. Safe to run again; it only does what is missing.
+# giflib, libwebp), Little CMS and GoogleTest under build/deps, and the photographs
+# of `make run`'s demo group. Safe to run again; it only does what is missing.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,7 +14,7 @@ packages=(
   g++-mingw-w64-x86-64 mingw-w64-tools nasm
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
   locales fonts-ipafont-gothic
-  libjpeg62-turbo-dev libjpeg-turbo-progs googletest
+  libjpeg62-turbo-dev libjpeg-turbo-progs googletest liblcms2-dev
   zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm
   dpkg-dev time ninja-build
   nsis zip
@@ -149,6 +149,33 @@ build_libwebp() {
   cmake --install "$deps/build-libwebp" >/dev/null
 }
 
+# Little CMS from Debian's source package, the version the native build uses.
+lcms2_version=2.14
+
+build_lcms2() {
+  [ -f "$prefix/lib/liblcms2.a" ] && return
+  echo "setup: building Little CMS $lcms2_version for Windows"
+  local apt="$deps/apt"
+  if ! ls -d "$deps/src/lcms2-$lcms2_version/" >/dev/null 2>&1; then
+    mkdir -p "$apt/sources" "$apt/lists/partial" "$deps/src"
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt/sources/debian.sources"
+    local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
+                -o "Dir::State::Lists=$apt/lists")
+    apt-get "${opts[@]}" update -q >/dev/null
+    (cd "$deps/src" && apt-get "${opts[@]}" source -q "lcms2=$(apt-cache "${opts[@]}" showsrc lcms2 |
+      sed -n "s/^Version: \($lcms2_version-.*\)/\1/p" | head -n 1)" >/dev/null)
+  fi
+  local src="$deps/src/lcms2-$lcms2_version"
+  [ -d "$src" ] || { echo "setup: Debian's lcms2 source is not version $lcms2_version" >&2; exit 1; }
+  rm -rf "$deps/build-lcms2" && mkdir -p "$deps/build-lcms2"
+  (cd "$deps/build-lcms2" &&
+    "$src/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2 \
+      --prefix="$prefix" --enable-static --disable-shared --without-jpeg --without-tiff --without-zlib >/dev/null &&
+    make -C src -j"$(nproc)" install >/dev/null && make -C include install >/dev/null)
+  grep -q "#define LCMS_VERSION *${lcms2_version/./}0" "$prefix/include/lcms2.h" ||
+    { echo "setup: the Little CMS built is not version $lcms2_version" >&2; exit 1; }
+}
+
 build_googletest() {
   [ -f "$prefix/lib/libgtest.a" ] && return
   echo "setup: building GoogleTest for Windows"
@@ -192,4 +219,5 @@ build_zlib
 build_libpng
 build_giflib
 build_libwebp
+build_lcms2
 build_googletest

@@ -27,6 +27,7 @@ void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const
     if (fileExists(AnsiUpperCase(path))) {
         image.SetVisible(false);
         loadPicture(show, path);
+        show.FJpeg.SetApplyOrientation(show.FAutoRotate);
         image.Picture().Assign(show.FJpeg);
         LayoutPicture(image, show.FSizeMode);
         // Decoded now, inside the tick: a paint then only blends the result.

@@ -27,6 +27,7 @@ struct SlideShow {
     int FSlideIndex = 1;       // 1-based position of the next picture; 1 .. count while the list is not empty
     int FInterval = 0;         // milliseconds between slides; 0 leaves the timer stopped
     int FSizeMode = 0;         // placement of each picture (show/Placement.h)
+    bool FAutoRotate = true;   // pictures turned to their recorded orientation (off: as stored)
     TJPEGImage FJpeg;          // every picture passes through it; holds the last one loaded
     // One reader per picture kind, made when a file of the kind first comes and
     // reused for the run; FJpeg takes each picture read from it.
@@ -38,7 +39,8 @@ using FileExistsTest = std::function<bool(const std::string& path)>;
 
 // Shows the picture at FSlideIndex: loads it by its extension (the kind's reader
 // reads the file, then FJpeg takes its picture; any other extension loads nothing
-// and shows FJpeg's picture again), hands FJpeg to the control, lays it out in
+// and shows FJpeg's picture again), tells FJpeg whether to apply the picture's
+// recorded orientation (FAutoRotate), hands FJpeg to the control, lays it out in
 // FSizeMode, renders it for that layout and shows it; a missing file leaves the
 // control as it is. Then advances
 // FSlideIndex, wrapping to 1, and sets the timer's interval to FInterval. The timer

@@ -68,6 +68,7 @@ void TFmMain::FormCreate() {
         FShow->FInterval = settings.IntervalMilliseconds();
         FFileCount = settings.fileCount;
         FShow->FSizeMode = settings.sizeMode;
+        FShow->FAutoRotate = settings.AutoRotate();
         SetColor(settings.BackColor());
         store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
     }

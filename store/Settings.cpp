@@ -27,6 +27,7 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     settings.sizeMode = Read(ini, keys::SizeMode);
     settings.backColorText = Read(ini, keys::BackColor);
     settings.groupName = Read(ini, keys::GroupName);
+    settings.autoRotate = Read(ini, keys::AutoRotate);
     return settings;
 }
 
@@ -37,6 +38,7 @@ Settings ReadDialogSettings(const TIniFile& ini) {
     settings.backColorText = Read(ini, keys::BackColor);
     settings.groupName = Read(ini, keys::GroupName);
     settings.fileCount = Read(ini, keys::LegacyCount);
+    settings.autoRotate = Read(ini, keys::AutoRotate);
     return settings;
 }
 
@@ -46,6 +48,7 @@ void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::fu
         ini.WriteInteger(keys::SizeMode.section, keys::SizeMode.key, values.sizeIndex);
         ini.WriteString(keys::BackColor.section, keys::BackColor.key, ColorToString(values.backColor));
         ini.WriteString(keys::GroupName.section, keys::GroupName.key, values.groupName);
+        ini.WriteInteger(keys::AutoRotate.section, keys::AutoRotate.key, values.autoRotate ? 1 : 0);
         if (saveShownList) saveShownList();
     } catch (...) {
         try {

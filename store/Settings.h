@@ -5,13 +5,13 @@
 //     TIniFile ini(store::SettingsFilePath(basePath));
 //     const store::Settings settings = store::ReadSlideshowSettings(ini);
 //     FInterval = settings.IntervalMilliseconds(); FFileCount = settings.fileCount;
-//     FSizeMode = settings.sizeMode;
+//     FSizeMode = settings.sizeMode; FAutoRotate = settings.AutoRotate();
 //     Color = settings.BackColor();                 // may raise the conversion error
 //     store::ResolveSlideshowList(basePath, ini, settings.groupName, FFileCount, *FPictureList);
 //
 // The dialog's closing:
 //     TIniFile ini(store::SettingsFilePath(basePath));
-//     store::SaveDialogSettings(ini, {SpinTime value, size index, colour, GrpCBox text},
+//     store::SaveDialogSettings(ini, {SpinTime value, size index, colour, GrpCBox text, check box},
 //                               [&] { store::SavePictureList(*FGroupMap, name, BmpListBox items); });
 #pragma once
 
@@ -48,6 +48,7 @@ inline constexpr IntegerKey SizeMode{"Show", "Size", 0};
 inline constexpr TextKey BackColor{"Show", "BackColor", "$00000000"};
 inline constexpr TextKey GroupName{"File", "GroupName", "標準"};
 inline constexpr IntegerKey LegacyCount{"File", "Count", 0};
+inline constexpr IntegerKey AutoRotate{"Show", "AutoRotate", 1};  // 1: pictures shown as recorded, 0: as stored
 // The legacy list's n-th path is "File"/"File_" followed by n, default "".
 std::string LegacyPathKey(int n);
 }  // namespace keys
@@ -64,15 +65,20 @@ struct Settings {
     std::string backColorText = keys::BackColor.defaultValue;
     std::string groupName = keys::GroupName.defaultValue;
     int32_t fileCount = keys::LegacyCount.defaultValue;
+    int32_t autoRotate = keys::AutoRotate.defaultValue;
 
     TColor BackColor() const { return StringToColor(backColorText); }
     // The change time in milliseconds, with the platform's 32-bit arithmetic.
     int32_t IntervalMilliseconds() const;
+    // Whether pictures are turned to their recorded orientation: any value but 0.
+    bool AutoRotate() const { return autoRotate != 0; }
 };
 
-// "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName".
+// "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
+// "Show"/"AutoRotate".
 Settings ReadSlideshowSettings(const TIniFile& ini);
-// "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName", "File"/"Count".
+// "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName", "File"/"Count",
+// "Show"/"AutoRotate".
 Settings ReadDialogSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.
@@ -81,10 +87,11 @@ struct DialogValues {
     int32_t sizeIndex;  // -1 when no size entry is selected
     TColor backColor;
     std::string groupName;  // "" when no group is selected
+    bool autoRotate = true;
 };
 
-// Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName" in
-// this order, then runs saveShownList (the shown list's SavePictureList), then
+// Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
+// "Show"/"AutoRotate" (1 or 0) in this order, then runs saveShownList (the shown list's SavePictureList), then
 // flushes the file on every path. A failing step raises and skips the steps after
 // it except the flush; the first error is the one reported.
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList);

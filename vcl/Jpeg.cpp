@@ -1,11 +1,13 @@
 #include "vcl/Jpeg.h"
 
+#include "vcl/Exif.h"
 #include "vcl/Files.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
+#include <cstring>
 #include <vector>
 
 #include <jerror.h>
@@ -81,6 +83,11 @@ bool CreateDecompress(j_decompress_ptr info, ErrorManager* errors) {
     jpeg_create_decompress(info);
     return true;
 }
+bool SaveMarkers(j_decompress_ptr info, ErrorManager* errors, int marker) {
+    if (setjmp(errors->jump)) return false;
+    jpeg_save_markers(info, marker, 0xFFFF);
+    return true;
+}
 bool ReadHeader(j_decompress_ptr info, ErrorManager* errors) {
     if (setjmp(errors->jump)) return false;
     jpeg_read_header(info, TRUE);
@@ -139,6 +146,11 @@ public:
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 
+    // Keeps the APP1 (EXIF) and APP2 (ICC profile) segments for Info().marker_list
+    // while the header is read.
+    bool SaveMetadata() {
+        return created_ && SaveMarkers(&info_, &errors_, JPEG_APP0 + 1) && SaveMarkers(&info_, &errors_, JPEG_APP0 + 2);
+    }
     // Reads the header; false on error, with the library's message number.
     bool ReadHeader(int& errorCode) {
         if (created_ && ::ReadHeader(&info_, &errors_)) return true;
@@ -184,15 +196,62 @@ void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
     }
 }
 
+// What a JPEG's header carries besides its size: the first EXIF segment's
+// orientation and the ICC profile's conversion.
+struct Metadata {
+    Orientation orientation = Orientation::Normal;
+    std::shared_ptr<const ProfileTransform> colourTransform;
+};
+
+bool IsCmyk(const jpeg_decompress_struct& info) {
+    return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+// The rows a decode pushes: blue, green, red (a fourth byte for CMYK pictures, whose
+// inks stay inks when the colour transform takes them).
+RowFormat DecodedFormat(bool cmyk, bool inksToTransform) {
+    return cmyk ? RowFormat(4, false, inksToTransform) : RowFormat(3);
+}
+
+Metadata ReadMetadata(const jpeg_decompress_struct& info) {
+    Metadata metadata;
+    bool exifSeen = false;
+    std::vector<std::string> app2;
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && !exifSeen) {
+            static const char kExif[] = "Exif\0";  // with the terminating zero: both zero bytes
+            if (marker->data_length < sizeof kExif || std::memcmp(marker->data, kExif, sizeof kExif) != 0) continue;
+            exifSeen = true;
+            if (const auto orientation = ExifOrientation(marker->data, marker->data_length)) {
+                metadata.orientation = *orientation;
+            }
+        } else if (marker->marker == JPEG_APP0 + 2) {
+            app2.emplace_back(reinterpret_cast<const char*>(marker->data), marker->data_length);
+        }
+    }
+    const std::string profile = AssembleIccProfile(app2);
+    if (!profile.empty()) {
+        const bool cmyk = IsCmyk(info);
+        const ProfileInput input = !cmyk                   ? ProfileInput::Rgb
+                                   : info.saw_Adobe_marker ? ProfileInput::CmykInverted
+                                                           : ProfileInput::Cmyk;
+        metadata.colourTransform = ProfileTransform::FromProfile(profile, input, DecodedFormat(cmyk, true));
+    }
+    return metadata;
+}
+
 // Decodes the rows the sink asks for of the picture drawn at drawnWidth x
 // drawnHeight. Stops silently at an error. Counts the rows read in `rowsRead`.
-void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int drawnHeight, int& rowsRead) {
+// With `inksToTransform` a CMYK picture's rows are pushed as inks, for the
+// colour transform of its profile to convert.
+void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int drawnHeight, bool inksToTransform,
+                int& rowsRead) {
     Decompressor decompressor(data);
     int errorCode = 0;
     if (!decompressor.ReadHeader(errorCode)) return;
     jpeg_decompress_struct& info = decompressor.Info();
     ErrorManager& errors = decompressor.Errors();
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    const bool cmyk = IsCmyk(info);
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     info.dct_method = JDCT_ISLOW;
     info.do_fancy_upsampling = TRUE;
@@ -201,8 +260,8 @@ void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int draw
     info.scale_denom = 8;
     if (!CalcOutputDimensions(&info, &errors)) return;
     const int channels = cmyk ? 4 : 3;
-    const TRect needed =
-        sink.Begin(static_cast<int>(info.output_width), static_cast<int>(info.output_height), RowFormat(channels));
+    const TRect needed = sink.Begin(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                                    DecodedFormat(cmyk, inksToTransform));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
     if (!StartDecompress(&info, &errors)) return;
 
@@ -229,7 +288,7 @@ void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int draw
         rowsRead += static_cast<int>(read);
         for (int i = 0; i < static_cast<int>(read); ++i) {
             if (first + i < needed.Top) continue;
-            if (cmyk) CmykToBlueGreenRed(rows[i], info.output_width, info.saw_Adobe_marker);
+            if (cmyk && !inksToTransform) CmykToBlueGreenRed(rows[i], info.output_width, info.saw_Adobe_marker);
             sink.PushRow(rows[i] + rowOffset);
         }
     }
@@ -242,6 +301,9 @@ TJPEGImage::TJPEGImage(const TJPEGImage& other)
       data_(other.data_),
       width_(other.width_),
       height_(other.height_),
+      orientation_(other.orientation_),
+      colourTransform_(other.colourTransform_),
+      applyOrientation_(other.applyOrientation_),
       other_(other.other_ ? other.other_->Clone() : nullptr) {}
 
 TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
@@ -250,19 +312,41 @@ TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
         data_ = other.data_;
         width_ = other.width_;
         height_ = other.height_;
+        orientation_ = other.orientation_;
+        colourTransform_ = other.colourTransform_;
+        applyOrientation_ = other.applyOrientation_;
         other_ = other.other_ ? other.other_->Clone() : nullptr;
     }
     return *this;
 }
 
-int TJPEGImage::Width() const { return other_ ? other_->Width() : width_; }
-int TJPEGImage::Height() const { return other_ ? other_->Height() : height_; }
-
-Orientation TJPEGImage::PictureOrientation() const {
-    return other_ ? other_->PictureOrientation() : Orientation::Normal;
+// A picture of another kind reports its size as it orients it: turned back when
+// the orientation is not applied.
+int TJPEGImage::Width() const {
+    if (other_)
+        return !applyOrientation_ && SwapsAxes(other_->PictureOrientation()) ? other_->Height() : other_->Width();
+    return SwapsAxes(PictureOrientation()) ? height_ : width_;
+}
+int TJPEGImage::Height() const {
+    if (other_)
+        return !applyOrientation_ && SwapsAxes(other_->PictureOrientation()) ? other_->Width() : other_->Height();
+    return SwapsAxes(PictureOrientation()) ? width_ : height_;
 }
 
-const RowTransform* TJPEGImage::ColourTransform() const { return other_ ? other_->ColourTransform() : nullptr; }
+Orientation TJPEGImage::PictureOrientation() const {
+    if (!applyOrientation_) return Orientation::Normal;
+    return other_ ? other_->PictureOrientation() : orientation_;
+}
+
+const RowTransform* TJPEGImage::ColourTransform() const {
+    return other_ ? other_->ColourTransform() : colourTransform_.get();
+}
+
+void TJPEGImage::SetApplyOrientation(bool apply) {
+    if (apply == applyOrientation_) return;
+    applyOrientation_ = apply;
+    PictureChanged();
+}
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJPEGImage>(*this); }
 
@@ -271,16 +355,22 @@ void TJPEGImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::re
 void TJPEGImage::LoadFromBytes(std::string bytes) {
     int width = 0;
     int height = 0;
+    Metadata metadata;
     {
         Decompressor decompressor(bytes);
         int errorCode = 0;
+        // Saving markers fails only as creation does; the header read reports it.
+        decompressor.SaveMetadata();
         if (!decompressor.ReadHeader(errorCode)) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(errorCode)}));
         width = static_cast<int>(decompressor.Info().image_width);
         height = static_cast<int>(decompressor.Info().image_height);
+        metadata = ReadMetadata(decompressor.Info());
     }
     data_ = std::make_shared<const std::string>(std::move(bytes));
     width_ = width;
     height_ = height;
+    orientation_ = metadata.orientation;
+    colourTransform_ = std::move(metadata.colourTransform);
     other_.reset();
     PictureChanged();
 }
@@ -294,6 +384,8 @@ void TJPEGImage::Assign(const TGraphic& graphic) {
     data_.reset();
     width_ = 0;
     height_ = 0;
+    orientation_ = Orientation::Normal;
+    colourTransform_.reset();
     PictureChanged();
 }
 
@@ -305,5 +397,5 @@ void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
     if (!data_) return;
     ++decodes_;
     decodedRows_ = 0;
-    DecodeInto(*data_, sink, drawnWidth, drawnHeight, decodedRows_);
+    DecodeInto(*data_, sink, drawnWidth, drawnHeight, colourTransform_ != nullptr, decodedRows_);
 }

@@ -4,6 +4,7 @@
 // drawn with that picture's own pixels.
 #pragma once
 
+#include "vcl/ColourProfile.h"
 #include "vcl/Graphics.h"
 
 #include <cstdint>
@@ -16,16 +17,26 @@ public:
     TJPEGImage(const TJPEGImage& other);
     TJPEGImage& operator=(const TJPEGImage& other);
 
+    // The size as shown: with the orientation applied, the stored width and height
+    // of a picture turned a quarter are swapped.
     int Width() const override;
     int Height() const override;
     // Decodes what the sink asks for at the smallest DCT scale that covers the
     // drawn size. Damaged data ends the rows where it begins.
     void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override;
+    // The orientation recorded in the picture (EXIF), Normal when the orientation is
+    // not applied.
     Orientation PictureOrientation() const override;
+    // The conversion from the picture's embedded ICC profile to sRGB, if any.
     const RowTransform* ColourTransform() const override;
+    // Whether the recorded orientation is applied (the default); off, the pixels are
+    // shown as stored. Copies and Assign take it along with the picture.
+    void SetApplyOrientation(bool apply);
+    bool ApplyOrientation() const { return applyOrientation_; }
     // Shares the JPEG data and copies the picture of another kind.
     std::unique_ptr<TGraphic> Clone() const override;
-    // Reads the file and its header. Raises EFOpenError when it cannot be read and
+    // Reads the file and its header, with the EXIF orientation and the ICC profile
+    // (metadata that cannot be used is passed over). Raises EFOpenError when it cannot be read and
     // EJPEG "JPEG エラー #%d" (libjpeg's message number) when the data does not
     // begin as a JPEG stream; the picture held before is kept then.
     void LoadFromFile(const std::string& path) override;
@@ -50,6 +61,9 @@ private:
     std::shared_ptr<const std::string> data_;
     int width_ = 0;
     int height_ = 0;
+    Orientation orientation_ = Orientation::Normal;  // as recorded
+    std::shared_ptr<const ProfileTransform> colourTransform_;
+    bool applyOrientation_ = true;
     std::unique_ptr<TGraphic> other_;  // a picture of another kind, held instead
     mutable int decodes_ = 0;
     mutable int decodedRows_ = 0;

@@ -9,11 +9,15 @@
 
 // The bytes of one pixel in a row: blue, green, red, and with 4 channels a fourth
 // byte, which is alpha (with the colours premultiplied by it) when `alpha` is set
-// and ignored otherwise.
+// and ignored otherwise. Rows with `cmyk` set hold 4 channels of inks instead, for
+// the picture's colour transform, which turns them into blue, green, red and a
+// fourth byte to ignore before they are scaled.
 struct RowFormat {
-    RowFormat(int channelCount = 3, bool hasAlpha = false) : channels(channelCount), alpha(hasAlpha) {}
+    RowFormat(int channelCount = 3, bool hasAlpha = false, bool inks = false)
+        : channels(channelCount), alpha(hasAlpha), cmyk(inks) {}
     int channels;
     bool alpha;
+    bool cmyk;
 };
 
 // Where a reader sends the rows of a picture.

@@ -83,6 +83,21 @@ protected:
     void CreateParams(TCreateParams& params) override;
 };
 
+// A check box that the user ticks and unticks itself; its caption is on its right.
+class TCheckBox : public TStdControl {
+public:
+    bool Checked();
+    void SetChecked(bool checked);
+
+protected:
+    void CreateParams(TCreateParams& params) override;
+    void CreateWnd() override;
+    bool Notification(TMessage& message) override;
+
+private:
+    bool checked_ = false;  // until the window exists
+};
+
 class TLabel : public TStdControl {
 public:
     TLabel();

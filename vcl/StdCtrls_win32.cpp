@@ -159,6 +159,40 @@ void TButton::CreateParams(TCreateParams& params) {
     params.Style |= BS_PUSHBUTTON | WS_TABSTOP;
 }
 
+// ---- TCheckBox ----
+
+bool TCheckBox::Checked() {
+    if (HandleAllocated()) checked_ = SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return checked_;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+    checked_ = checked;
+    if (HandleAllocated()) SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TCheckBox::CreateParams(TCreateParams& params) {
+    TStdControl::CreateParams(params);
+    params.ClassName = L"BUTTON";
+    params.Style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+}
+
+void TCheckBox::CreateWnd() {
+    TStdControl::CreateWnd();
+    SendMessageW(Handle(), BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+// Drawn on the colour of the page it stands on, as the labels beside it.
+bool TCheckBox::Notification(TMessage& message) {
+    if (message.Msg != WM_CTLCOLORSTATIC && message.Msg != WM_CTLCOLORBTN) return false;
+    const TColor background = Parent() ? Parent()->Color() : Color();
+    HDC dc = reinterpret_cast<HDC>(message.WParam);
+    SetTextColor(dc, ColorToRGB(Font.Color));
+    SetBkColor(dc, ColorToRGB(background));
+    message.Result = reinterpret_cast<LRESULT>(BrushOf(background));
+    return true;
+}
+
 // ---- TLabel ----
 
 TLabel::TLabel() = default;

@@ -49,6 +49,7 @@ TEST(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
     EXPECT_EQ(client.bottom, ScaleByDpi(270));
     EXPECT_NE(descendantWithText(dialog, "ｸﾞﾙｰﾌﾟ設定(&G)"), nullptr);
     EXPECT_NE(descendantWithText(dialog, "0 "), nullptr);
+    EXPECT_NE(descendantWithText(dialog, "写真の向きを撮影時の向きに合わせる(&R)"), nullptr);
 
     HWND close = descendantWithText(dialog, "閉じる");
     ASSERT_NE(close, nullptr);
@@ -56,7 +57,8 @@ TEST(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
     ASSERT_TRUE(poll([&] { return saver.Ended(); }));
     EXPECT_EQ(saver.ExitCode(), 0u);
     EXPECT_EQ(files.settings(),
-              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\n[File]\r\nGroupName=標準\r\n");
+              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\n[File]\r\n"
+              "GroupName=標準\r\n");
     EXPECT_EQ(files.group(0), "標準\r\n");
 }
 

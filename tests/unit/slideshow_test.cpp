@@ -1,4 +1,5 @@
 #include "show/SlideShow.h"
+#include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
 #include "vcl/Files.h"
@@ -337,6 +338,35 @@ TEST_F(SlideShowTest, ThePictureIsDecodedInTheTickAndAPaintOnlyBlendsIt) {
     for (int paint = 0; paint < 2; ++paint) image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
     EXPECT_EQ(shown->Decodes(), 1);
     EXPECT_EQ(screen.Pixel(512, 384) & 0xF0F0F0, 0x404040u);
+}
+
+// A photo stored landscape and tagged to be turned a quarter clockwise: shown as a
+// portrait with the setting on, as stored with it off (its left half red).
+TEST_F(SlideShowTest, TheSettingDecidesWhetherPhotosAreTurnedAsRecorded) {
+    PixelBuffer stored(40, 30, 0xFF0000);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 20; x < 40; ++x) stored.Row(y)[x] = 0x0000FF;
+    AddFile("tagged.jpg", photo_metadata::EncodeJpeg(stored, {{JPEG_APP0 + 1, photo_metadata::ExifSegment(6)}}));
+    const struct {
+        bool autoRotate;
+        const char* shown;
+        TRect bounds;
+        TPoint red, blue;  // a point of each half on the screen
+    } cases[] = {
+        {true, "30x40", Rect(224, 0, 800, 768), {400, 100}, {400, 700}},
+        {false, "40x30", Rect(0, 0, 1024, 768), {100, 400}, {900, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.autoRotate);
+        show.FAutoRotate = c.autoRotate;
+        Next();
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(image.BoundsRect(), c.bounds);
+        PixelBuffer screen(1024, 768, 0);
+        image.Paint(screen, Rect(0, 0, 1024, 768));
+        EXPECT_GT(screen.Pixel(c.red.X, c.red.Y) >> 16 & 0xFF, 200u);
+        EXPECT_GT(screen.Pixel(c.blue.X, c.blue.Y) & 0xFF, 200u);
+    }
 }
 
 }  // namespace

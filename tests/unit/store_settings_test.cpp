@@ -28,6 +28,8 @@ TEST(SettingsRead, MissingFileGivesEveryDefaultInBothOrders) {
         EXPECT_EQ(settings.BackColor(), clBlack);
         EXPECT_EQ(settings.groupName, "標準");
         EXPECT_EQ(settings.fileCount, 0);
+        EXPECT_EQ(settings.autoRotate, 1);
+        EXPECT_TRUE(settings.AutoRotate());
     }
     EXPECT_FALSE(folder.exists(".INI"));
 }
@@ -111,9 +113,37 @@ TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
     }
     EXPECT_TRUE(listSaved);
     EXPECT_EQ(folder.read(".INI"),
-              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\n[File]\r\n"
+              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\n[File]\r\n"
               "GroupName=" +
                   kStandardAnsi + "\r\n");
+}
+
+TEST(SettingsRead, AutoRotateIsOffOnlyAtZero) {
+    const std::pair<const char*, bool> cases[] = {{"0", false}, {"1", true}, {"2", true},  {"-1", true},
+                                                  {"", true},   {"x", true}, {"00", false}};
+    for (const auto& [text, on] : cases) {
+        StoreTestFolder folder;
+        folder.write(".INI", std::string("[Show]\r\nAutoRotate=") + text + "\r\n");
+        const TIniFile ini(folder.file(".INI"));
+        EXPECT_EQ(store::ReadSlideshowSettings(ini).AutoRotate(), on) << text;
+        EXPECT_EQ(store::ReadDialogSettings(ini).AutoRotate(), on) << text;
+    }
+}
+
+// The key is written after the four others, into the section it shares with two
+// of them; a file written before it existed keeps its keys in their order.
+TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
+    for (const bool on : {true, false}) {
+        StoreTestFolder folder;
+        folder.write(".INI", "[Show]\r\nBackColor=clRed\r\nSize=1\r\n[Time]\r\nCount=50\r\n");
+        {
+            TIniFile ini(folder.file(".INI"));
+            store::SaveDialogSettings(ini, {30, 2, clBlack, "a", on}, nullptr);
+        }
+        EXPECT_EQ(folder.read(".INI"), std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") +
+                                           (on ? "1" : "0") + "\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
+        EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
+    }
 }
 
 TEST(SettingsWrite, ValuesRoundTripInTheirTextForms) {
@@ -145,7 +175,7 @@ TEST(SettingsWrite, OlderFileKeepsItsLegacyKeysAndGetsGroupNameBesideThem) {
     }
     EXPECT_EQ(folder.read(".INI"), legacy +
                                        "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
-                                       "BackColor=clBlack\r\n");
+                                       "BackColor=clBlack\r\nAutoRotate=1\r\n");
     const TIniFile ini(folder.file(".INI"));
     EXPECT_EQ(store::ReadSlideshowSettings(ini).fileCount, 2);
     EXPECT_EQ(ini.ReadString("File", "File_2", ""), "C:\\b.jpg");
@@ -159,7 +189,8 @@ TEST(SettingsWrite, FailingListSaveStillFlushesTheKeysWrittenBefore) {
         store::SaveDialogSettings(ini, {70, 2, clRed, "x"}, [] { throw EFCreateError("ファイル  を作成できません"); }),
         EFCreateError);
     EXPECT_EQ(folder.read(".INI"),
-              "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\n[File]\r\nGroupName=x\r\n");
+              "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\nAutoRotate=1\r\n[File]\r\n"
+              "GroupName=x\r\n");
 }
 
 TEST(SettingsWrite, UnwritableFolderRaisesWithTheSettingsPathAndSkipsTheList) {

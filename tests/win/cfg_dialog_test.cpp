@@ -40,6 +40,18 @@ TEST(CfgDialog, ShowsItsControlsAtTheirPlaces) {
     EXPECT_FALSE(GetWindowLongW(form->BtnDel.Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & LBS_EXTENDEDSEL);
+    // The orientation check box below the background colour, next after it in Tab order.
+    const TCheckBox& rotate = form->CbAutoRotate;
+    EXPECT_EQ(rotate.Parent(), &form->TabSheet2);
+    EXPECT_EQ(rotate.Left(), ScaleByDpi(8));
+    EXPECT_EQ(rotate.Top(), ScaleByDpi(108));
+    EXPECT_EQ(rotate.Width(), ScaleByDpi(345));
+    EXPECT_EQ(rotate.Height(), ScaleByDpi(17));
+    EXPECT_EQ(rotate.Caption(), "写真の向きを撮影時の向きに合わせる(&R)");
+    EXPECT_EQ(rotate.Hint, "|写真に記録された向きに合わせて画像を回転します。");
+    HWND rotateWindow = form->CbAutoRotate.Handle();
+    EXPECT_EQ(GetWindow(form->PaBgColor.Handle(), GW_HWNDNEXT), rotateWindow);
+    EXPECT_EQ(GetWindowLongW(rotateWindow, GWL_STYLE) & (BS_TYPEMASK | WS_TABSTOP), BS_AUTOCHECKBOX | WS_TABSTOP);
     form->Show();
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
     EXPECT_TRUE(errors.messages.empty());
@@ -58,6 +70,7 @@ TEST(CfgDialog, ANewInstallationGetsTheStandardGroupAndTheDefaults) {
     EXPECT_EQ(form->SizeComboBox.ItemIndex(), 0);
     EXPECT_EQ(form->PaBgColor.Color(), clBlack);
     EXPECT_EQ(form->PaBgColor.Font.Color, clWhite);
+    EXPECT_TRUE(form->CbAutoRotate.Checked());
     EXPECT_EQ(form->PaBase.Caption(), "0 ");
     EXPECT_EQ(form->LbScroll.Caption(), "");
     EXPECT_EQ(form->FScrollPos, form->LbScroll.Width());
@@ -194,8 +207,44 @@ TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.settings(),
-              "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\n[File]\r\nGroupName=旅行\r\n");
+              "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\n[File]\r\n"
+              "GroupName=旅行\r\n");
     EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
+}
+
+// The check box shows the stored value and writes what the user left it at; a
+// file written before the key existed keeps its keys in their order.
+TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
+    const struct {
+        const char* stored;
+        bool checked;
+        bool click;
+        const char* written;
+    } cases[] = {
+        {nullptr, true, false, "1"},
+        {"AutoRotate=0", false, false, "0"},
+        {"AutoRotate=1", true, true, "0"},
+        {"AutoRotate=0", false, true, "1"},
+    };
+    for (const auto& c : cases) {
+        DialogFiles files;
+        files.writeGroup(0, "標準", {});
+        std::vector<std::string> lines{"[Show]", "BackColor=clRed", "Size=1"};
+        if (c.stored) lines.push_back(c.stored);
+        lines.insert(lines.end(), {"[File]", "GroupName=標準", "[Time]", "Count=40"});
+        files.writeSettings(lines);
+        auto form = files.open();
+        form->Show();
+        form->PageControl1.SetActivePageIndex(1);
+        EXPECT_EQ(form->CbAutoRotate.Checked(), c.checked) << c.stored;
+        EXPECT_EQ(SendMessageW(form->CbAutoRotate.Handle(), BM_GETCHECK, 0, 0),
+                  c.checked ? BST_CHECKED : BST_UNCHECKED);
+        if (c.click) SendMessageW(form->CbAutoRotate.Handle(), BM_CLICK, 0, 0);
+        form->BtnOKClick();
+        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
+                                        "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
+            << (c.stored ? c.stored : "no key");
+    }
 }
 
 TEST(CfgDialog, ClosingWritesTheMinimumForATextThatIsNoNumberAndMinusOneForNoSize) {

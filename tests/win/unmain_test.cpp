@@ -57,7 +57,8 @@ struct ApplicationReset {
 
 TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTimer) {
     SlideshowFiles files;
-    files.WriteSettings({"[Time]", "Count=7", "[Show]", "Size=1", "BackColor=clAqua", "[File]", "GroupName=旅行"});
+    files.WriteSettings({"[Time]", "Count=7", "[Show]", "Size=1", "BackColor=clAqua", "AutoRotate=0", "[File]",
+                         "GroupName=旅行"});
     files.WriteGroup("0", {"標準"});
     files.WriteGroup("3", {"旅行", files.picture, files.picture});
     ApplicationReset reset;
@@ -72,6 +73,7 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     EXPECT_EQ(form.Color(), clAqua);
     EXPECT_EQ(form.FShow->FInterval, 700);
     EXPECT_EQ(form.FShow->FSizeMode, 1);
+    EXPECT_FALSE(form.FShow->FAutoRotate);
     EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
     EXPECT_TRUE(form.GrpImage.Visible());

@@ -1,0 +1,194 @@
+// Times "file to the pixels of a 1920 x 1080 screen in size mode 2" for a 6000 x
+// 4000 photo-like JPEG beside the same file carrying an EXIF orientation and a
+// Display P3 profile (which the drawing turns and converts to sRGB). Each draw is
+// a fresh process; the kinds alternate, and the medians are compared.
+//
+// Usage: bench_metadata_bench [folder for the generated pictures] [runs]
+// (internally also: --draw <file>, run in fresh processes).
+#include "vcl/Files.h"
+#include "vcl/Jpeg.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <jpeglib.h>
+#include <lcms2.h>
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Size mode 2: one side equals the screen's, the aspect ratio kept, centred.
+TRect ModeTwoDestination(int width, int height) {
+    const double scale =
+        std::min(static_cast<double>(kScreenWidth) / width, static_cast<double>(kScreenHeight) / height);
+    const int w = static_cast<int>(width * scale), h = static_cast<int>(height * scale);
+    const int left = (kScreenWidth - w) / 2, top = (kScreenHeight - h) / 2;
+    return Rect(left, top, left + w, top + h);
+}
+
+// CPU time of this process: on a machine shared with other work, the figure that
+// the others disturb least.
+double CpuMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+int DrawOne(const std::string& path) {
+    PixelBuffer screen(kScreenWidth, kScreenHeight);
+    const double cpuStart = CpuMilliseconds();
+    const auto start = std::chrono::steady_clock::now();
+    TJPEGImage picture;
+    picture.LoadFromFile(path);
+    picture.Draw(screen, ModeTwoDestination(picture.Width(), picture.Height()),
+                 Rect(0, 0, kScreenWidth, kScreenHeight));
+    std::printf("%.3f %.3f\n", Milliseconds(start), CpuMilliseconds() - cpuStart);
+    return screen.Pixel(kScreenWidth / 2, kScreenHeight / 2) == 0xFFFFFFFF;  // keeps the draw
+}
+
+// A photograph's features: gradients, fine textures, edges, noise; quality 90, 4:2:0.
+std::string PhotoJpeg(int width, int height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &output, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    uint32_t noise = 12345;
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const double grain = static_cast<double>((noise >> 16) & 15) - 7.5;
+            const double texture = 30 * std::sin(x * 0.21 + y * 0.05) * std::cos(y * 0.13);
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            const bool edge = ((x / 97) + (y / 61)) % 3 == 0;
+            auto channel = [](double value) {
+                return static_cast<unsigned char>(std::lround(std::fmin(255, std::fmax(0, value))));
+            };
+            row[3 * x] = channel(60 + 150 * u + texture + grain + (edge ? 40 : 0));
+            row[3 * x + 1] = channel(90 + 100 * v + 0.6 * texture + grain);
+            row[3 * x + 2] = channel(200 - 120 * u * v - texture * 0.4 + grain);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(output), size);
+    jpeg_destroy_compress(&info);
+    std::free(output);
+    return bytes;
+}
+
+std::string Segment(int marker, const std::string& payload) {
+    const size_t length = payload.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
+                       static_cast<char>(length & 0xFF)} +
+           payload;
+}
+
+// EXIF (big-endian) with the orientation tag only.
+std::string Exif(int orientation) {
+    const char tiff[] = {'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+                         0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<char>(orientation),
+                         0,    0,    0, 0,  0, 0};
+    return std::string("Exif\0\0", 6) + std::string(tiff, sizeof tiff);
+}
+
+std::string DisplayP3Chunk() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return std::string("ICC_PROFILE\0\1\1", 14) + bytes;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--draw") return DrawOne(argv[2]);
+    const std::string folder = argc > 1 ? argv[1] : "/tmp/tolvex-metadata-bench";
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    const std::string plainPath = folder + "/plain.jpg";
+    if (!files::fileExists(plainPath)) files::writeAllReplacing(plainPath, PhotoJpeg(6000, 4000));
+    const std::string plain = files::readAll(plainPath);
+    struct Kind {
+        const char* what;
+        std::string path;
+        std::vector<double> inside, whole, cpu;
+    };
+    std::vector<Kind> kinds{{"untagged", plainPath, {}, {}, {}}};
+    const struct {
+        const char* what;
+        int orientation;  // 0: no EXIF
+        bool profile;
+    } tagged[] = {{"orientation 3", 3, false},
+                  {"Display P3", 0, true},
+                  {"orientation 3 + Display P3", 3, true},
+                  {"orientation 6 + Display P3", 6, true}};
+    for (const auto& t : tagged) {
+        const std::string path = folder + "/tagged-" + std::to_string(kinds.size()) + ".jpg";
+        files::writeAllReplacing(path, plain.substr(0, 2) + (t.orientation ? Segment(0xE1, Exif(t.orientation)) : "") +
+                                           (t.profile ? Segment(0xE2, DisplayP3Chunk()) : "") + plain.substr(2));
+        kinds.push_back({t.what, path, {}, {}, {}});
+    }
+    for (int run = 0; run < runs; ++run) {
+        for (Kind& kind : kinds) {
+            const auto start = std::chrono::steady_clock::now();
+            FILE* child = popen(("'" + std::string(argv[0]) + "' --draw '" + kind.path + "'").c_str(), "r");
+            double inside = 0, cpu = 0;
+            if (!child || std::fscanf(child, "%lf %lf", &inside, &cpu) != 2) return 1;
+            pclose(child);
+            kind.whole.push_back(Milliseconds(start));
+            kind.inside.push_back(inside);
+            kind.cpu.push_back(cpu);
+        }
+    }
+    std::printf("6000 x 4000 JPEG to 1920 x 1080 in size mode 2, %d alternating runs, medians:\n", runs);
+    for (const Kind& kind : kinds) {
+        auto change = [&](double value, double base) { return 100 * (value / base - 1); };
+        std::printf(
+            "  %-28s whole process %7.1f ms (%+5.1f%%), load + draw %7.1f ms (%+5.1f%%), its CPU %7.1f ms (%+5.1f%%)\n",
+            kind.what, Median(kind.whole), change(Median(kind.whole), Median(kinds[0].whole)), Median(kind.inside),
+            change(Median(kind.inside), Median(kinds[0].inside)), Median(kind.cpu),
+            change(Median(kind.cpu), Median(kinds[0].cpu)));
+    }
+    return 0;
+}

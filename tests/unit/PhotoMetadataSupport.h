@@ -1,0 +1,138 @@
+// Helpers for tests of what photos carry besides their pixels: EXIF segments with
+// an orientation, ICC profiles made with Little CMS, and JPEGs holding both.
+#pragma once
+
+#include "vcl/Graphics.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <jpeglib.h>
+#include <lcms2.h>
+
+namespace photo_metadata {
+
+// A TIFF structure's integers in the chosen byte order.
+struct TiffWriter {
+    bool bigEndian;
+    std::string bytes;
+    void Short(uint32_t value) {
+        const char b[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8 & 0xFF)};
+        bytes += bigEndian ? std::string{b[1], b[0]} : std::string{b[0], b[1]};
+    }
+    void Long(uint32_t value) {
+        if (bigEndian) {
+            Short(value >> 16);
+            Short(value & 0xFFFF);
+        } else {
+            Short(value & 0xFFFF);
+            Short(value >> 16);
+        }
+    }
+};
+
+// The payload of an APP1 "Exif" segment whose IFD0 holds an image width tag and then
+// the orientation tag (type SHORT, count 1), as cameras write them.
+inline std::string ExifSegment(int orientation, bool bigEndian = false) {
+    TiffWriter tiff{bigEndian, bigEndian ? "MM" : "II"};
+    tiff.Short(42);
+    tiff.Long(8);  // IFD0 right after the header
+    tiff.Short(2);
+    tiff.Short(0x0100);  // ImageWidth, LONG
+    tiff.Short(4);
+    tiff.Long(1);
+    tiff.Long(4000);
+    tiff.Short(0x0112);  // Orientation, SHORT
+    tiff.Short(3);
+    tiff.Long(1);
+    tiff.Short(static_cast<uint32_t>(orientation));
+    tiff.Short(0);
+    tiff.Long(0);  // no next IFD
+    return std::string("Exif\0\0", 6) + tiff.bytes;
+}
+
+// The APP2 payloads carrying a profile in `pieces` chunks of about equal size.
+inline std::vector<std::string> IccChunks(const std::string& profile, int pieces) {
+    std::vector<std::string> chunks;
+    const size_t size = (profile.size() + static_cast<size_t>(pieces) - 1) / static_cast<size_t>(pieces);
+    for (int i = 0; i < pieces; ++i) {
+        chunks.push_back(std::string("ICC_PROFILE\0", 12) + static_cast<char>(i + 1) + static_cast<char>(pieces) +
+                         profile.substr(std::min(profile.size(), size * static_cast<size_t>(i)), size));
+    }
+    return chunks;
+}
+
+inline std::string SaveProfile(cmsHPROFILE profile) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::string bytes(size, '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// Display P3: the P3 primaries, D65 white and the sRGB tone curve.
+inline cmsHPROFILE DisplayP3() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// A JPEG of the pixels at quality 100 without chroma subsampling, with the given
+// segments (marker code, payload) after its JFIF header.
+inline std::string EncodeJpeg(const PixelBuffer& pixels, const std::vector<std::pair<int, std::string>>& segments) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* output = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &output, &size);
+    info.image_width = static_cast<JDIMENSION>(pixels.Width());
+    info.image_height = static_cast<JDIMENSION>(pixels.Height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.comp_info[0].h_samp_factor = 1;
+    info.comp_info[0].v_samp_factor = 1;
+    jpeg_start_compress(&info, TRUE);
+    for (const auto& [marker, payload] : segments) {
+        jpeg_write_marker(&info, marker, reinterpret_cast<const JOCTET*>(payload.data()),
+                          static_cast<unsigned>(payload.size()));
+    }
+    std::vector<unsigned char> row(static_cast<size_t>(pixels.Width()) * 3);
+    while (info.next_scanline < info.image_height) {
+        const uint32_t* source = pixels.Row(static_cast<int>(info.next_scanline));
+        for (int x = 0; x < pixels.Width(); ++x) {
+            row[3 * x] = static_cast<unsigned char>(source[x] >> 16);
+            row[3 * x + 1] = static_cast<unsigned char>(source[x] >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(source[x]);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<char*>(output), size);
+    jpeg_destroy_compress(&info);
+    std::free(output);
+    return bytes;
+}
+
+// The segments of a profile split into chunks.
+inline std::vector<std::pair<int, std::string>> ProfileSegments(const std::string& profile, int pieces) {
+    std::vector<std::pair<int, std::string>> segments;
+    for (std::string& chunk : IccChunks(profile, pieces)) segments.emplace_back(JPEG_APP0 + 2, std::move(chunk));
+    return segments;
+}
+
+}  // namespace photo_metadata
