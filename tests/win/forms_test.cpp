@@ -56,6 +56,8 @@ TEST(Timer, ADefaultTimerIsEnabledAndTicksEverySecond) {
     EXPECT_EQ(timer.Interval(), 1000);
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
+    TTimer witness;  // wakes the loop, so that the deadline ends the wait if need be
+    witness.SetInterval(100);
     EXPECT_TRUE(waitFor([&] { return ticks >= 2; }));
 }
 
