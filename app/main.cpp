@@ -58,7 +58,9 @@ void runSettings() {
 void runPreview(const std::vector<std::wstring>& arguments) {
     const std::string handleText = arguments.size() > 1 ? codepage::narrow(arguments[1]) : "";
     PreviewWnd = reinterpret_cast<HWND>(static_cast<intptr_t>(StrToInt(handleText)));
-    GetWindowRect(PreviewWnd, &PreviewRect);
+    // A number that names no window ends the run here, before any window is made.
+    if (!IsWindow(PreviewWnd) || !GetWindowRect(PreviewWnd, &PreviewRect))
+        throw Exception(Format("'%s' はウィンドウのハンドルではありません", {handleText}));
     TFmMain* form = Application.CreateForm<TFmMain>();
     form->SetLeft(0);
     form->SetTop(0);

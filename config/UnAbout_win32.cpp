@@ -159,7 +159,7 @@ TAboutBox::TAboutBox(const std::string& resourceFile) : resources_(resourceFile)
     };
 }
 
-TAboutBox::~TAboutBox() { destroyForm(); }
+TAboutBox::~TAboutBox() = default;
 
 // Every control with its place (at 96 DPI), design text and font, in Tab order.
 void TAboutBox::layOut() {
@@ -266,7 +266,8 @@ void TAboutBox::LbUrlClick(TLabel& sender) {
 }
 
 void ShowAboutBox() {
-    TAboutBox box;
+    FormPtr<TAboutBox> owner = MakeForm<TAboutBox>();
+    TAboutBox& box = *owner;
     box.DoCreate();
     CenterOnMainForm(box);
     box.ShowModal();

@@ -20,18 +20,18 @@ namespace {
 
 const char* const kDefaultPrompt = "表示する画像ファイルをドラッグ＆ドロップして下さい。";
 
-// Runs the action when the scope is left, also by an error.
-template <typename Action>
-class Finally {
-public:
-    explicit Finally(Action action) : action_(std::move(action)) {}
-    ~Finally() { action_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    Action action_;
-};
+// Runs the body, then the closing step, also when the body raised (whose error then
+// goes on). Not a destructor: the closing step fills controls and may raise itself.
+template <typename Body, typename Closing>
+void RunThenClose(Body body, Closing closing) {
+    try {
+        body();
+    } catch (...) {
+        closing();
+        throw;
+    }
+    closing();
+}
 
 void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
     control.SetParent(&parent);
@@ -67,7 +67,6 @@ TFmCfg::TFmCfg(std::string basePath) : basePath_(std::move(basePath)) {
 }
 
 TFmCfg::~TFmCfg() {
-    destroyForm();
     if (FmCfg == this) FmCfg = nullptr;
 }
 
@@ -220,28 +219,32 @@ void TFmCfg::FormCreate() {
         TStringList names, pictures;
         int selected = -1;
         bool resolving = false, resolved = false;
-        Finally closing([&] {
-            if (resolving) {
-                GrpCBox.SetItems(names);
-                GrpCBox.SetItemIndex(selected);
-                BmpListBox.SetItems(pictures);
-            }
-            SetCountCaption();
-            FShownGroup = GrpCBox.ItemIndex();
-            // A group selected but not loaded: the list box belongs to no group.
-            if (resolving && !resolved && selected >= 0) FShownGroup = -1;
-        });
-        SpinTime.SetValue(store::Read(ini, store::keys::TimeCount));
-        SizeComboBox.SetItemIndex(store::Read(ini, store::keys::SizeMode));
-        const TColor color = StringToColor(store::Read(ini, store::keys::BackColor));
-        PaBgColor.SetColor(color);
-        PaBgColor.Font.Color = ContrastColor(color);
-        const std::string groupName = store::Read(ini, store::keys::GroupName);
-        const int32_t legacyCount = store::Read(ini, store::keys::LegacyCount);
-        CbAutoRotate.SetChecked(store::Read(ini, store::keys::AutoRotate) != 0);
-        resolving = true;
-        store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures, selected);
-        resolved = true;
+        RunThenClose(
+            [&] {
+                SpinTime.SetValue(store::Read(ini, store::keys::TimeCount));
+                SizeComboBox.SetItemIndex(store::Read(ini, store::keys::SizeMode));
+                const TColor color = StringToColor(store::Read(ini, store::keys::BackColor));
+                PaBgColor.SetColor(color);
+                PaBgColor.Font.Color = ContrastColor(color);
+                const std::string groupName = store::Read(ini, store::keys::GroupName);
+                const int32_t legacyCount = store::Read(ini, store::keys::LegacyCount);
+                CbAutoRotate.SetChecked(store::Read(ini, store::keys::AutoRotate) != 0);
+                resolving = true;
+                store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
+                                           selected);
+                resolved = true;
+            },
+            [&] {
+                if (resolving) {
+                    GrpCBox.SetItems(names);
+                    GrpCBox.SetItemIndex(selected);
+                    BmpListBox.SetItems(pictures);
+                }
+                SetCountCaption();
+                FShownGroup = GrpCBox.ItemIndex();
+                // A group selected but not loaded: the list box belongs to no group.
+                if (resolving && !resolved && selected >= 0) FShownGroup = -1;
+            });
     }
     LbScroll.AutoSize = false;
     LbScroll.SetCaption("");
@@ -315,8 +318,7 @@ void TFmCfg::GrpCBoxChange() {
 
 void TFmCfg::ReadGroups() {
     TStringList names;
-    Finally fill([&] { GrpCBox.SetItems(names); });
-    store::ReadGroups(basePath_, names, *FGroupMap);
+    RunThenClose([&] { store::ReadGroups(basePath_, names, *FGroupMap); }, [&] { GrpCBox.SetItems(names); });
 }
 
 void TFmCfg::LoadPictureList(const std::string& name) {

@@ -72,7 +72,7 @@ TFmGrp::TFmGrp()
     OnCreate = [this] { FormCreate(); };
 }
 
-TFmGrp::~TFmGrp() { destroyForm(); }
+TFmGrp::~TFmGrp() = default;
 
 // Every control with its place (at 96 DPI), caption, hint and events. Only the list
 // box takes the focus; the speed buttons answer the mouse and their Alt keys.
@@ -159,7 +159,8 @@ void TFmGrp::CopyNamesBack() {
 }
 
 void ShowGroupDialog() {
-    TFmGrp dialog;
+    FormPtr<TFmGrp> owner = MakeForm<TFmGrp>();
+    TFmGrp& dialog = *owner;
     dialog.DoCreate();
     dialog.FOldIndex = FmCfg->GrpCBox.ItemIndex();
     struct RestoreSelection {

@@ -49,7 +49,7 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     AddGraphicChild(std::move(image));
 }
 
-TFmMain::~TFmMain() { destroyForm(); }
+TFmMain::~TFmMain() = default;
 
 void TFmMain::FormCreate() {
     Application.OnActivate = [this] { AppActivate(); };

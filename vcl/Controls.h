@@ -107,7 +107,7 @@ protected:
     std::vector<TWinControl*> children_;
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     void createHandle();
     void updateBoundsFromWindow();
 
@@ -120,6 +120,7 @@ private:
     TColor color_ = clBtnFace;
     mutable HBRUSH backgroundBrush_ = nullptr;
     mutable TColor brushColor_ = 0;
+    bool paintFailing_ = false;  // the last paint raised an error, which was reported
 };
 
 // The colour value of a TColor, system colours resolved.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -236,16 +237,31 @@ void TWinControl::WndProc(TMessage& message) {
     DefaultHandler(message);
 }
 
-LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
     if (msg == WM_NCCREATE) {
         auto* created = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        // Not registered, not made: CreateWindowEx fails and createHandle says so.
+        if (CatchAll([&] { controlsByWindow()[window] = created; })) return FALSE;
         created->handle_ = window;
-        controlsByWindow()[window] = created;
     }
     TWinControl* control = FromHandle(window);
     if (!control) return DefWindowProcW(window, msg, wParam, lParam);
     TMessage message{msg, wParam, lParam, 0};
-    if (!RunEvent([&] { control->WndProc(message); })) message.Result = 0;
+    std::exception_ptr error = CatchAll([&] { control->WndProc(message); });
+    if (error) {
+        // WM_NCCREATE answers FALSE, WM_CREATE -1: the window is not made.
+        message.Result = msg == WM_CREATE ? -1 : 0;
+        if (msg == WM_PAINT) {
+            // A region whose paint failed is valid all the same, or the paint would
+            // come back at once; and while the paints keep failing (each box closed
+            // uncovers the window again) the error is reported once.
+            ValidateRect(window, nullptr);
+            if (std::exchange(control->paintFailing_, true)) error = nullptr;
+        }
+        ReportLater(std::move(error));
+    } else if (msg == WM_PAINT) {
+        control->paintFailing_ = false;
+    }
     if (msg == WM_NCDESTROY) {
         controlsByWindow().erase(window);
         if (control->systemProcedure_)

@@ -55,7 +55,9 @@ GdiObject createBoxFont() {
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     wcscpy(font.lfFaceName, L"ＭＳ Ｐゴシック");
-    return GdiObject(CreateFontIndirectW(&font));
+    GdiObject created(CreateFontIndirectW(&font));
+    if (!created.get()) throw Exception("フォント ＭＳ Ｐゴシック を作成できません");
+    return created;
 }
 
 // Measures text in a font on a screen device context, released on every path.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
@@ -28,6 +29,21 @@ struct TGraphicChild {
     std::function<void(PixelBuffer& target, const TRect& clip)> Paint;  // client coordinates
     TMouseMoveEvent OnMouseMove;
 };
+
+// A form dies in two steps: BeforeDestruction runs OnDestroy and destroys the window
+// while the whole derived form still exists, then the form is deleted. FormPtr, the
+// owner of every form, does both; MakeForm creates one.
+class TForm;
+struct FormDeleter {
+    void operator()(TForm* form) const noexcept;
+};
+template <typename Form>
+using FormPtr = std::unique_ptr<Form, FormDeleter>;
+
+template <typename Form, typename... Arguments>
+FormPtr<Form> MakeForm(Arguments&&... arguments) {
+    return FormPtr<Form>(new Form(std::forward<Arguments>(arguments)...));
+}
 
 class TForm : public TWinControl {
 public:
@@ -51,6 +67,9 @@ public:
 
     // Runs OnCreate: called once by the application after construction.
     void DoCreate();
+    // Runs OnDestroy (when OnCreate ran) and destroys the window, once; FormDeleter
+    // calls it before the derived form's members go.
+    void BeforeDestruction() noexcept;
     // Asks to close: OnCloseQuery, then OnClose; the main form's close ends the loop.
     void Close();
     void Show();
@@ -70,9 +89,6 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void WndProc(TMessage& message) override;
     void CreateWnd() override;
-    // Runs OnDestroy and destroys the window, once. A derived form whose OnDestroy
-    // uses its own members calls it from its destructor, while they still exist.
-    void destroyForm();
 
 private:
     void applyStyle();
@@ -102,7 +118,7 @@ public:
     // Creates a form; the first one created is the main form.
     template <typename Form, typename... Arguments>
     Form* CreateForm(Arguments&&... arguments) {
-        auto form = std::make_unique<Form>(std::forward<Arguments>(arguments)...);
+        FormPtr<Form> form = MakeForm<Form>(std::forward<Arguments>(arguments)...);
         Form* created = form.get();
         forms_.push_back(std::move(form));
         if (!MainForm) MainForm = created;
@@ -143,7 +159,7 @@ private:
     HWND handle_ = nullptr;
     std::string title_;
     bool terminated_ = false;
-    std::vector<std::unique_ptr<TForm>> forms_;
+    std::vector<FormPtr<TForm>> forms_;
 };
 
 extern TApplication Application;
@@ -164,6 +180,10 @@ private:
 };
 
 extern TScreen Screen;
+
+// Calls visit for each top-level window of this thread; an error it raises ends the
+// enumeration and is raised again here, on our side of Win32.
+void ForEachThreadWindow(const std::function<void(HWND)>& visit);
 
 // A plain message box with an OK button and no icon, captioned with the title.
 void ShowMessage(const std::string& text);

@@ -17,11 +17,17 @@ namespace {
 
 const wchar_t* const applicationClassName = L"TolvexApplication";
 
-LRESULT CALLBACK applicationWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_ACTIVATEAPP && wParam) Application.Activate();
-    if (msg == WM_TIMER) {
-        TTimer::Dispatch(wParam);
-        return 0;
+// Posted to the application window when an error waits to be reported.
+constexpr UINT reportErrorsMessage = WM_APP + 1;
+
+LRESULT CALLBACK applicationWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {
+    switch (msg) {
+    case reportErrorsMessage: ReportPendingErrors(); return 0;
+    case WM_TIMER: ReportLater(CatchAll([&] { TTimer::Dispatch(wParam); })); return 0;
+    case WM_ACTIVATEAPP:
+        if (wParam) ReportLater(CatchAll([] { Application.Activate(); }));
+        break;
+    default: break;
     }
     return DefWindowProcW(window, msg, wParam, lParam);
 }
@@ -49,13 +55,21 @@ HWND messageBoxOwner() {
 
 TForm::TForm() { SetVisible(false); }
 
-TForm::~TForm() { destroyForm(); }
+// Only the window goes here: OnDestroy has run in BeforeDestruction, while the
+// derived form still existed. A form deleted without it (not through FormPtr) loses
+// its OnDestroy rather than running it on a half-destroyed object.
+TForm::~TForm() { DestroyHandle(); }
 
-void TForm::destroyForm() {
+void TForm::BeforeDestruction() noexcept {
     if (destroyed_) return;
     destroyed_ = true;
     if (created_ && OnDestroy) RunEvent(OnDestroy);
     DestroyHandle();
+}
+
+void FormDeleter::operator()(TForm* form) const noexcept {
+    form->BeforeDestruction();
+    delete form;
 }
 
 void TForm::DoCreate() {
@@ -153,19 +167,67 @@ void TForm::Close() {
         SetVisible(false);
 }
 
-TModalResult TForm::ShowModal() {
-    std::vector<HWND> disabled;
+namespace {
+
+// The thread's visible and enabled windows, disabled for the life of the object and
+// enabled again however the modal loop ends; the first one is activated then.
+class DisabledOwners {
+public:
+    DisabledOwners() {
+        ForEachThreadWindow([this](HWND window) {
+            if (IsWindowVisible(window) && IsWindowEnabled(window)) windows_.push_back(window);
+        });
+        for (HWND window : windows_) EnableWindow(window, FALSE);
+    }
+    ~DisabledOwners() {
+        for (HWND window : windows_) EnableWindow(window, TRUE);
+        if (!windows_.empty()) SetActiveWindow(windows_.front());
+    }
+    DisabledOwners(const DisabledOwners&) = delete;
+    DisabledOwners& operator=(const DisabledOwners&) = delete;
+
+private:
+    std::vector<HWND> windows_;
+};
+
+// A form's modal state, left on every path: hidden and no longer modal, before its
+// owners are enabled and activated again.
+class ModalState {
+public:
+    ModalState(TForm& form, bool& modal) : form_(form), modal_(modal) { modal_ = true; }
+    ~ModalState() {
+        form_.SetVisible(false);
+        modal_ = false;
+    }
+    ModalState(const ModalState&) = delete;
+    ModalState& operator=(const ModalState&) = delete;
+
+private:
+    TForm& form_;
+    bool& modal_;
+};
+
+}  // namespace
+
+void ForEachThreadWindow(const std::function<void(HWND)>& visit) {
+    struct Enumeration {
+        const std::function<void(HWND)>& visit;
+        std::exception_ptr error;
+    } enumeration{visit, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
-        [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window) && IsWindowEnabled(window)) {
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            }
-            return TRUE;
+        [](HWND window, LPARAM data) noexcept -> BOOL {
+            auto& state = *reinterpret_cast<Enumeration*>(data);
+            state.error = CatchAll([&] { state.visit(window); });
+            return state.error ? FALSE : TRUE;
         },
-        reinterpret_cast<LPARAM>(&disabled));
-    for (HWND window : disabled) EnableWindow(window, FALSE);
-    modal_ = true;
+        reinterpret_cast<LPARAM>(&enumeration));
+    if (enumeration.error) std::rethrow_exception(enumeration.error);
+}
+
+TModalResult TForm::ShowModal() {
+    DisabledOwners owners;
+    ModalState modal(*this, modal_);
     ModalResult = mrNone;
     Show();
     Application.RunLoopUntil([this] {
@@ -176,10 +238,6 @@ TModalResult TForm::ShowModal() {
         return canClose;
     });
     if (ModalResult == mrNone) ModalResult = mrCancel;  // the application ended
-    for (HWND window : disabled) EnableWindow(window, TRUE);
-    SetVisible(false);
-    modal_ = false;
-    if (!disabled.empty()) SetActiveWindow(disabled.front());
     return ModalResult;
 }
 
@@ -287,16 +345,24 @@ void TForm::WndProc(TMessage& message) {
 
 HWND TApplication::Handle() {
     if (handle_) return handle_;
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = applicationWindowProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
-    windowClass.lpszClassName = applicationClassName;
-    RegisterClassExW(&windowClass);
-    handle_ = CreateWindowExW(0, applicationClassName, codepage::widen(Title()).c_str(),
-                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                              nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = applicationWindowProcedure;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
+        windowClass.lpszClassName = applicationClassName;
+        if (!RegisterClassExW(&windowClass)) throw Exception("ウィンドウクラスを登録できません");
+        registered = true;
+    }
+    HWND window = CreateWindowExW(0, applicationClassName, codepage::widen(Title()).c_str(),
+                                  WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) throw Exception(Format("ウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
+    handle_ = window;
+    // Errors caught in callbacks are reported from the loop, woken by this message.
+    SetReportWaker([window] { PostMessageW(window, reportErrorsMessage, 0, 0); });
     return handle_;
 }
 
@@ -379,6 +445,7 @@ void TApplication::RunLoopUntil(const std::function<bool()>& done) {
 void TApplication::Run() {
     if (MainForm && !terminated_) MainForm->Show();
     RunLoopUntil([] { return false; });
+    ReportPendingErrors();  // those of the last messages, which the loop left queued
 }
 
 void TApplication::ProcessMessages() {
@@ -394,6 +461,7 @@ void TApplication::ProcessMessages() {
 void TApplication::DestroyForms() {
     while (!forms_.empty()) forms_.pop_back();
     MainForm = nullptr;
+    ReportPendingErrors();
 }
 
 // ---- TScreen ----

@@ -4,6 +4,7 @@
 #include "vcl/Events.h"
 #include "vcl/Forms.h"
 #include "vcl/HintText.h"
+#include "vcl/SysUtils.h"
 
 #include <commctrl.h>
 
@@ -61,21 +62,26 @@ TWinControl* hintControlAt(POINT point) {
     return nullptr;
 }
 
-HWND tooltipWindow() {
-    HintState& hints = state();
-    if (hints.tooltipWindow) return hints.tooltipWindow;
-    hints.tooltipWindow =
+// Made when the service starts, so that a failure shows there, once.
+HWND createTooltipWindow() {
+    HWND window =
         CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
                         Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window) throw Exception(Format("ヒントのウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
     tool.hwnd = Application.Handle();
     tool.uId = 1;
     tool.lpszText = const_cast<wchar_t*>(L"");
-    SendMessageW(hints.tooltipWindow, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-    return hints.tooltipWindow;
+    if (!SendMessageW(window, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
+        DestroyWindow(window);
+        throw Exception("ヒントのウィンドウを作成できません");
+    }
+    return window;
 }
+
+HWND tooltipWindow() { return state().tooltipWindow; }
 
 void showTooltip(const std::string& text, POINT at) {
     HWND window = tooltipWindow();
@@ -101,18 +107,20 @@ void hideTooltip() {
     SendMessageW(tooltipWindow(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 
-void CALLBACK hintTimer(HWND, UINT, UINT_PTR, DWORD) { UpdateHint(); }
+void CALLBACK hintTimer(HWND, UINT, UINT_PTR, DWORD) noexcept { ReportLater(CatchAll(UpdateHint)); }
 
 }  // namespace
 
 void StartHintService() {
     HintState& hints = state();
     if (hints.started) return;
-    hints.started = true;
-    Application.IdleHandlers.push_back(UpdateHint);
+    if (!hints.tooltipWindow) hints.tooltipWindow = createTooltipWindow();
     // System dialogs and message boxes run loops of their own; a thread timer's
     // callback runs in whichever loop dispatches it.
-    SetTimer(nullptr, 0, hintTimerMilliseconds, hintTimer);
+    if (!SetTimer(nullptr, 0, hintTimerMilliseconds, hintTimer))
+        throw Exception(Format("タイマーを作成できません (%d)", {IntToStr(GetLastError())}));
+    hints.started = true;
+    Application.IdleHandlers.push_back(UpdateHint);
 }
 
 void UpdateHint() {

@@ -57,6 +57,7 @@ HFONT TFont::Handle() const {
         font = CreateFontW(-ScaleByDpi(Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, static_cast<DWORD>(Charset),
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                            codepage::widen(Name).c_str());
+        if (!font) throw Exception(Format("フォント %s を作成できません", {Name}));
     }
     return font;
 }

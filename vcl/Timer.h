@@ -6,6 +6,7 @@
 
 class TTimer : public IntervalTimer {
 public:
+    // Enabled, 1000 ms: a timer ticks from its creation until disabled.
     TTimer();
     ~TTimer() override;
     TTimer(const TTimer&) = delete;

@@ -2,6 +2,7 @@
 
 #include "vcl/Events.h"
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 #include <map>
 
@@ -19,7 +20,16 @@ UINT_PTR nextTimerId() {
 
 }  // namespace
 
-TTimer::TTimer() : id_(nextTimerId()) { timers()[id_] = this; }
+// Enabled with 1000 ms, as documented: armed at once, on the application window.
+TTimer::TTimer() : id_(nextTimerId()) {
+    timers()[id_] = this;
+    try {
+        update();
+    } catch (...) {
+        timers().erase(id_);
+        throw;
+    }
+}
 
 TTimer::~TTimer() {
     if (running_) KillTimer(Application.Handle(), id_);
@@ -41,7 +51,11 @@ void TTimer::SetInterval(int milliseconds) {
 void TTimer::update() {
     HWND window = Application.Handle();
     if (running_) KillTimer(window, id_);
-    running_ = enabled_ && interval_ > 0 && SetTimer(window, id_, static_cast<UINT>(interval_), nullptr) != 0;
+    running_ = false;
+    if (!enabled_ || interval_ <= 0) return;
+    if (!SetTimer(window, id_, static_cast<UINT>(interval_), nullptr))
+        throw Exception(Format("タイマーを作成できません (%d)", {IntToStr(GetLastError())}));
+    running_ = true;
 }
 
 void TTimer::Dispatch(UINT_PTR id) {

@@ -249,6 +249,26 @@ TEST(StartupError, APreviewHandleThatIsNoNumberEndsWithTheErrorBoxAndCode1) {
     }
 }
 
+TEST(StartupError, APreviewHandleNamingNoWindowEndsWithTheErrorBoxAndCode1) {
+    // A handle that named a window a moment ago, and one that never did.
+    HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    const std::wstring goneText = std::to_wstring(reinterpret_cast<uintptr_t>(gone));
+    for (const std::wstring& handle : {goneText, std::wstring(L"1")}) {
+        SCOPED_TRACE(codepage::narrow(handle));
+        ScreenSaverFolder folder;
+        ScreenSaverProcess process(folder.Executable(), L"/p " + handle);
+        HWND box = waitForMessageBox(process, L"アプリケーション エラー");
+        ASSERT_NE(box, nullptr);
+        const std::wstring expected = L"'" + handle + L"' はウィンドウのハンドルではありません";
+        EXPECT_NE(messageBoxText(box).find(expected), std::wstring::npos) << codepage::narrow(messageBoxText(box));
+        EXPECT_EQ(process.FindClass(L"TolvexWindow"), nullptr);
+        pressOk(box);
+        EXPECT_EQ(process.ExitCode(), 1);
+    }
+}
+
 TEST(FirstStart, WritesSlot0sGroupFileAndShowsTheBackground) {
     ScreenSaverFolder folder;
     ScreenSaverProcess process(folder.Executable(), L"");

@@ -78,8 +78,8 @@ public:
     std::string settings() const { return codepage::fromAnsi(readBytes(settingsPath())); }
 
     // Creates the dialog as the application would and runs its creation.
-    std::unique_ptr<TFmCfg> open() const {
-        auto form = std::make_unique<TFmCfg>(base());
+    FormPtr<TFmCfg> open() const {
+        auto form = MakeForm<TFmCfg>(base());
         form->DoCreate();
         return form;
     }

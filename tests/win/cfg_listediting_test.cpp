@@ -38,7 +38,7 @@ protected:
     }
 
     DialogFiles files;
-    std::unique_ptr<TFmCfg> form;
+    FormPtr<TFmCfg> form;
     CapturedErrors errors;
 };
 

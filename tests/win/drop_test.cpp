@@ -147,7 +147,7 @@ protected:
     static constexpr const char* kEarlier = "Z:\\earlier\\entry.jpg";
     DialogFiles files;
     std::string base;  // the temp folder as the file system stores its name
-    std::unique_ptr<TFmCfg> form;
+    FormPtr<TFmCfg> form;
     CapturedErrors errors;
     bool released = false;
 };

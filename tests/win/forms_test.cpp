@@ -50,6 +50,17 @@ TEST(Timer, TicksInTheLoopAndStopsAtIntervalZero) {
     EXPECT_EQ(ticks, stoppedAt);
 }
 
+TEST(Timer, ADefaultTimerIsEnabledAndTicksEverySecond) {
+    TTimer timer;
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1000);
+    int ticks = 0;
+    timer.OnTimer = [&] { ++ticks; };
+    TTimer witness;  // wakes the loop, so that the deadline ends the wait if need be
+    witness.SetInterval(100);
+    EXPECT_TRUE(waitFor([&] { return ticks >= 2; }));
+}
+
 TEST(Timer, ADisabledTimerDoesNotTick) {
     TTimer timer;
     timer.SetEnabled(false);

@@ -116,7 +116,7 @@ protected:
     }
 
     std::unique_ptr<cfgtest::DialogFiles> files_;
-    std::unique_ptr<TFmCfg> cfg;  // destroyed before its files
+    FormPtr<TFmCfg> cfg;  // destroyed before its files
 };
 
 TEST_F(GroupDialog, OpensWithTheSelectorsNamesNothingSelectedAsDesigned) {

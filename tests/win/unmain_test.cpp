@@ -62,7 +62,8 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     files.WriteGroup("0", {"標準"});
     files.WriteGroup("3", {"旅行", files.picture, files.picture});
     ApplicationReset reset;
-    TFmMain form(files.BasePath());
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
     EXPECT_EQ(FmMain, &form);
     form.DoCreate();
 
@@ -92,7 +93,8 @@ TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
     files.WriteSettings({"[Time]", "Count=7", "[Show]", "BackColor=red"});
     CapturedErrors errors;
     ApplicationReset reset;
-    TFmMain form(files.BasePath());
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
     form.DoCreate();
 
     ASSERT_EQ(errors.messages, std::vector<std::string>{"'red' は整数ではありません"});
@@ -105,7 +107,7 @@ TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
 TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
     SlideshowFiles files;
     ApplicationReset reset;
-    auto owner = std::make_unique<TFmMain>(files.BasePath());
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
     TFmMain& form = *owner;
     form.DoCreate();
     form.Show();
@@ -137,7 +139,8 @@ TEST(SlideshowWindow, ThePreviewIsAChildOfTheHostCoveringItsClientArea) {
     PreviewWnd = host;
     ApplicationReset reset;
     {
-        TFmMain form(files.BasePath());
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
         form.DoCreate();
         form.Show();
         HWND window = form.Handle();
