@@ -122,7 +122,7 @@ prepare_group() {
     count=$(printf '%s' "$listing" | tr -d '\r' | write_group "$group.new")
     if [ "$count" = 0 ]; then
       rm -f "$group.new"
-      say "PICTURES: no picture files (.bmp, .jpg, .jpeg) in $TOLVEX_RUN_PICTURES"
+      say "PICTURES: no picture files that the settings dialog takes in $TOLVEX_RUN_PICTURES"
       exit 1
     fi
     mv "$group.new" "$group"
