@@ -74,6 +74,6 @@ fi
 if [ -z "$(find "$windows" -maxdepth 1 -iname 'tolvex?.grd' -print -quit)" ]; then write_demo_group; fi
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec env BUILD_DIR="$build" "$top/scripts/wine-bench.sh" wine "$scr" "$@"
+  exec env BUILD_DIR="$build" TOLVEX_BENCH_DISPLAY=user "$top/scripts/wine-bench.sh" wine "$scr" "$@"
 fi
 exec env BUILD_DIR="$build" TOLVEX_RUN_INSIDE=1 "$top/scripts/wine-bench.sh" "$0" "$@"

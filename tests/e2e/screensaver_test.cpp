@@ -25,6 +25,20 @@ HWND waitForSlideshow(const ScreenSaverProcess& process) {
     return window;
 }
 
+// The shown slideshow window once it is the foreground window and holds the
+// keyboard focus: only then do keys and mouse movements reach it.
+HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
+    HWND window = waitForSlideshow(process);
+    if (!window) return nullptr;
+    const bool focused = waitFor([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetForegroundWindow() == window &&
+               GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
+    });
+    return focused ? window : nullptr;
+}
+
 // A message box of the process with this caption, once it is there.
 HWND waitForMessageBox(const ScreenSaverProcess& process, const std::wstring& caption) {
     HWND box = nullptr;
@@ -67,7 +81,7 @@ TEST(FullScreen, ShowsTheChosenGroupInListOrderOnTheBackgroundColour) {
     folder.WriteGroup(1, "旅行", {blue, yellow});
 
     ScreenSaverProcess process(folder.Executable(), L"/s");
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
     ASSERT_TRUE(waitFor([] { return similar(centrePixel(), kBlue); }));
 
     // 480 x 640 in 1024 x 768 keeping the aspect ratio: 576 x 768 at Left 224.
@@ -109,7 +123,7 @@ TEST(FullScreen, AMouseMovementClosesItButTheFirstPositionOnlyRecords) {
     writeAlternatingSlides(folder);
     SetCursorPos(100, 100);
     ScreenSaverProcess process(folder.Executable(), L"/s");
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
 
     // The same position again, and a click without movement: the window stays.
     moveMouseTo(100, 100);
@@ -131,7 +145,7 @@ TEST(FullScreen, AKeyPressClosesItAndTheApplicationWindowIsAToolWindow) {
     ScreenSaverFolder folder;
     writeAlternatingSlides(folder);
     ScreenSaverProcess process(folder.Executable(), L"-S");
-    HWND window = waitForSlideshow(process);
+    HWND window = waitForFocusedSlideshow(process);
     ASSERT_NE(window, nullptr);
     HWND application = process.FindClass(L"TolvexApplication");
     ASSERT_NE(application, nullptr);
@@ -145,31 +159,6 @@ TEST(FullScreen, AKeyPressClosesItAndTheApplicationWindowIsAToolWindow) {
     pressKey(VK_SHIFT);
     EXPECT_EQ(process.ExitCode(), 0);
 }
-
-// A plain window of the test standing in for the display settings' preview area.
-class HostWindow {
-public:
-    HostWindow(int left, int top, int width, int height) {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"TolvexE2eHost";
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(0, L"TolvexE2eHost", L"host", WS_POPUP | WS_VISIBLE, left, top, width, height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~HostWindow() { Destroy(); }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-    HWND Handle() const { return window_; }
-    void Destroy() {
-        if (window_) DestroyWindow(window_);
-        window_ = nullptr;
-    }
-
-private:
-    HWND window_ = nullptr;
-};
 
 class Preview : public testing::TestWithParam<const wchar_t*> {};
 
@@ -213,6 +202,49 @@ TEST_P(Preview, FillsTheHostIgnoresInputAndEndsWithTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, Preview, testing::Values(L"/p", L"/l"));
 
+// The first picture is laid out for the host's client area, not for the screen: at
+// its natural size in the middle (mode 0), or as high as the host, centred (mode 2).
+TEST(Preview, TheFirstPictureFitsTheHostInSizeModes0And2) {
+    struct Point {
+        int x, y;  // in the host
+        uint32_t colour;
+    };
+    struct Case {
+        int mode;
+        int width, height;
+        std::vector<Point> points;
+    };
+    // Host 320 x 240. Mode 0: 100 x 80 at (110, 80). Mode 2: 60 x 60 becomes 240 x 240 at (40, 0).
+    const Case cases[] = {
+        {0, 100, 80, {{108, 120, kRed}, {112, 120, kGreen}, {207, 120, kGreen}, {212, 120, kRed},
+                      {160, 78, kRed}, {160, 82, kGreen}, {160, 157, kGreen}, {160, 162, kRed}}},
+        {2, 60, 60, {{37, 120, kRed}, {43, 120, kGreen}, {160, 1, kGreen}, {160, 238, kGreen},
+                     {276, 120, kGreen}, {283, 120, kRed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        ScreenSaverFolder folder;
+        const std::string picture = folder.WritePicture("p.bmp", bmpBytes(c.width, c.height, solid(kGreen)));
+        // One picture, shown again only after 30 seconds.
+        folder.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=" + std::to_string(c.mode), "BackColor=clRed"});
+        folder.WriteGroup(0, "標準", {picture});
+        const int left = 200, top = 150;
+        HostWindow host(left, top, 320, 240);
+        ASSERT_NE(host.Handle(), nullptr);
+        const std::wstring handle = std::to_wstring(reinterpret_cast<uintptr_t>(host.Handle()));
+        ScreenSaverProcess process(folder.Executable(), L"/p " + handle);
+        ASSERT_TRUE(waitFor([&] { return similar(screenPixel(left + 160, top + 120), kGreen, 8); }));
+        ASSERT_TRUE(waitFor([&] { return similar(screenPixel(left + c.points[0].x, top + c.points[0].y), kRed, 8); }));
+        const ScreenShot shot;
+        for (const Point& p : c.points) {
+            EXPECT_TRUE(similar(shot.Pixel(left + p.x, top + p.y), p.colour, 8))
+                << p.x << "," << p.y << ": " << std::hex << shot.Pixel(left + p.x, top + p.y);
+        }
+        host.Destroy();
+        EXPECT_EQ(process.ExitCode(), 0);
+    }
+}
+
 TEST(Password, ShowsItsMessageAndEndsWithoutTouchingTheApplicationWindow) {
     for (const wchar_t* argument : {L"/a", L"xA"}) {
         SCOPED_TRACE(testing::Message() << (argument[0] == L'/' ? "/a" : "xA"));
@@ -252,7 +284,7 @@ TEST(StartupError, APreviewHandleThatIsNoNumberEndsWithTheErrorBoxAndCode1) {
 TEST(FirstStart, WritesSlot0sGroupFileAndShowsTheBackground) {
     ScreenSaverFolder folder;
     ScreenSaverProcess process(folder.Executable(), L"");
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
     const std::filesystem::path groupFile = folder.Path("TOLVEX0.GRD");
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(groupFile); }));
     EXPECT_EQ(readBytes(groupFile), std::string("\x95\x57\x8F\x80\r\n"));
@@ -272,7 +304,7 @@ TEST(BadSettings, AColourThatCannotBeReadIsReportedAndTheWindowStaysOnBlack) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(messageBoxText(box), L"'red' は整数ではありません");
     pressOk(box);
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
     ASSERT_TRUE(waitFor([] { return centrePixel() == kBlack; }));
     const ScreenShot shot;
     for (int y = 0; y < shot.Height(); y += 37)

@@ -3,10 +3,12 @@
 #include "show/UnMain.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/PlatformCodePage.h"
 #include "vcl/Events.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -31,6 +33,7 @@ public:
         writeLines("TOLVEX" + digit + ".GRD", lines);
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(codepage::widen(folder_.path(name))); }
+    std::string WritePicture(const std::string& name, const std::string& bytes) const { return writeFile(name, bytes); }
     std::string picture;
 
 private:
@@ -40,7 +43,7 @@ private:
     }
     void writeLines(const std::string& name, const std::vector<std::string>& lines) const {
         std::string bytes;
-        for (const std::string& line : lines) bytes += codepage::toAnsi(line) + "\r\n";
+        for (const std::string& line : lines) bytes += platformToAnsi(line) + "\r\n";
         writeFile(name, bytes);
     }
     TempFolder folder_;
@@ -98,6 +101,56 @@ TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
     EXPECT_FALSE(form.Timer1.Enabled());
     EXPECT_EQ(form.FShow->FPictureList.Count(), 0);
     EXPECT_FALSE(files.Exists("TOLVEX0.GRD"));  // the list was never resolved
+}
+
+// Every sampled pixel of the screen has the colour (0x00RRGGBB).
+bool screenIsAll(uint32_t colour) {
+    const e2e::ScreenShot shot;
+    for (int y = 0; y < shot.Height(); y += 37)
+        for (int x = 0; x < shot.Width(); x += 41)
+            if (shot.Pixel(x, y) != colour) return false;
+    return true;
+}
+
+TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundForGood) {
+    SlideshowFiles files;
+    const std::string broken = files.WritePicture("broken.jpg", "not a JPEG stream");
+    const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x0000FF)));
+    files.WriteSettings({"[Time]", "Count=1", "[Show]", "Size=1", "BackColor=clAqua"});
+    files.WriteGroup("0", {"標準", files.picture, broken, blue});
+    CapturedErrors errors;
+    ApplicationReset reset;
+    TFmMain form(files.BasePath());
+    form.DoCreate();
+    // The good picture first; the broken one comes with the first tick.
+    ASSERT_TRUE(form.GrpImage.Visible());
+    ASSERT_EQ(form.GrpImage.Picture().Width(), 40);
+    form.Show();
+    const auto deadline = [](int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        return [end] { return std::chrono::steady_clock::now() > end; };
+    };
+    const auto waitError = deadline(20);
+    Application.RunLoopUntil([&] { return !errors.messages.empty() || waitError(); });
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0].rfind("JPEG エラー #", 0), 0u) << errors.messages[0];
+
+    const auto waitBackground = deadline(20);
+    Application.RunLoopUntil([&] { return screenIsAll(0x00FFFF) || waitBackground(); });
+    ASSERT_TRUE(screenIsAll(0x00FFFF));
+
+    // For fifteen intervals: the background alone, no further slide and no other error.
+    bool otherColour = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    Application.RunLoopUntil([&] {
+        otherColour = otherColour || !screenIsAll(0x00FFFF);
+        return std::chrono::steady_clock::now() > end;
+    });
+    EXPECT_FALSE(otherColour);
+    EXPECT_EQ(errors.messages.size(), 1u);
+    EXPECT_FALSE(form.GrpImage.Visible());
+    EXPECT_EQ(form.FShow->FSlideIndex, 2);
+    form.Close();
 }
 
 TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
