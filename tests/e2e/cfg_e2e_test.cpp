@@ -70,8 +70,8 @@ TEST_P(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, SettingsMode, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "WithTheHandleOfTheSettingsWindow" : "Alone";
+                         [](const testing::TestParamInfo<bool>& switchCase) {
+                             return switchCase.param ? "WithTheHandleOfTheSettingsWindow" : "Alone";
                          });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "config/UnCfg.h"
 #include "config/GroupEditing.h"
 #include "config/Ungrp.h"
+#include "store/GroupStore.h"
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ModalDriver.h"
 #include "vcl/Hints.h"
@@ -296,7 +297,7 @@ TEST_F(GroupDialog, ARenameThatCannotWriteTheFileKeepsTheOldNameAndSaysWhy) {
              },
              [&](HWND) { return !errors.messages.empty(); })});
     SetFileAttributesW(cfgtest::widePath(files().groupPath(1)).c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(errors.messages, Names{"ファイル " + files().groupPath(1) + " を作成できません"});
+    EXPECT_EQ(errors.messages, Names{"ファイル " + store::GroupFilePath(files().base(), 1) + " を作成できません"});
     EXPECT_EQ(duringDialog, (Names{"標準", "旅行"}));
     EXPECT_EQ(selectorNames(), (Names{"標準", "旅行"}));
     EXPECT_EQ(directoryNames(), (Names{"標準", "旅行"}));

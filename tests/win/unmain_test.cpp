@@ -120,6 +120,11 @@ TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundF
     files.WriteGroup("0", {"標準", files.picture, broken, blue});
     CapturedErrors errors;
     ApplicationReset reset;
+    // Wakes the loop while it waits: once the slideshow has stopped, no message comes.
+    struct Ticker {
+        UINT_PTR id = SetTimer(nullptr, 0, 20, nullptr);
+        ~Ticker() { KillTimer(nullptr, id); }
+    } ticker;
     TFmMain form(files.BasePath());
     form.DoCreate();
     // The good picture first; the broken one comes with the first tick.
