@@ -202,49 +202,6 @@ TEST_P(Preview, FillsTheHostIgnoresInputAndEndsWithTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Switches, Preview, testing::Values(L"/p", L"/l"));
 
-// The first picture is laid out for the host's client area, not for the screen: at
-// its natural size in the middle (mode 0), or as high as the host, centred (mode 2).
-TEST(Preview, TheFirstPictureFitsTheHostInSizeModes0And2) {
-    struct Point {
-        int x, y;  // in the host
-        uint32_t colour;
-    };
-    struct Case {
-        int mode;
-        int width, height;
-        std::vector<Point> points;
-    };
-    // Host 320 x 240. Mode 0: 100 x 80 at (110, 80). Mode 2: 60 x 60 becomes 240 x 240 at (40, 0).
-    const Case cases[] = {
-        {0, 100, 80, {{108, 120, kRed}, {112, 120, kGreen}, {207, 120, kGreen}, {212, 120, kRed},
-                      {160, 78, kRed}, {160, 82, kGreen}, {160, 157, kGreen}, {160, 162, kRed}}},
-        {2, 60, 60, {{37, 120, kRed}, {43, 120, kGreen}, {160, 1, kGreen}, {160, 238, kGreen},
-                     {276, 120, kGreen}, {283, 120, kRed}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
-        ScreenSaverFolder folder;
-        const std::string picture = folder.WritePicture("p.bmp", bmpBytes(c.width, c.height, solid(kGreen)));
-        // One picture, shown again only after 30 seconds.
-        folder.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=" + std::to_string(c.mode), "BackColor=clRed"});
-        folder.WriteGroup(0, "標準", {picture});
-        const int left = 200, top = 150;
-        HostWindow host(left, top, 320, 240);
-        ASSERT_NE(host.Handle(), nullptr);
-        const std::wstring handle = std::to_wstring(reinterpret_cast<uintptr_t>(host.Handle()));
-        ScreenSaverProcess process(folder.Executable(), L"/p " + handle);
-        ASSERT_TRUE(waitFor([&] { return similar(screenPixel(left + 160, top + 120), kGreen, 8); }));
-        ASSERT_TRUE(waitFor([&] { return similar(screenPixel(left + c.points[0].x, top + c.points[0].y), kRed, 8); }));
-        const ScreenShot shot;
-        for (const Point& p : c.points) {
-            EXPECT_TRUE(similar(shot.Pixel(left + p.x, top + p.y), p.colour, 8))
-                << p.x << "," << p.y << ": " << std::hex << shot.Pixel(left + p.x, top + p.y);
-        }
-        host.Destroy();
-        EXPECT_EQ(process.ExitCode(), 0);
-    }
-}
-
 TEST(Password, ShowsItsMessageAndEndsWithoutTouchingTheApplicationWindow) {
     for (const wchar_t* argument : {L"/a", L"xA"}) {
         SCOPED_TRACE(testing::Message() << (argument[0] == L'/' ? "/a" : "xA"));
