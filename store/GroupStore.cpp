@@ -39,8 +39,8 @@ void rewriteGroupName(const std::string& path, const std::string& name) {
         if (source.openError() != 0 || source.readUntilAny("\r\n") != 0) throw readFailed();
         const size_t lineEnd = source.bytes().find_first_of("\r\n");
         // A CR that ends the bytes read may be the first half of a CR LF.
-        if (lineEnd != std::string::npos && lineEnd + 1 == source.bytes().size() &&
-            source.bytes()[lineEnd] == '\r' && source.readPiece(1) != 0)
+        if (lineEnd != std::string::npos && lineEnd + 1 == source.bytes().size() && source.bytes()[lineEnd] == '\r' &&
+            source.readPiece(1) != 0)
             throw readFailed();
         const std::string& bytes = source.bytes();
         size_t rest = bytes.size();

@@ -69,9 +69,8 @@ TEST_P(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
     EXPECT_EQ(files.group(0), "標準\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Switches, SettingsMode, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& switchCase) {
-                             return switchCase.param ? "WithTheHandleOfTheSettingsWindow" : "Alone";
-                         });
+INSTANTIATE_TEST_SUITE_P(Switches, SettingsMode, testing::Bool(), [](const testing::TestParamInfo<bool>& switchCase) {
+    return switchCase.param ? "WithTheHandleOfTheSettingsWindow" : "Alone";
+});
 
 }  // namespace

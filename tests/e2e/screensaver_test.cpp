@@ -33,8 +33,8 @@ HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
     const bool focused = waitFor([&] {
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
-        return GetForegroundWindow() == window &&
-               GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
+        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+               info.hwndFocus == window;
     });
     return focused ? window : nullptr;
 }

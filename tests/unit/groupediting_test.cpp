@@ -186,13 +186,13 @@ TEST(GroupEditing, BlanksAtTheEndsAreTrimmedAndANameBetweenQuotesIsRefused) {
         Session renaming({"標準", "家族"}, 1);
         renaming.inputs = {c.entered, std::nullopt};
         renaming.editor.RenameGroup();
-        const Lines expectedRename = c.refusal.empty()
-                                         ? Lines{askRename("家族"), "rename 家族 -> " + c.created}
-                                         : Lines{askRename("家族"), c.refusal, askRename("家族")};
+        const Lines expectedRename = c.refusal.empty() ? Lines{askRename("家族"), "rename 家族 -> " + c.created}
+                                                       : Lines{askRename("家族"), c.refusal, askRename("家族")};
         EXPECT_EQ(renaming.transcript, expectedRename) << c.entered;
         EXPECT_EQ(renaming.list.Names()[1], c.refusal.empty() ? c.created : "家族") << c.entered;
     }
-    EXPECT_EQ(QuotedNameMessage("\"旅行\""), "[ \"旅行\" ]のグループ名は引用符で囲めません。\r\r別名で入力して下さい。");
+    EXPECT_EQ(QuotedNameMessage("\"旅行\""),
+              "[ \"旅行\" ]のグループ名は引用符で囲めません。\r\r別名で入力して下さい。");
 }
 
 TEST(GroupEditing, AnEmptyNameIsAGroupLikeAnyOther) {

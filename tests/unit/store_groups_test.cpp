@@ -358,7 +358,9 @@ TEST(GroupStore, RenameRewritesLineOneAtOnceAndReplacesTheEntryInPlace) {
     EXPECT_EQ(groupMap.Items(), (Lines{"標準=" + store::GroupFilePath(folder.basePath(), 0),
                                        "旅行2026=" + store::GroupFilePath(folder.basePath(), 1),
                                        "家族=" + store::GroupFilePath(folder.basePath(), 2)}));
-    EXPECT_EQ(folder.read("1.GRD"), "\x97\xb7\x8d\x73" "2026\r\nC:\\\x95\x5c\\a.jpg\r\n");
+    EXPECT_EQ(folder.read("1.GRD"),
+              "\x97\xb7\x8d\x73"
+              "2026\r\nC:\\\x95\x5c\\a.jpg\r\n");
     EXPECT_EQ(folder.read("0.GRD"), groupBytes({"標準"}));
     EXPECT_EQ(folder.read("2.GRD"), groupBytes({"家族"}));
 

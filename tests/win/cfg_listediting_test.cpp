@@ -144,9 +144,9 @@ TEST_F(ListEditing, SortsBothWaysAndSelectsOnlyTheFirstEntry) {
 // letters, each with its full-width form, case ignored (A, b, ｃ, Ｄ); then kana by
 // their sound, whatever their script or width (ｱ, イ, う); then kanji.
 TEST_F(ListEditing, BothSortsOrderDigitsLettersOfBothWidthsKanaAndKanjiAsTheLocaleDoes) {
-    const std::vector<std::string> ascending = {"10.jpg", "9.jpg", "A.jpg", "b.jpg", "ｃ.jpg",  "Ｄ.jpg",
+    const std::vector<std::string> ascending = {"10.jpg", "9.jpg",  "A.jpg",  "b.jpg",  "ｃ.jpg", "Ｄ.jpg",
                                                 "ｱ.jpg",  "イ.jpg", "う.jpg", "年.jpg", "表.jpg"};
-    const std::vector<std::string> shuffled = {"ｃ.jpg", "表.jpg", "9.jpg", "う.jpg",  "A.jpg", "ｱ.jpg",
+    const std::vector<std::string> shuffled = {"ｃ.jpg", "表.jpg", "9.jpg",  "う.jpg", "A.jpg", "ｱ.jpg",
                                                "Ｄ.jpg", "10.jpg", "イ.jpg", "年.jpg", "b.jpg"};
     open(shuffled, {0}, 0);
     form->BtnSortClick(form->BtnSort);

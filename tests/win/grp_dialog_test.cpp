@@ -1,8 +1,8 @@
 // The group management dialog under Wine, over a settings dialog on group files in
 // a temp folder: creating, renaming and deleting through the real input and message
 // boxes, the buttons' enabling, and the names and index handed back on closing.
-#include "config/UnCfg.h"
 #include "config/GroupEditing.h"
+#include "config/UnCfg.h"
 #include "config/Ungrp.h"
 #include "store/GroupStore.h"
 #include "tests/win/CfgDialogSupport.h"
@@ -261,8 +261,7 @@ TEST_F(GroupDialog, ARenamedGroupThatIsNotShownIsListedByItsNewNameWithItsListAt
              select(dialog, 1);
              modal::press(dialog, kEdit);
          }),
-         enterName(kRename, "年表ソ"),
-         press(kClose, [](HWND dialog) { return listed(dialog).at(1) == "年表ソ"; })});
+         enterName(kRename, "年表ソ"), press(kClose, [](HWND dialog) { return listed(dialog).at(1) == "年表ソ"; })});
     EXPECT_EQ(files().groupBytes(1), "\x94\x4e\x95\x5c\x83\x5c" + list);
     cfgtest::CapturedErrors errors;
     cfg->Show();
@@ -319,10 +318,9 @@ TEST_F(GroupDialog, BlanksAtANamesEndsAreTrimmedAndANameBetweenQuotesIsRefused) 
 // The names the dialog takes come back unchanged from the settings file, as the
 // shown group's name must; the names it trims or refuses would not.
 TEST(GroupNames, TheDialogTakesExactlyTheNamesTheSettingsFileKeeps) {
-    const std::string typed[] = {"旅行",       " 旅行",      "旅行 ",       "\t旅行",        "旅行\t",
-                                 "旅行\x1A",   "　旅行",     "旅行　",      "　",             "\"旅行\"",
-                                 "'旅行'",     " \"旅 行\" ", "\"\"",         "''",             "\"旅行",
-                                 "旅行\"",     "'旅行\"",    "\"",           "旅\"行\"",       "a b"};
+    const std::string typed[] = {"旅行",   " 旅行",  "旅行 ",    "\t旅行", "旅行\t",      "旅行\x1A", "　旅行",
+                                 "旅行　", "　",     "\"旅行\"", "'旅行'", " \"旅 行\" ", "\"\"",     "''",
+                                 "\"旅行", "旅行\"", "'旅行\"",  "\"",     "旅\"行\"",    "a b"};
     cfgtest::DialogFiles files;
     const auto roundTrip = [&](const std::string& name) {
         TIniFile ini(files.settingsPath());

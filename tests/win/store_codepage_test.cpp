@@ -3,8 +3,8 @@
 #include "store/GroupStore.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
-#include "vcl/Files.h"
 #include "vcl/CodePage.h"
+#include "vcl/Files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -54,10 +54,13 @@ TEST(StoreCodePage, ThePlatformWritesTheShiftJisBytesOf5CTrailCharacters) {
 // A line the code page cannot hold sends the whole block of lines to the platform's
 // conversion: what the tables made of the lines before it must not stay behind.
 TEST(StoreCodePage, AGroupFileMixingCharactersOutsideTheCodePageIsWrittenAsThePlatformWritesIt) {
-    const std::vector<std::string> pictures = {
-        "C:\\年表\\ソ.jpg", "C:\\写真\\表.jpg", "C:\\\xF0\xA0\xAE\xB7野家\\a.jpg",  // U+20BB7
-        "C:\\ｱｲｳ\\b.jpg",   "C:\\\xF0\x9F\x98\x80.jpg",                                  // U+1F600
-        "C:\\plain.jpg",      "C:\\表\xF0\x9F\x8C\xB8\\ソ.jpg"};                          // U+1F338
+    const std::vector<std::string> pictures = {"C:\\年表\\ソ.jpg",
+                                               "C:\\写真\\表.jpg",
+                                               "C:\\\xF0\xA0\xAE\xB7野家\\a.jpg",  // U+20BB7
+                                               "C:\\ｱｲｳ\\b.jpg",
+                                               "C:\\\xF0\x9F\x98\x80.jpg",  // U+1F600
+                                               "C:\\plain.jpg",
+                                               "C:\\表\xF0\x9F\x8C\xB8\\ソ.jpg"};  // U+1F338
     TempFolder folder;
     const std::string path = folder.path("TOLVEX0.GRD");
     TStringList groupMap, list;

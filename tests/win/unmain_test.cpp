@@ -224,15 +224,14 @@ TEST(SlideshowWindow, ThePreviewsFirstPictureFitsTheHostInSizeModes0And2) {
         TRect expected;     // GrpImage in the 200 x 150 host
     };
     const Case cases[] = {
-        {0, 40, 30, Rect(0, 0, 200, 150)},    // natural size, drawn centred over the client area
-        {2, 60, 60, Rect(25, 0, 175, 150)},   // as high as the host, centred
-        {2, 80, 40, Rect(0, 25, 200, 125)},   // as wide as the host, centred
+        {0, 40, 30, Rect(0, 0, 200, 150)},   // natural size, drawn centred over the client area
+        {2, 60, 60, Rect(25, 0, 175, 150)},  // as high as the host, centred
+        {2, 80, 40, Rect(0, 25, 200, 125)},  // as wide as the host, centred
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.width << " x " << c.height);
         SlideshowFiles files;
-        const std::string picture =
-            files.WritePicture("p.bmp", e2e::bmpBytes(c.width, c.height, e2e::solid(0x00FF00)));
+        const std::string picture = files.WritePicture("p.bmp", e2e::bmpBytes(c.width, c.height, e2e::solid(0x00FF00)));
         files.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=" + std::to_string(c.mode)});
         files.WriteGroup("0", {"標準", picture});
         HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 50, 60, 200, 150, nullptr, nullptr,
