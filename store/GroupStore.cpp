@@ -140,10 +140,9 @@ void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::
 void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::string& newName) {
     refuseEqualsSign(newName);
     for (int i = 0; i < groupMap.Count(); ++i) {
-        const std::string oldEntry = groupMap[i];
         if (groupMap.Names(i) != oldName) continue;
         // The file of this very entry: another entry may bear the name in other case.
-        const std::string path = oldEntry.substr(oldName.size() + 1);
+        const std::string path = groupMap[i].substr(oldName.size() + 1);
         rewriteGroupName(path, newName);
         groupMap.Insert(i, newName + "=" + path);
         groupMap.Delete(i + 1);
