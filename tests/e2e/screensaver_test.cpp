@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,10 +83,15 @@ TEST(FullScreen, ShowsTheChosenGroupInListOrderOnTheBackgroundColour) {
 
     ScreenSaverProcess process(folder.Executable(), L"/s");
     ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
-    ASSERT_TRUE(waitFor([] { return similar(centrePixel(), kBlue); }));
+    // One screenshot that shows the blue picture: the next slide may come at any time.
+    std::optional<ScreenShot> blueShot;
+    ASSERT_TRUE(waitFor([&] {
+        blueShot.emplace();
+        return similar(blueShot->Pixel(blueShot->Width() / 2, blueShot->Height() / 2), kBlue);
+    }));
 
     // 480 x 640 in 1024 x 768 keeping the aspect ratio: 576 x 768 at Left 224.
-    const ScreenShot shot;
+    const ScreenShot& shot = *blueShot;
     shot.SaveBmp(artefactFolder() / "e2e_fullscreen.bmp");
     ASSERT_EQ(shot.Width(), 1024);
     ASSERT_EQ(shot.Height(), 768);
