@@ -25,6 +25,10 @@ std::string SeparatorInNameMessage(const std::string& name) {
     return "[ " + name + " ]のグループ名には「=」を使用できません。" + kTwoLineBreaks + kEnterAnotherName;
 }
 
+std::string QuotedNameMessage(const std::string& name) {
+    return "[ " + name + " ]のグループ名は引用符で囲めません。" + kTwoLineBreaks + kEnterAnotherName;
+}
+
 std::string NoFreeGroupFileMessage(const std::string& name) {
     return "[ " + name + " ]のグループを作成できませんでした。" + kTwoLineBreaks +
            "グループファイルに空きがありません。";
@@ -35,9 +39,22 @@ std::string DeleteConfirmation(const std::string& name) {
            "グループに登録してある画像ファイルリストも削除されます。";
 }
 
+std::string TrimGroupName(const std::string& name) {
+    // The blanks the private-profile functions strip from a value's ends. The
+    // full-width space is kept: the platform keeps it, and it is a character of
+    // Japanese names.
+    const char* const blanks = " \t\n\v\f\r\x1A";
+    const size_t first = name.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return name.substr(first, name.find_last_not_of(blanks) - first + 1);
+}
+
 std::string NameRefusal(const NameList& names, const std::string& name) {
     if (names.IndexOf(name) >= 0) return DuplicateNameMessage(name);
     if (name.find('=') != std::string::npos) return SeparatorInNameMessage(name);
+    // The private-profile functions take one pair of quotes off a value's ends.
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+        return QuotedNameMessage(name);
     return "";
 }
 
@@ -53,6 +70,7 @@ void GroupEditor::CreateGroup() {
     for (;;) {
         std::string name = kNewGroupName;
         if (!user_.InputQuery(kCreateCaption, kCreatePrompt, name)) return;
+        name = TrimGroupName(name);
         const std::string refusal = NameRefusal(names_, name);
         if (!refusal.empty()) {
             user_.Inform(refusal);
@@ -77,6 +95,7 @@ void GroupEditor::RenameGroup() {
         const std::string oldName = names_.Strings(index);
         std::string newName = oldName;
         if (!user_.InputQuery(kRenameCaption, kRenamePrompt, newName)) return;
+        newName = TrimGroupName(newName);
         const std::string refusal = NameRefusal(names_, newName);
         if (!refusal.empty()) {
             user_.Inform(refusal);

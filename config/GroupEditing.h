@@ -51,12 +51,19 @@ extern const char* const kRenameCaption;
 extern const char* const kRenamePrompt;
 std::string DuplicateNameMessage(const std::string& name);
 std::string SeparatorInNameMessage(const std::string& name);
+std::string QuotedNameMessage(const std::string& name);
 std::string NoFreeGroupFileMessage(const std::string& name);
 std::string DeleteConfirmation(const std::string& name);
 
+// A name as typed, without the blanks at its ends: the settings file, which keeps the
+// shown group's name, would lose them (tabs, line ends and 0x1A too; not the
+// full-width space, which it keeps).
+std::string TrimGroupName(const std::string& name);
+
 // The message that refuses a name for the list, or "" when the name may be used:
-// a name already listed (ignoring case, the name itself included) and a name holding
-// "=", which the group directory cannot keep apart from the file path.
+// a name already listed (ignoring case, the name itself included), a name holding
+// "=", which the group directory cannot keep apart from the file path, and a name
+// between a pair of double or single quotes, which the settings file would lose.
 std::string NameRefusal(const NameList& names, const std::string& name);
 
 class GroupEditor {
@@ -64,7 +71,7 @@ public:
     GroupEditor(NameList& names, GroupOperations operations, UserDialogs user);
 
     // Asks for a new name until the user enters a free one or cancels; the created
-    // group is appended to the list.
+    // group is appended to the list. Names are trimmed (TrimGroupName) as entered.
     void CreateGroup();
     // Asks for a new name for the selected group until a free one is entered or the
     // user cancels; the name is replaced in its place.

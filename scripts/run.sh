@@ -55,10 +55,12 @@ if [ "${TOLVEX_RUN_INSIDE:-}" != 1 ]; then
     [ -d "$PICTURES" ] || { say "PICTURES: $PICTURES is not a folder"; exit 1; }
     pictures=$(cd "$PICTURES" && pwd)
   fi
-  shots=1
-  [ -z "${DISPLAY:-}" ] || shots=""
+  # With a display of the user's the bench keeps it; without, it makes its own and
+  # every mode ends with a screenshot.
+  shots=1 bench_display=""
+  [ -z "${DISPLAY:-}" ] || { shots=""; bench_display=user; }
   exec env BUILD_DIR="$build" TOLVEX_RUN_INSIDE=1 TOLVEX_RUN_SHOTS="$shots" TOLVEX_RUN_PICTURES="$pictures" \
-    "$top/scripts/wine-bench.sh" "$0" "$@"
+    TOLVEX_BENCH_DISPLAY="$bench_display" "$top/scripts/wine-bench.sh" "$0" "$@"
 fi
 
 # Writes the group "標準" into the file: line 1 its name, then one Windows path a line

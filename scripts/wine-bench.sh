@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command in the Wine test bench: a private prefix under the build folder,
-# the Japanese locale (ANSI code page 932), a virtual display when none is given,
-# and one persistent wine server for the whole run. Stops only what it started.
+# the Japanese locale (ANSI code page 932), a private virtual display of 1024x768
+# (the tests assume that screen and drive its pointer), and one persistent wine
+# server for the whole run. Stops only what it started.
+# TOLVEX_BENCH_DISPLAY=user keeps the DISPLAY given instead (make run on the user's
+# screen); any inherited DISPLAY is otherwise ignored.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +33,10 @@ cleanup() {
 trap cleanup EXIT
 
 start_display() {
-  [ -n "${DISPLAY:-}" ] && return
+  if [ "${TOLVEX_BENCH_DISPLAY:-}" = user ]; then
+    [ -n "${DISPLAY:-}" ] || { echo "wine-bench: TOLVEX_BENCH_DISPLAY=user without a DISPLAY" >&2; exit 1; }
+    return
+  fi
   local fd_file
   fd_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &

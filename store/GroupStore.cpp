@@ -4,6 +4,8 @@
 #include "vcl/CodePage.h"
 #include "vcl/Files.h"
 
+#include <optional>
+
 namespace store {
 
 const char* const kStandardGroupName = "標準";
@@ -24,6 +26,35 @@ void writeGroupFile(const std::string& path, const std::string& name, const TStr
     file.write(codepage::toAnsi(name + "\r\n"));
     WriteAnsiLines(pictures.Items(), file);
     file.commit();
+}
+
+// Line 1 of a group file replaced by the name, every byte after line 1's end kept,
+// through the same replacement as a save: a failure leaves the old file whole.
+void rewriteGroupName(const std::string& path, const std::string& name) {
+    constexpr size_t kPiece = 64 * 1024;
+    std::optional<files::ReplacingFile> file;
+    {
+        files::ReadingFile source(path);
+        const auto readFailed = [&] { return EFOpenError(Format("ファイル %s は開けません", {path})); };
+        if (source.openError() != 0 || source.readUntilAny("\r\n") != 0) throw readFailed();
+        const size_t lineEnd = source.bytes().find_first_of("\r\n");
+        // A CR that ends the bytes read may be the first half of a CR LF.
+        if (lineEnd != std::string::npos && lineEnd + 1 == source.bytes().size() && source.bytes()[lineEnd] == '\r' &&
+            source.readPiece(1) != 0)
+            throw readFailed();
+        const std::string& bytes = source.bytes();
+        size_t rest = bytes.size();
+        if (lineEnd != std::string::npos) rest = lineEnd + (bytes.compare(lineEnd, 2, "\r\n") == 0 ? 2 : 1);
+        file.emplace(path);
+        file->write(codepage::toAnsi(name + "\r\n"));
+        source.consume(rest);
+        while (!source.bytes().empty() || !source.ended()) {
+            file->write(source.bytes());
+            source.consume(source.bytes().size());
+            if (!source.ended() && source.readPiece(kPiece) != 0) throw readFailed();
+        }
+    }  // closed before the replacement moves over it
+    file->commit();
 }
 
 // A slot's group file, opened once for its name and, when asked, its list.
@@ -108,9 +139,11 @@ void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::
 
 void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::string& newName) {
     refuseEqualsSign(newName);
-    const std::string path = groupMap.Values(oldName);
     for (int i = 0; i < groupMap.Count(); ++i) {
         if (groupMap.Names(i) != oldName) continue;
+        // The file of this very entry: another entry may bear the name in other case.
+        const std::string path = groupMap[i].substr(oldName.size() + 1);
+        rewriteGroupName(path, newName);
         groupMap.Insert(i, newName + "=" + path);
         groupMap.Delete(i + 1);
         return;

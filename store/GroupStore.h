@@ -16,7 +16,7 @@
 //   switch        store::SavePictureList(*FGroupMap, shownName, list);
 //                 store::LoadPictureList(*FGroupMap, chosenName, list);
 //   group dialog  store::CreateGroup(basePath, *FGroupMap, name);
-//                 store::RenameGroup(*FGroupMap, oldName, newName);
+//                 store::RenameGroup(*FGroupMap, oldName, newName);  (line 1 of its file too)
 //                 store::DeleteGroup(*FGroupMap, name);
 // Slideshow:
 //   creation      store::ResolveSlideshowList(basePath, ini, groupName, FFileCount, *FPictureList);
@@ -65,9 +65,12 @@ void ReadGroups(const std::string& basePath, TStringList& selectorNames, TString
 // name holding "=" before anything is written.
 void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::string& name);
 
-// Replaces the entry whose name is oldName byte for byte by "newName=path" in its
-// place; the group file is not touched. Without such an entry nothing changes.
-// Raises EGroupNameError for a new name holding "=".
+// Rewrites line 1 of the group file of the entry whose name is oldName byte for byte
+// with the new name, keeping every byte of its list, then replaces the entry by
+// "newName=path" in its place. Without such an entry nothing changes. Raises
+// EGroupNameError for a new name holding "=", EFOpenError when the file cannot be
+// read and EFCreateError when it cannot be replaced; the file and the entry then
+// stay as they were.
 void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::string& newName);
 
 // Deletes the group's file and removes its entry (exact search); when there is no

@@ -3,6 +3,7 @@
 // process, its windows, the screen's pixels and pictures written for the run.
 #pragma once
 
+#include "tests/win/PlatformCodePage.h"
 #include "vcl/CodePage.h"
 
 #include <windows.h>
@@ -222,7 +223,7 @@ public:
 private:
     void writeAnsiLines(const std::string& name, const std::vector<std::string>& lines) const {
         std::string bytes;
-        for (const std::string& line : lines) bytes += codepage::toAnsi(line) + "\r\n";
+        for (const std::string& line : lines) bytes += platformToAnsi(line) + "\r\n";
         writeBytes(Path(name), bytes);
     }
     std::filesystem::path root_;
@@ -348,5 +349,30 @@ inline void pressKey(WORD key) {
     inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, inputs, sizeof inputs[0]);
 }
+
+// A plain window of the test standing in for the display settings' preview area.
+class HostWindow {
+public:
+    HostWindow(int left, int top, int width, int height) {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TolvexE2eHost";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, L"TolvexE2eHost", L"host", WS_POPUP | WS_VISIBLE, left, top, width, height,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    ~HostWindow() { Destroy(); }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+    HWND Handle() const { return window_; }
+    void Destroy() {
+        if (window_) DestroyWindow(window_);
+        window_ = nullptr;
+    }
+
+private:
+    HWND window_ = nullptr;
+};
 
 }  // namespace e2e

@@ -2,6 +2,7 @@
 // opens the settings dialog; a screenshot of it is kept beside this test program;
 // the dialog's close button ends the process, which has written the settings file.
 #include "tests/e2e/ChildProcess.h"
+#include "tests/e2e/ScreenSaverRun.h"
 #include "tests/win/CfgDialogSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,19 @@ bool stripShowsText(HWND dialog) {
     return found;
 }
 
-TEST(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
+// "/c" as a user types it, and "/c:" with the handle of the display settings' window
+// in decimal, as Windows passes it.
+class SettingsMode : public testing::TestWithParam<bool> {};
+
+TEST_P(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
     DialogFiles files;
     const std::string program = files.folder.path("Tolvex.scr");
     ASSERT_TRUE(CopyFileW(codepage::widen(TOLVEX_SCR).c_str(), codepage::widen(program).c_str(), FALSE));
-    ChildProcess saver(L"\"" + codepage::widen(program) + L"\" /c");
+    e2e::HostWindow settingsWindow(10, 10, 100, 100);
+    ASSERT_NE(settingsWindow.Handle(), nullptr);
+    const std::wstring switchText =
+        GetParam() ? L"/c:" + std::to_wstring(reinterpret_cast<uintptr_t>(settingsWindow.Handle())) : L"/c";
+    ChildProcess saver(L"\"" + codepage::widen(program) + L"\" " + switchText);
     ASSERT_TRUE(saver.Started());
 
     HWND dialog = nullptr;
@@ -61,5 +70,9 @@ TEST(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
               "GroupName=標準\r\n");
     EXPECT_EQ(files.group(0), "標準\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, SettingsMode, testing::Bool(), [](const testing::TestParamInfo<bool>& switchCase) {
+    return switchCase.param ? "WithTheHandleOfTheSettingsWindow" : "Alone";
+});
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,20 @@ HWND waitForSlideshow(const ScreenSaverProcess& process) {
     HWND window = nullptr;
     waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
     return window;
+}
+
+// The shown slideshow window once it is the foreground window and holds the
+// keyboard focus: only then do keys and mouse movements reach it.
+HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
+    HWND window = waitForSlideshow(process);
+    if (!window) return nullptr;
+    const bool focused = waitFor([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+               info.hwndFocus == window;
+    });
+    return focused ? window : nullptr;
 }
 
 // A message box of the process with this caption, once it is there.
@@ -67,11 +82,16 @@ TEST(FullScreen, ShowsTheChosenGroupInListOrderOnTheBackgroundColour) {
     folder.WriteGroup(1, "旅行", {blue, yellow});
 
     ScreenSaverProcess process(folder.Executable(), L"/s");
-    ASSERT_NE(waitForSlideshow(process), nullptr);
-    ASSERT_TRUE(waitFor([] { return similar(centrePixel(), kBlue); }));
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
+    // One screenshot that shows the blue picture: the next slide may come at any time.
+    std::optional<ScreenShot> blueShot;
+    ASSERT_TRUE(waitFor([&] {
+        blueShot.emplace();
+        return similar(blueShot->Pixel(blueShot->Width() / 2, blueShot->Height() / 2), kBlue);
+    }));
 
     // 480 x 640 in 1024 x 768 keeping the aspect ratio: 576 x 768 at Left 224.
-    const ScreenShot shot;
+    const ScreenShot& shot = *blueShot;
     shot.SaveBmp(artefactFolder() / "e2e_fullscreen.bmp");
     ASSERT_EQ(shot.Width(), 1024);
     ASSERT_EQ(shot.Height(), 768);
@@ -109,7 +129,7 @@ TEST(FullScreen, AMouseMovementClosesItButTheFirstPositionOnlyRecords) {
     writeAlternatingSlides(folder);
     SetCursorPos(100, 100);
     ScreenSaverProcess process(folder.Executable(), L"/s");
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
 
     // The same position again, and a click without movement: the window stays.
     moveMouseTo(100, 100);
@@ -131,7 +151,7 @@ TEST(FullScreen, AKeyPressClosesItAndTheApplicationWindowIsAToolWindow) {
     ScreenSaverFolder folder;
     writeAlternatingSlides(folder);
     ScreenSaverProcess process(folder.Executable(), L"-S");
-    HWND window = waitForSlideshow(process);
+    HWND window = waitForFocusedSlideshow(process);
     ASSERT_NE(window, nullptr);
     HWND application = process.FindClass(L"TolvexApplication");
     ASSERT_NE(application, nullptr);
@@ -145,31 +165,6 @@ TEST(FullScreen, AKeyPressClosesItAndTheApplicationWindowIsAToolWindow) {
     pressKey(VK_SHIFT);
     EXPECT_EQ(process.ExitCode(), 0);
 }
-
-// A plain window of the test standing in for the display settings' preview area.
-class HostWindow {
-public:
-    HostWindow(int left, int top, int width, int height) {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"TolvexE2eHost";
-        RegisterClassW(&windowClass);
-        window_ = CreateWindowExW(0, L"TolvexE2eHost", L"host", WS_POPUP | WS_VISIBLE, left, top, width, height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    }
-    ~HostWindow() { Destroy(); }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-    HWND Handle() const { return window_; }
-    void Destroy() {
-        if (window_) DestroyWindow(window_);
-        window_ = nullptr;
-    }
-
-private:
-    HWND window_ = nullptr;
-};
 
 class Preview : public testing::TestWithParam<const wchar_t*> {};
 
@@ -272,7 +267,7 @@ TEST(StartupError, APreviewHandleNamingNoWindowEndsWithTheErrorBoxAndCode1) {
 TEST(FirstStart, WritesSlot0sGroupFileAndShowsTheBackground) {
     ScreenSaverFolder folder;
     ScreenSaverProcess process(folder.Executable(), L"");
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
     const std::filesystem::path groupFile = folder.Path("TOLVEX0.GRD");
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(groupFile); }));
     EXPECT_EQ(readBytes(groupFile), std::string("\x95\x57\x8F\x80\r\n"));
@@ -292,7 +287,7 @@ TEST(BadSettings, AColourThatCannotBeReadIsReportedAndTheWindowStaysOnBlack) {
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(messageBoxText(box), L"'red' は整数ではありません");
     pressOk(box);
-    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
     ASSERT_TRUE(waitFor([] { return centrePixel() == kBlack; }));
     const ScreenShot shot;
     for (int y = 0; y < shot.Height(); y += 37)

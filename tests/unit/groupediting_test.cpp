@@ -147,6 +147,54 @@ TEST(GroupEditing, ARefusedNewNameAsksAgainWithTheOfferedName) {
     }
 }
 
+// The settings file keeps the shown group's name through the private-profile
+// functions, which take blanks and one pair of quotes off a value's ends: blanks are
+// trimmed as the name is entered, a name between quotes is refused. The full-width
+// space survives the settings file and stays part of the name.
+TEST(GroupEditing, BlanksAtTheEndsAreTrimmedAndANameBetweenQuotesIsRefused) {
+    struct Case {
+        std::string entered;
+        std::string refusal;  // "" when the name is taken
+        std::string created;
+    };
+    const Case cases[] = {
+        {" 旅行", "", "旅行"},
+        {"旅行 ", "", "旅行"},
+        {"\t 旅 行 \t", "", "旅 行"},
+        {"旅行\x1A", "", "旅行"},
+        {"   ", "", ""},
+        {"　旅行　", "", "　旅行　"},
+        {" 標準 ", duplicate("標準"), ""},
+        {"\"旅行\"", "inform " + QuotedNameMessage("\"旅行\""), ""},
+        {"'旅行'", "inform " + QuotedNameMessage("'旅行'"), ""},
+        {" \"旅行\" ", "inform " + QuotedNameMessage("\"旅行\""), ""},
+        {"\"\"", "inform " + QuotedNameMessage("\"\""), ""},
+        {"\"旅行", "", "\"旅行"},
+        {"旅行'", "", "旅行'"},
+        {"'旅行\"", "", "'旅行\""},
+        {"\"", "", "\""},
+        {"\"旅\"行", "", "\"旅\"行"},
+    };
+    for (const Case& c : cases) {
+        Session session({"標準"});
+        session.inputs = {c.entered, std::nullopt};
+        session.editor.CreateGroup();
+        const Lines expected =
+            c.refusal.empty() ? Lines{askCreate, "create " + c.created} : Lines{askCreate, c.refusal, askCreate};
+        EXPECT_EQ(session.transcript, expected) << c.entered;
+
+        Session renaming({"標準", "家族"}, 1);
+        renaming.inputs = {c.entered, std::nullopt};
+        renaming.editor.RenameGroup();
+        const Lines expectedRename = c.refusal.empty() ? Lines{askRename("家族"), "rename 家族 -> " + c.created}
+                                                       : Lines{askRename("家族"), c.refusal, askRename("家族")};
+        EXPECT_EQ(renaming.transcript, expectedRename) << c.entered;
+        EXPECT_EQ(renaming.list.Names()[1], c.refusal.empty() ? c.created : "家族") << c.entered;
+    }
+    EXPECT_EQ(QuotedNameMessage("\"旅行\""),
+              "[ \"旅行\" ]のグループ名は引用符で囲めません。\r\r別名で入力して下さい。");
+}
+
 TEST(GroupEditing, AnEmptyNameIsAGroupLikeAnyOther) {
     Session session({"標準"});
     session.inputs = {std::string("")};

@@ -2,11 +2,12 @@
 // operations and both resolutions with the take-over of older lists.
 #include "store/GroupStore.h"
 #include "store/Settings.h"
+#include "tests/unit/ShiftJis.h"
 #include "tests/unit/StoreTestFolder.h"
-#include "vcl/CodePage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string ansi(const std::string& utf8) { return codepage::toAnsi(utf8); }
+std::string ansi(const std::string& utf8) { return sjis::bytes(utf8); }
 
 // A group file's bytes: the name, then one path a line, each ending CR LF.
 std::string groupBytes(const Lines& lines) {
@@ -30,6 +31,16 @@ TStringList listOf(const Lines& lines) {
 }
 
 std::string slot(int number) { return std::string(1, "0123456789ABCDEF"[number]) + ".GRD"; }
+
+// The names in the test's folder, upper-cased (the file system keeps the case it
+// was given: Windows ignores it), sorted.
+Lines folderEntries(const StoreTestFolder& folder) {
+    Lines names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder.path("."))))
+        names.push_back(UpperCase(entry.path().filename().u8string()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The dialog's resolution with fresh lists, as the dialog's creation runs it.
 struct DialogStart {
@@ -336,10 +347,10 @@ TEST(GroupStore, LoadingANameWithoutEntryOrFileLeavesTheListEmpty) {
     EXPECT_EQ(pictures.Count(), 0);
 }
 
-TEST(GroupStore, RenameReplacesTheEntryInPlaceAndTheFileOnlyOnTheNextSave) {
+TEST(GroupStore, RenameRewritesLineOneAtOnceAndReplacesTheEntryInPlace) {
     StoreTestFolder folder;
     folder.write("0.GRD", groupBytes({"標準"}));
-    folder.write("1.GRD", groupBytes({"旅行", "C:\\a.jpg"}));
+    folder.write("1.GRD", groupBytes({"旅行", "C:\\表\\a.jpg"}));
     folder.write("2.GRD", groupBytes({"家族"}));
     TStringList names, groupMap;
     store::ReadGroups(folder.basePath(), names, groupMap);
@@ -347,16 +358,87 @@ TEST(GroupStore, RenameReplacesTheEntryInPlaceAndTheFileOnlyOnTheNextSave) {
     EXPECT_EQ(groupMap.Items(), (Lines{"標準=" + store::GroupFilePath(folder.basePath(), 0),
                                        "旅行2026=" + store::GroupFilePath(folder.basePath(), 1),
                                        "家族=" + store::GroupFilePath(folder.basePath(), 2)}));
-    EXPECT_EQ(folder.read("1.GRD"), groupBytes({"旅行", "C:\\a.jpg"}));
+    EXPECT_EQ(folder.read("1.GRD"),
+              "\x97\xb7\x8d\x73"
+              "2026\r\nC:\\\x95\x5c\\a.jpg\r\n");
+    EXPECT_EQ(folder.read("0.GRD"), groupBytes({"標準"}));
+    EXPECT_EQ(folder.read("2.GRD"), groupBytes({"家族"}));
 
-    TStringList pictures;
-    store::LoadPictureList(groupMap, "旅行2026", pictures);
-    store::SavePictureList(groupMap, "旅行2026", pictures);
-    EXPECT_EQ(folder.read("1.GRD"), groupBytes({"旅行2026", "C:\\a.jpg"}));
+    // The next start lists it by its new name with its list.
+    TStringList restartNames, restartMap, pictures;
+    store::ReadGroups(folder.basePath(), restartNames, restartMap);
+    EXPECT_EQ(restartNames.Items(), (Lines{"標準", "旅行2026", "家族"}));
+    store::LoadPictureList(restartMap, "旅行2026", pictures);
+    EXPECT_EQ(pictures.Items(), Lines{"C:\\表\\a.jpg"});
 
     store::RenameGroup(groupMap, "TRAVEL", "x");  // no entry: nothing changes
     EXPECT_EQ(groupMap.Count(), 3);
     EXPECT_EQ(groupMap.Names(1), "旅行2026");
+    EXPECT_EQ(folderEntries(folder), (Lines{"TOLVEX0.GRD", "TOLVEX1.GRD", "TOLVEX2.GRD"}));
+}
+
+// Whatever line 1 ends with and whatever follows it, the bytes after line 1's end are
+// kept as they were; the new name ends with CR LF, so that the name reader stops there.
+TEST(GroupStore, RenameKeepsEveryByteAfterLineOne) {
+    const std::string longName(4095, 'N');  // its CR is the last byte of the name reader's first piece
+    const std::string oddBytes = std::string("\r\nC:\\\x95\x5c\x1a\n") + '\0' + "\xff\r\rend";
+    std::string longList;
+    for (int i = 0; i < 20000; ++i) longList += "C:\\\x94\x4e\x95\x5c\\" + std::to_string(i) + ".jpg\r\n";
+    struct Case {
+        const char* what;
+        std::string oldName, before, after;
+    };
+    const Case cases[] = {
+        {"CR LF", "G", "G\r\nC:\\a.jpg\r\nC:\\b.jpg\r\n", "new\r\nC:\\a.jpg\r\nC:\\b.jpg\r\n"},
+        {"the name alone", "G", "G", "new\r\n"},
+        {"the name and its line end", "G", "G\r\n", "new\r\n"},
+        {"CR alone", "G", "G\rC:\\a.jpg\r\n", "new\r\nC:\\a.jpg\r\n"},
+        {"LF alone: the name reader's name is the whole file", "G\nC:\\a.jpg\nC:\\b.jpg", "G\nC:\\a.jpg\nC:\\b.jpg",
+         "new\r\nC:\\a.jpg\nC:\\b.jpg"},
+        {"odd bytes after line 1", "G", "G\r\n" + oddBytes, "new\r\n" + oddBytes},
+        {"a name that fills the first piece", longName, longName + "\r\nC:\\a.jpg\r\n", "new\r\nC:\\a.jpg\r\n"},
+        {"a list longer than a piece", "G", "G\r\n" + longList, "new\r\n" + longList},
+    };
+    for (const Case& c : cases) {
+        StoreTestFolder folder;
+        folder.write("0.GRD", c.before);
+        TStringList groupMap;
+        groupMap.Add(c.oldName + "=" + store::GroupFilePath(folder.basePath(), 0));
+        store::RenameGroup(groupMap, c.oldName, "new");
+        EXPECT_EQ(folder.read("0.GRD"), c.after) << c.what;
+        EXPECT_EQ(store::ReadGroupName(folder.file("0.GRD")), "new") << c.what;
+        EXPECT_EQ(groupMap.Items(), Lines{"new=" + store::GroupFilePath(folder.basePath(), 0)}) << c.what;
+        EXPECT_EQ(folderEntries(folder), Lines{"TOLVEX0.GRD"}) << c.what;
+    }
+}
+
+TEST(GroupStore, RenameRewritesTheFileOfTheEntryBearingTheNameExactly) {
+    StoreTestFolder folder;
+    folder.write("0.GRD", groupBytes({"abc", "C:\\0.jpg"}));
+    folder.write("1.GRD", groupBytes({"ABC", "C:\\1.jpg"}));
+    TStringList names, groupMap;
+    store::ReadGroups(folder.basePath(), names, groupMap);
+    store::RenameGroup(groupMap, "ABC", "def");
+    EXPECT_EQ(folder.read("0.GRD"), groupBytes({"abc", "C:\\0.jpg"}));
+    EXPECT_EQ(folder.read("1.GRD"), groupBytes({"def", "C:\\1.jpg"}));
+    EXPECT_EQ(groupMap.Items(), (Lines{"abc=" + store::GroupFilePath(folder.basePath(), 0),
+                                       "def=" + store::GroupFilePath(folder.basePath(), 1)}));
+}
+
+TEST(GroupStore, ARenameThatCannotReadTheFileKeepsTheNameWithTheOpenError) {
+    StoreTestFolder folder;
+    folder.write("0.GRD", groupBytes({"標準"}));
+    TStringList names, groupMap;
+    store::ReadGroups(folder.basePath(), names, groupMap);
+    groupMap.Add("gone=" + store::GroupFilePath(folder.basePath(), 5));
+    try {
+        store::RenameGroup(groupMap, "gone", "back");
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + store::GroupFilePath(folder.basePath(), 5) + " は開けません");
+    }
+    EXPECT_EQ(groupMap.Names(1), "gone");
+    EXPECT_EQ(folderEntries(folder), Lines{"TOLVEX0.GRD"});
 }
 
 TEST(GroupStore, DeleteRemovesFileAndEntryAndAMissingFileChangesNothing) {
@@ -443,17 +525,27 @@ TEST(GroupStart, TakeOverThatCannotWriteSlotZeroLeavesTheListAndReadsNoGroups) {
     TStringList pictureList;
     EXPECT_THROW(store::ResolveSlideshowList(folder.basePath(), ini, "標準", 0, pictureList), EFCreateError);
     EXPECT_EQ(pictureList.Items(), (Lines{"C:\\1.jpg", "C:\\2.jpg"}));
-    EXPECT_TRUE(files::fileExists(slotZero) == false);
+    // The folder in slot 0's place is still there and empty, and no copy was left beside it.
+    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(slotZero)));
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(slotZero)));
+    EXPECT_EQ(folderEntries(folder), (Lines{"TOLVEX.LST", "TOLVEX0.GRD", "TOLVEX1.GRD"}));
 }
 
-TEST(GroupStart, UnreadableLegacyListFileLeavesTheListEmpty) {
-    StoreTestFolder folder;
-    std::filesystem::create_directory(std::filesystem::u8path(folder.file(".LST")));
-    TStringList pictureList;
-    const TIniFile ini(store::SettingsFilePath(folder.basePath()));
-    // A folder in place of the list file is no file: the keys are taken over.
-    store::ResolveSlideshowList(folder.basePath(), ini, "標準", 0, pictureList);
-    EXPECT_EQ(folder.read("0.GRD"), groupBytes({"標準"}));
+TEST(GroupStart, ALegacyListPathHoldingAFolderIsNoListFileAndTheKeysAreTakenOver) {
+    for (const bool dialogFirst : {false, true}) {
+        StoreTestFolder folder;
+        std::filesystem::create_directory(std::filesystem::u8path(folder.file(".LST")));
+        folder.write(".INI", "[File]\r\nCount=1\r\nFile_1=C:\\key.jpg\r\n");
+        // Read as a list file, the folder would raise the open error.
+        if (dialogFirst) {
+            DialogStart dialog(folder);
+            EXPECT_EQ(dialog.pictures.Items(), Lines{"C:\\key.jpg"});
+        } else {
+            EXPECT_EQ(slideshowStart(folder), Lines{"C:\\key.jpg"});
+        }
+        EXPECT_EQ(folder.read("0.GRD"), groupBytes({"標準", "C:\\key.jpg"}));
+        EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::u8path(folder.file(".LST"))));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 std::vector<std::string> linesOf(const std::string& bytes) {
@@ -81,10 +83,9 @@ TEST(StringList, SavesEveryLineWithCrLfInTheAnsiCodePage) {
     list.Add("標準");
     list.Add("");
     list.Add("C:\\年表\\ソ.jpg");
-    EXPECT_EQ(list.AnsiText(), codepage::toAnsi("標準\r\n\r\nC:\\年表\\ソ.jpg\r\n"));
-    if (codepage::ansiCodePage() == 932) {
-        EXPECT_EQ(list.AnsiText().substr(0, 6), "\x95\x57\x8f\x80\r\n");
-    }
+    ASSERT_EQ(codepage::ansiCodePage(), 932);
+    // 標準, an empty line, C:\年表\ソ.jpg: 表 and ソ end in 0x5C.
+    EXPECT_EQ(list.AnsiText(), "\x95\x57\x8f\x80\r\n\r\nC:\\\x94\x4e\x95\x5c\\\x83\x5c.jpg\r\n");
 }
 
 TEST(StringList, FileRoundTripIsByteExact) {
@@ -118,12 +119,22 @@ TEST(StringList, UnwritableFileRaisesTheCreateErrorAndKeepsNothingBehind) {
     TempFolder folder;
     TStringList list;
     list.Add("x");
-    const std::string path = folder.path("no-such-folder") + folder.separator() + "a.grd";
-    try {
-        list.SaveToFile(path);
-        FAIL() << "no error";
-    } catch (const EFCreateError& error) {
-        EXPECT_EQ(error.Message(), "ファイル " + path + " を作成できません");
+    // No folder to write in; a folder in the file's place, which the copy written
+    // beside it cannot replace.
+    std::filesystem::create_directory(std::filesystem::u8path(folder.path("a.grd")));
+    for (const std::string& path :
+         {folder.path("no-such-folder") + folder.separator() + "a.grd", folder.path("a.grd")}) {
+        try {
+            list.SaveToFile(path);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.Message(), "ファイル " + path + " を作成できません");
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(folder.path(""))))
+            left.push_back(entry.path().filename().u8string());
+        EXPECT_EQ(left, std::vector<std::string>{"a.grd"}) << path;
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(folder.path("a.grd")))) << path;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "config/UnCfg.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/PlatformCodePage.h"
 #include "vcl/CodePage.h"
 #include "vcl/Events.h"
 #include "vcl/Forms.h"
@@ -42,11 +43,12 @@ inline std::string readBytes(const std::string& path) {
 
 inline bool exists(const std::string& path) { return std::filesystem::exists(widePath(path)); }
 
-// Lines joined with CR LF, each ending with one, in the ANSI code page.
+// Lines joined with CR LF, each ending with one, in the ANSI code page as the
+// platform converts them.
 inline std::string ansiLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
-    return codepage::toAnsi(text);
+    return platformToAnsi(text);
 }
 
 // Errors that handlers raise, collected instead of shown in message boxes.
@@ -74,8 +76,9 @@ public:
         writeBytes(groupPath(slot), ansiLines(lines));
     }
     void writeSettings(const std::vector<std::string>& lines) const { writeBytes(settingsPath(), ansiLines(lines)); }
-    std::string group(int slot) const { return codepage::fromAnsi(readBytes(groupPath(slot))); }
-    std::string settings() const { return codepage::fromAnsi(readBytes(settingsPath())); }
+    std::string group(int slot) const { return platformFromAnsi(readBytes(groupPath(slot))); }
+    std::string groupBytes(int slot) const { return readBytes(groupPath(slot)); }
+    std::string settings() const { return platformFromAnsi(readBytes(settingsPath())); }
 
     // Creates the dialog as the application would and runs its creation.
     FormPtr<TFmCfg> open() const {

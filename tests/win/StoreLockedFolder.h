@@ -13,11 +13,9 @@
 class StoreLockedFolder {
 public:
     // Locks the folder at the path (UTF-8); the destructor unlocks it.
-    explicit StoreLockedFolder(std::string path) : path_(std::move(path)) {
-        locked_ = chattr("+i") && waitUntilWritable(false);
-    }
+    explicit StoreLockedFolder(std::string path) : path_(std::move(path)) { locked_ = lock(); }
     ~StoreLockedFolder() {
-        if (chattr("-i")) waitUntilWritable(true);
+        if (chattr("-i") && waitUntilWritable(true)) removeStrandedProbes();
     }
     StoreLockedFolder(const StoreLockedFolder&) = delete;
     StoreLockedFolder& operator=(const StoreLockedFolder&) = delete;
@@ -47,11 +45,24 @@ private:
         return true;
     }
 
+    // A probe still open when the lock lands cannot be deleted and stays in the
+    // folder: the folder is then unlocked, cleared of it and locked again.
+    bool lock() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!chattr("+i") || !waitUntilWritable(false)) return false;
+            if (!removeStrandedProbes()) return true;
+            if (!chattr("-i") || !waitUntilWritable(true)) return false;
+            removeStrandedProbes();
+        }
+        return false;
+    }
+
     // Polls, with a generous deadline, until a new file can (or cannot) be made in
-    // the folder; true when that state was reached.
-    bool waitUntilWritable(bool writable) const {
-        const std::wstring probe = codepage::widen(path_) + L"\\~lock-probe";
+    // the folder; true when that state was reached. Each probe has a name of its
+    // own, so one left behind never stands in the way of the next.
+    bool waitUntilWritable(bool writable) {
         for (int attempt = 0; attempt < 1000; ++attempt) {
+            const std::wstring probe = probePrefix() + std::to_wstring(++probes_);
             const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
             const bool created = file != INVALID_HANDLE_VALUE;
@@ -62,6 +73,21 @@ private:
         return false;
     }
 
+    // Deletes the probes left in the folder; true when there were any.
+    bool removeStrandedProbes() const {
+        bool found = false;
+        for (unsigned number = 1; number <= probes_; ++number) {
+            const std::wstring probe = probePrefix() + std::to_wstring(number);
+            if (GetFileAttributesW(probe.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+            found = true;
+            DeleteFileW(probe.c_str());
+        }
+        return found;
+    }
+
+    std::wstring probePrefix() const { return codepage::widen(path_) + L"\\~lock-probe-"; }
+
     std::string path_;
+    unsigned probes_ = 0;
     bool locked_ = false;
 };

@@ -138,6 +138,24 @@ TEST_F(ListEditing, SortsBothWaysAndSelectsOnlyTheFirstEntry) {
     EXPECT_TRUE(errors.messages.empty());
 }
 
+// Both sort buttons order as the user's Japanese locale does, with case ignored, the
+// ascending one by the list control's own comparison, the descending one by
+// AnsiCompareText: digits first, character by character (10 before 9); then Latin
+// letters, each with its full-width form, case ignored (A, b, ｃ, Ｄ); then kana by
+// their sound, whatever their script or width (ｱ, イ, う); then kanji.
+TEST_F(ListEditing, BothSortsOrderDigitsLettersOfBothWidthsKanaAndKanjiAsTheLocaleDoes) {
+    const std::vector<std::string> ascending = {"10.jpg", "9.jpg",  "A.jpg",  "b.jpg",  "ｃ.jpg", "Ｄ.jpg",
+                                                "ｱ.jpg",  "イ.jpg", "う.jpg", "年.jpg", "表.jpg"};
+    const std::vector<std::string> shuffled = {"ｃ.jpg", "表.jpg", "9.jpg",  "う.jpg", "A.jpg", "ｱ.jpg",
+                                               "Ｄ.jpg", "10.jpg", "イ.jpg", "年.jpg", "b.jpg"};
+    open(shuffled, {0}, 0);
+    form->BtnSortClick(form->BtnSort);
+    EXPECT_EQ(entries(list()), ascending);
+    open(shuffled, {0}, 0);
+    form->BtnSortClick(form->BtnrevSort);
+    EXPECT_EQ(entries(list()), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+}
+
 struct MoveCase {
     const char* what;
     std::vector<std::string> items;
@@ -162,9 +180,14 @@ TEST_F(ListEditing, MovesTheSelectionToTheTopOrTheBottom) {
         EXPECT_EQ(selection(list()), std::vector<int>{c.expectedSelected}) << c.what;
         EXPECT_EQ(form->FDragList->Count(), 0) << c.what;
     }
-    select({}, 0);
-    form->BtnDownClick(form->BtnDown);  // nothing selected: nothing moves
-    EXPECT_EQ(entries(list()), cases.back().expected);
+    // Nothing selected: nothing moves, and nothing becomes selected.
+    for (TSpeedButton TFmCfg::*button : {&TFmCfg::BtnUp, &TFmCfg::BtnDown}) {
+        select({}, 2);
+        form->BtnDownClick((*form).*button);
+        EXPECT_EQ(entries(list()), cases.back().expected);
+        EXPECT_EQ(selection(list()), std::vector<int>{});
+        EXPECT_EQ(list().ItemIndex(), 2);
+    }
 }
 
 TEST_F(ListEditing, ASpeedButtonClickLeavesTheFocusInTheList) {
@@ -175,11 +198,18 @@ TEST_F(ListEditing, ASpeedButtonClickLeavesTheFocusInTheList) {
     SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_EQ(entries(list()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
     EXPECT_EQ(GetFocus(), list().Handle());
-    // A press released outside the button clicks nothing.
-    SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(-50, 5));
-    form->BtnrevSort.Handle();
+    // A press on the descending button released outside it clicks nothing; released
+    // on it, it reverses the sorted list.
+    HWND descending = form->BtnrevSort.Handle();
+    SendMessageW(descending, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(descending, WM_LBUTTONUP, 0, MAKELPARAM(-50, 5));
     EXPECT_EQ(entries(list()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    SendMessageW(descending, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));  // a release without a press
+    EXPECT_EQ(entries(list()), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    SendMessageW(descending, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    SendMessageW(descending, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(entries(list()), (std::vector<std::string>{"b.jpg", "a.jpg"}));
+    EXPECT_EQ(GetFocus(), list().Handle());
 }
 
 TEST_F(ListEditing, AnAltAcceleratorClicksItsSpeedButton) {
@@ -195,14 +225,17 @@ struct DragCase {
     std::set<int> selection;
     int target;  // the entry under the mouse at the drop, -1 below the last entry
     std::vector<int> expectedIndices;
+    const char* expected;  // the whole list afterwards, one letter an entry
 };
 
 TEST_F(ListEditing, DragsTheSelectionUpAndDownAsOneBlock) {
     const std::vector<DragCase> cases = {
-        {"entry 7 onto entry 2", {7}, 2, {2}},
-        {"entry 1 onto entry 5", {1}, 5, {5}},
-        {"entries 1 and 2 onto entry 5", {1, 2}, 5, {5, 6}},
-        {"entries 3 and 4 below the last entry", {3, 4}, -1, {8, 9}},
+        {"entry 7 onto entry 2", {7}, 2, {2}, "abhcdefgij"},
+        {"entry 1 onto entry 5", {1}, 5, {5}, "acdefbghij"},
+        {"entries 1 and 2 onto entry 5", {1, 2}, 5, {5, 6}, "adefgbchij"},
+        {"entries 3 and 4 below the last entry", {3, 4}, -1, {8, 9}, "abcfghijde"},
+        {"entries 2 and 6 onto entry 4", {2, 6}, 4, {4, 5}, "abdecgfhij"},
+        {"entry 9 onto entry 0", {9}, 0, {0}, "jabcdefghi"},
     };
     for (const DragCase& c : cases) {
         const std::vector<std::string> before = letters(10);
@@ -222,7 +255,9 @@ TEST_F(ListEditing, DragsTheSelectionUpAndDownAsOneBlock) {
         EXPECT_FALSE(list().Dragging());
         std::vector<std::string> dragged;
         for (int index : c.selection) dragged.push_back(before[static_cast<size_t>(index)]);
-        ASSERT_EQ(list().Count(), 10) << c.what;
+        std::vector<std::string> expected;
+        for (const char* letter = c.expected; *letter; ++letter) expected.push_back(std::string(1, *letter) + ".jpg");
+        EXPECT_EQ(entries(list()), expected) << c.what;
         for (size_t k = 0; k < dragged.size(); ++k)
             EXPECT_EQ(list().Strings(c.expectedIndices[k]), dragged[k]) << c.what;
         EXPECT_EQ(selection(list()), std::vector<int>{c.expectedIndices[0]}) << c.what;

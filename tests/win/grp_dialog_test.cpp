@@ -1,11 +1,14 @@
 // The group management dialog under Wine, over a settings dialog on group files in
 // a temp folder: creating, renaming and deleting through the real input and message
 // boxes, the buttons' enabling, and the names and index handed back on closing.
+#include "config/GroupEditing.h"
 #include "config/UnCfg.h"
 #include "config/Ungrp.h"
+#include "store/GroupStore.h"
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ModalDriver.h"
 #include "vcl/Hints.h"
+#include "vcl/IniFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -245,8 +248,105 @@ TEST_F(GroupDialog, RenamingReplacesTheNameInPlaceAndRefusesTheSameName) {
     EXPECT_EQ(afterRename, (Names{"標準", "旅行2026", "家族"}));
     EXPECT_EQ(selectorNames(), (Names{"標準", "旅行2026", "家族"}));
     EXPECT_EQ(directoryNames(), (Names{"標準", "旅行2026", "家族"}));
-    EXPECT_EQ(files().group(1), "旅行\r\n");  // the file keeps its name until its list is saved
+    EXPECT_EQ(files().group(1), "旅行2026\r\n");  // the file takes the new name at once
     EXPECT_EQ(FmCfg->GrpCBox.ItemIndex(), 2);
+}
+
+TEST_F(GroupDialog, ARenamedGroupThatIsNotShownIsListedByItsNewNameWithItsListAtTheNextStart) {
+    open({"標準", "旅行", "家族"}, "家族");
+    // 旅行, then C:\年表\a.jpg and C:\b.jpg: the bytes of 表 end in 0x5C.
+    const std::string list = "\r\nC:\\\x94\x4e\x95\x5c\\a.jpg\r\nC:\\b.jpg\r\n";
+    cfgtest::writeBytes(files().groupPath(1), "\x97\xb7\x8d\x73" + list);
+    run({onDialog([](HWND dialog) {
+             select(dialog, 1);
+             modal::press(dialog, kEdit);
+         }),
+         enterName(kRename, "年表ソ"), press(kClose, [](HWND dialog) { return listed(dialog).at(1) == "年表ソ"; })});
+    EXPECT_EQ(files().groupBytes(1), "\x94\x4e\x95\x5c\x83\x5c" + list);
+    cfgtest::CapturedErrors errors;
+    cfg->Show();
+    cfg->BtnOKClick();
+    EXPECT_TRUE(errors.messages.empty());
+    EXPECT_NE(files().settings().find("GroupName=家族\r\n"), std::string::npos);
+    EXPECT_EQ(files().groupBytes(1), "\x94\x4e\x95\x5c\x83\x5c" + list);
+
+    cfg.reset();
+    cfg = files().open();
+    EXPECT_EQ(selectorNames(), (Names{"標準", "年表ソ", "家族"}));
+    EXPECT_EQ(FmCfg->GrpCBox.Text(), "家族");
+    FmCfg->GrpCBox.SetItemIndex(1);
+    FmCfg->GrpCBoxChange();
+    EXPECT_EQ(cfgtest::entries(FmCfg->BmpListBox), (Names{"C:\\年表\\a.jpg", "C:\\b.jpg"}));
+}
+
+TEST_F(GroupDialog, ARenameThatCannotWriteTheFileKeepsTheOldNameAndSaysWhy) {
+    open({"標準", "旅行"}, "標準");
+    SetFileAttributesW(cfgtest::widePath(files().groupPath(1)).c_str(), FILE_ATTRIBUTE_READONLY);
+    cfgtest::CapturedErrors errors;
+    Names duringDialog;
+    run({onDialog([](HWND dialog) {
+             select(dialog, 1);
+             modal::press(dialog, kEdit);
+         }),
+         enterName(kRename, "家族"),
+         onDialog(
+             [&](HWND dialog) {
+                 duringDialog = listed(dialog);
+                 modal::press(dialog, kClose);
+             },
+             [&](HWND) { return !errors.messages.empty(); })});
+    SetFileAttributesW(cfgtest::widePath(files().groupPath(1)).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(errors.messages, Names{"ファイル " + store::GroupFilePath(files().base(), 1) + " を作成できません"});
+    EXPECT_EQ(duringDialog, (Names{"標準", "旅行"}));
+    EXPECT_EQ(selectorNames(), (Names{"標準", "旅行"}));
+    EXPECT_EQ(directoryNames(), (Names{"標準", "旅行"}));
+    EXPECT_EQ(files().group(1), "旅行\r\n");
+}
+
+// Blanks typed at a name's ends are dropped; a name between quotes is refused.
+TEST_F(GroupDialog, BlanksAtANamesEndsAreTrimmedAndANameBetweenQuotesIsRefused) {
+    open({"標準"}, "標準");
+    std::string message;
+    run({press(kNew), enterName(kCreate, "  旅行 "), press(kNew, listedCount(2)), enterName(kCreate, "\"家族\""),
+         answer("情報", "OK", &message), cancel(kCreate), press(kClose)});
+    EXPECT_EQ(message, "[ \"家族\" ]のグループ名は引用符で囲めません。\r\r別名で入力して下さい。");
+    EXPECT_EQ(selectorNames(), (Names{"標準", "旅行"}));
+    EXPECT_EQ(files().group(1), "旅行\r\n");
+    EXPECT_FALSE(cfgtest::exists(files().groupPath(2)));
+}
+
+// The names the dialog takes come back unchanged from the settings file, as the
+// shown group's name must; the names it trims or refuses would not.
+TEST(GroupNames, TheDialogTakesExactlyTheNamesTheSettingsFileKeeps) {
+    const std::string typed[] = {"旅行",   " 旅行",  "旅行 ",    "\t旅行", "旅行\t",      "旅行\x1A", "　旅行",
+                                 "旅行　", "　",     "\"旅行\"", "'旅行'", " \"旅 行\" ", "\"\"",     "''",
+                                 "\"旅行", "旅行\"", "'旅行\"",  "\"",     "旅\"行\"",    "a b"};
+    cfgtest::DialogFiles files;
+    const auto roundTrip = [&](const std::string& name) {
+        TIniFile ini(files.settingsPath());
+        ini.WriteString("File", "GroupName", name);
+        ini.UpdateFile();
+        return TIniFile(files.settingsPath()).ReadString("File", "GroupName", "<none>");
+    };
+    struct NoNames : groupediting::NameList {
+        int Count() const override { return 0; }
+        std::string Strings(int) const override { return ""; }
+        int IndexOf(const std::string&) const override { return -1; }
+        int ItemIndex() const override { return -1; }
+        void Add(const std::string&) override {}
+        void Insert(int, const std::string&) override {}
+        void Delete(int) override {}
+    } none;
+    for (const std::string& name : typed) {
+        const std::string taken = groupediting::TrimGroupName(name);
+        const bool refused = !groupediting::NameRefusal(none, taken).empty();
+        if (!refused) {
+            EXPECT_EQ(roundTrip(taken), taken) << name;
+        }
+        if (refused || taken != name) {
+            EXPECT_NE(roundTrip(name), name) << name;
+        }
+    }
 }
 
 TEST_F(GroupDialog, RenamingACaseVariantIsRefused) {

@@ -1,30 +1,18 @@
 // Whole group files are converted through tables filled from the platform; they must
 // give the platform's own bytes for every character and every byte pair.
+#include "store/GroupStore.h"
+#include "tests/unit/TempFolder.h"
+#include "tests/win/PlatformCodePage.h"
 #include "vcl/CodePage.h"
+#include "vcl/Files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace {
-
-std::string platformFromAnsi(const std::string& ansi) {
-    std::wstring wide(ansi.size() + 1, L'\0');
-    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(),
-                                           static_cast<int>(wide.size()));
-    wide.resize(static_cast<size_t>(length));
-    return codepage::narrow(wide);
-}
-
-std::string platformToAnsi(const std::string& utf8) {
-    const std::wstring wide = codepage::widen(utf8);
-    std::string ansi(wide.size() * 2 + 1, '\0');
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
-                                           static_cast<int>(ansi.size()), nullptr, nullptr);
-    ansi.resize(static_cast<size_t>(length));
-    return ansi;
-}
 
 TEST(StoreCodePage, EveryBytePairReadsAsThePlatformReadsIt) {
     for (int lead = 0x80; lead <= 0xFF; ++lead) {
@@ -49,6 +37,41 @@ TEST(StoreCodePage, EveryCharacterIsWrittenAsThePlatformWritesIt) {
     const std::string outsideThePlane = "a\xF0\x9F\x98\x80z";  // U+1F600
     EXPECT_EQ(codepage::toAnsi(outsideThePlane), platformToAnsi(outsideThePlane));
     EXPECT_EQ(codepage::toAnsi("\xE3\x81"), platformToAnsi("\xE3\x81"));  // cut UTF-8
+}
+
+// The bytes the tests' files are compared with come from the platform: pinned here
+// for the characters whose trail byte is 0x5C, the byte of "\\".
+TEST(StoreCodePage, ThePlatformWritesTheShiftJisBytesOf5CTrailCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"表", "\x95\x5C"}, {"ソ", "\x83\x5C"}, {"年表", "\x94\x4E\x95\x5C"}, {"標準", "\x95\x57\x8F\x80"}};
+    for (const auto& [text, bytes] : cases) {
+        EXPECT_EQ(platformToAnsi(text), bytes) << text;
+        EXPECT_EQ(codepage::toAnsi(text), bytes) << text;
+        EXPECT_EQ(codepage::fromAnsi(bytes), text) << text;
+    }
+}
+
+// A line the code page cannot hold sends the whole block of lines to the platform's
+// conversion: what the tables made of the lines before it must not stay behind.
+TEST(StoreCodePage, AGroupFileMixingCharactersOutsideTheCodePageIsWrittenAsThePlatformWritesIt) {
+    const std::vector<std::string> pictures = {"C:\\年表\\ソ.jpg",
+                                               "C:\\写真\\表.jpg",
+                                               "C:\\\xF0\xA0\xAE\xB7野家\\a.jpg",  // U+20BB7
+                                               "C:\\ｱｲｳ\\b.jpg",
+                                               "C:\\\xF0\x9F\x98\x80.jpg",  // U+1F600
+                                               "C:\\plain.jpg",
+                                               "C:\\表\xF0\x9F\x8C\xB8\\ソ.jpg"};  // U+1F338
+    TempFolder folder;
+    const std::string path = folder.path("TOLVEX0.GRD");
+    TStringList groupMap, list;
+    groupMap.Add("旅行=" + path);
+    for (const std::string& picture : pictures) list.Add(picture);
+    store::SavePictureList(groupMap, "旅行", list);
+
+    std::string expected = platformToAnsi("旅行") + "\r\n";
+    for (const std::string& picture : pictures) expected += platformToAnsi(picture) + "\r\n";
+    EXPECT_EQ(files::readAll(path), expected);
+    EXPECT_EQ(expected.substr(0, 4), "\x97\xB7\x8D\x73");
 }
 
 }  // namespace

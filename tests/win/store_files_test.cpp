@@ -4,6 +4,7 @@
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/PlatformCodePage.h"
 #include "tests/win/StoreLockedFolder.h"
 #include "vcl/CodePage.h"
 #include "vcl/Files.h"
@@ -22,7 +23,7 @@ using Lines = std::vector<std::string>;
 
 std::string groupBytes(const Lines& lines) {
     std::string bytes;
-    for (const std::string& line : lines) bytes += codepage::toAnsi(line) + "\r\n";
+    for (const std::string& line : lines) bytes += platformToAnsi(line) + "\r\n";
     return bytes;
 }
 
@@ -112,6 +113,8 @@ TEST(StoreUnwritable, ReadOnlyFolderRefusesEveryWriteAndKeepsTheOldFiles) {
     EXPECT_EQ(groupMap.Count(), 1);
     store::DeleteGroup(groupMap, "標準");  // cannot delete: nothing changes
     EXPECT_EQ(groupMap.Count(), 1);
+    EXPECT_THROW(store::RenameGroup(groupMap, "標準", "旅行"), EFCreateError);
+    EXPECT_EQ(groupMap.Names(0), "標準");
 
     EXPECT_EQ(files::readAll(basePath + ".INI"), settings);
     EXPECT_EQ(files::readAll(basePath + "0.GRD"), groupBytes({"標準", "C:\\a.jpg"}));
@@ -153,6 +156,13 @@ TEST(StoreUnwritable, ReadOnlyFilesAreNotReplaced) {
     TStringList names, groupMap;
     store::ReadGroups(basePath, names, groupMap);
     EXPECT_THROW(store::SavePictureList(groupMap, "標準", TStringList()), EFCreateError);
+    try {
+        store::RenameGroup(groupMap, "標準", "旅行");
+        FAIL() << "no error";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + store::GroupFilePath(basePath, 0) + " を作成できません");
+    }
+    EXPECT_EQ(groupMap.Names(0), "標準");
 
     EXPECT_EQ(files::readAll(basePath + ".INI"), "[Time]\r\nCount=50\r\n");
     EXPECT_EQ(files::readAll(basePath + "0.GRD"), groupBytes({"標準"}));
@@ -230,6 +240,15 @@ TEST(StoreHeldFiles, FailingReadsLeaveWhatTheStepsBeforeMade) {
     TStringList pictureList;
     EXPECT_THROW(store::LoadGroupList(basePath, "家族", pictureList), EInOutError);
     EXPECT_EQ(pictureList.Count(), 0);
+
+    // A file that cannot be read cannot be renamed: the name stays.
+    try {
+        store::RenameGroup(groupMap, "旅行", "旅行2026");
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + store::GroupFilePath(basePath, 1) + " は開けません");
+    }
+    EXPECT_EQ(groupMap.Names(1), "旅行");
 
     // A save whose replacing step fails leaves the old file whole.
     TStringList list;

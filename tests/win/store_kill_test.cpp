@@ -1,8 +1,10 @@
 // A save killed half-way leaves the old file whole: a child process (this program
-// started again with TOLVEX_STORE_CHILD set) writes, and the test kills it.
+// started again with TOLVEX_STORE_CHILD set) writes, stops before the step that puts
+// the new file in place, and the test kills it there.
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/PlatformCodePage.h"
 #include "vcl/CodePage.h"
 #include "vcl/Files.h"
 #include "vcl/Handles.h"
@@ -20,8 +22,9 @@ const std::string kOldSettings =
 
 std::string bigPath(int i) { return "C:\\写真\\年表\\2026\\picture-" + std::to_string(i) + ".jpg"; }
 
-// Child: "settings|<file>" writes two keys, says so, and waits to be killed;
-// "group|<base path>" saves a long list into slot 0's file.
+// Child: "settings|<file>" writes two keys, says so, and waits to be killed before
+// the flush; "group|<base path>" writes a long list into the replacement of slot 0's
+// group file as a save does, says so, and waits to be killed before the commit.
 void runChild(const std::string& job) {
     const size_t bar = job.find('|');
     const std::string kind = job.substr(0, bar), path = job.substr(bar + 1);
@@ -32,10 +35,14 @@ void runChild(const std::string& job) {
         files::writeAllReplacing(path + ".ready", "");
         Sleep(INFINITE);
     } else if (kind == "group") {
-        TStringList groupMap, pictures;
-        groupMap.Add("G=" + store::GroupFilePath(path, 0));
-        for (int i = 0; i < 600000; ++i) pictures.Add(bigPath(i));
-        store::SavePictureList(groupMap, "G", pictures);
+        TStringList pictures;
+        pictures.Add("G");
+        for (int i = 0; i < 1000; ++i) pictures.Add(bigPath(i));
+        const std::string groupFile = store::GroupFilePath(path, 0);
+        files::ReplacingFile file(groupFile);
+        WriteAnsiLines(pictures.Items(), file);
+        files::writeAllReplacing(path + ".ready", "");
+        Sleep(INFINITE);
     }
 }
 
@@ -101,31 +108,30 @@ TEST(StoreKilledSave, SettingsFileKeepsItsOldBytesWhenTheWriterIsKilledBeforeThe
               "BackColor=clRed\r\nAutoRotate=1\r\n");
 }
 
-TEST(StoreKilledSave, GroupFileKeepsItsOldBytesWhenTheWriterIsKilledMidWrite) {
+TEST(StoreKilledSave, GroupFileKeepsItsOldBytesWhenTheWriterIsKilledBeforeTheCommit) {
     TempFolder temp;
     const std::string basePath = temp.path("Tolvex");
     const std::string groupFile = store::GroupFilePath(basePath, 0);
     const std::string old = "G\r\nC:\\old.jpg\r\n";
-    // A kill that comes only after the save has ended proves nothing: try again.
-    bool killedMidWrite = false;
-    for (int attempt = 0; attempt < 3 && !killedMidWrite; ++attempt) {
-        files::writeAllReplacing(groupFile, old);
-        PROCESS_INFORMATION child = startChild("group|" + basePath);
-        const bool writing = waitForFile(groupFile + ".~*", child);
-        killChild(child);
-        WIN32_FIND_DATAW found;
-        killedMidWrite = writing && FindHandle(FindFirstFileW(codepage::widen(groupFile + ".~*").c_str(), &found));
-        TStringList names, groupMap, pictures;
-        store::ReadGroups(basePath, names, groupMap);
-        store::LoadPictureList(groupMap, "G", pictures);
-        if (killedMidWrite) {
-            EXPECT_EQ(files::readAll(groupFile), old);
-            EXPECT_EQ(pictures.Items(), std::vector<std::string>{"C:\\old.jpg"});
-        } else {
-            EXPECT_TRUE(files::readAll(groupFile) == old || pictures.Count() == 600000);
-        }
-    }
-    EXPECT_TRUE(killedMidWrite);
+    files::writeAllReplacing(groupFile, old);
+
+    PROCESS_INFORMATION child = startChild("group|" + basePath);
+    const bool wrote = waitForFile(basePath + ".ready", child);
+    killChild(child);
+    ASSERT_TRUE(wrote);
+    // The killed writer's replacement is still there, the old file is whole.
+    WIN32_FIND_DATAW found;
+    EXPECT_TRUE(FindHandle(FindFirstFileW(codepage::widen(groupFile + ".~*").c_str(), &found)));
+    EXPECT_EQ(files::readAll(groupFile), old);
+    TStringList names, groupMap, pictures;
+    store::ReadGroups(basePath, names, groupMap);
+    store::LoadPictureList(groupMap, "G", pictures);
+    EXPECT_EQ(pictures.Items(), std::vector<std::string>{"C:\\old.jpg"});
+
+    // The copy the killed writer left behind does not get in the way of the next save.
+    pictures.Add(bigPath(7));
+    store::SavePictureList(groupMap, "G", pictures);
+    EXPECT_EQ(files::readAll(groupFile), "G\r\nC:\\old.jpg\r\n" + platformToAnsi(bigPath(7)) + "\r\n");
 }
 
 }  // namespace

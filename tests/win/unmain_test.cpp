@@ -3,10 +3,12 @@
 #include "show/UnMain.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/PlatformCodePage.h"
 #include "vcl/Events.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -31,6 +33,7 @@ public:
         writeLines("TOLVEX" + digit + ".GRD", lines);
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(codepage::widen(folder_.path(name))); }
+    std::string WritePicture(const std::string& name, const std::string& bytes) const { return writeFile(name, bytes); }
     std::string picture;
 
 private:
@@ -40,7 +43,7 @@ private:
     }
     void writeLines(const std::string& name, const std::vector<std::string>& lines) const {
         std::string bytes;
-        for (const std::string& line : lines) bytes += codepage::toAnsi(line) + "\r\n";
+        for (const std::string& line : lines) bytes += platformToAnsi(line) + "\r\n";
         writeFile(name, bytes);
     }
     TempFolder folder_;
@@ -104,6 +107,61 @@ TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
     EXPECT_FALSE(files.Exists("TOLVEX0.GRD"));  // the list was never resolved
 }
 
+// Every sampled pixel of the screen has the colour (0x00RRGGBB).
+bool screenIsAll(uint32_t colour) {
+    const e2e::ScreenShot shot;
+    for (int y = 0; y < shot.Height(); y += 37)
+        for (int x = 0; x < shot.Width(); x += 41)
+            if (shot.Pixel(x, y) != colour) return false;
+    return true;
+}
+
+TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundForGood) {
+    SlideshowFiles files;
+    const std::string broken = files.WritePicture("broken.jpg", "not a JPEG stream");
+    const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x0000FF)));
+    files.WriteSettings({"[Time]", "Count=1", "[Show]", "Size=1", "BackColor=clAqua"});
+    files.WriteGroup("0", {"標準", files.picture, broken, blue});
+    CapturedErrors errors;
+    ApplicationReset reset;
+    // Wakes the loop while it waits: once the slideshow has stopped, no message comes.
+    struct Ticker {
+        UINT_PTR id = SetTimer(nullptr, 0, 20, nullptr);
+        ~Ticker() { KillTimer(nullptr, id); }
+    } ticker;
+    TFmMain form(files.BasePath());
+    form.DoCreate();
+    // The good picture first; the broken one comes with the first tick.
+    ASSERT_TRUE(form.GrpImage.Visible());
+    ASSERT_EQ(form.GrpImage.Picture().Width(), 40);
+    form.Show();
+    const auto deadline = [](int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        return [end] { return std::chrono::steady_clock::now() > end; };
+    };
+    const auto waitError = deadline(20);
+    Application.RunLoopUntil([&] { return !errors.messages.empty() || waitError(); });
+    ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_EQ(errors.messages[0].rfind("JPEG エラー #", 0), 0u) << errors.messages[0];
+
+    const auto waitBackground = deadline(20);
+    Application.RunLoopUntil([&] { return screenIsAll(0x00FFFF) || waitBackground(); });
+    ASSERT_TRUE(screenIsAll(0x00FFFF));
+
+    // For fifteen intervals: the background alone, no further slide and no other error.
+    bool otherColour = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    Application.RunLoopUntil([&] {
+        otherColour = otherColour || !screenIsAll(0x00FFFF);
+        return std::chrono::steady_clock::now() > end;
+    });
+    EXPECT_FALSE(otherColour);
+    EXPECT_EQ(errors.messages.size(), 1u);
+    EXPECT_FALSE(form.GrpImage.Visible());
+    EXPECT_EQ(form.FShow->FSlideIndex, 2);
+    form.Close();
+}
+
 TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
     SlideshowFiles files;
     ApplicationReset reset;
@@ -160,6 +218,43 @@ TEST(SlideshowWindow, ThePreviewIsAChildOfTheHostCoveringItsClientArea) {
     EXPECT_EQ(FmMain, nullptr);
     PreviewWnd = nullptr;
     DestroyWindow(host);
+}
+
+// The first picture is laid out for the host's client area, not for the screen: as
+// created, before the window is shown, and once shown.
+TEST(SlideshowWindow, ThePreviewsFirstPictureFitsTheHostInSizeModes0And2) {
+    struct Case {
+        int mode;
+        int width, height;  // the picture
+        TRect expected;     // GrpImage in the 200 x 150 host
+    };
+    const Case cases[] = {
+        {0, 40, 30, Rect(0, 0, 200, 150)},   // natural size, drawn centred over the client area
+        {2, 60, 60, Rect(25, 0, 175, 150)},  // as high as the host, centred
+        {2, 80, 40, Rect(0, 25, 200, 125)},  // as wide as the host, centred
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.width << " x " << c.height);
+        SlideshowFiles files;
+        const std::string picture = files.WritePicture("p.bmp", e2e::bmpBytes(c.width, c.height, e2e::solid(0x00FF00)));
+        files.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=" + std::to_string(c.mode)});
+        files.WriteGroup("0", {"標準", picture});
+        HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 50, 60, 200, 150, nullptr, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(host, nullptr);
+        PreviewWnd = host;
+        {
+            ApplicationReset reset;
+            TFmMain form(files.BasePath());
+            form.DoCreate();
+            EXPECT_EQ(form.GrpImage.BoundsRect(), c.expected);
+            form.Show();
+            EXPECT_EQ(form.ClientRect(), Rect(0, 0, 200, 150));
+            EXPECT_EQ(form.GrpImage.BoundsRect(), c.expected);
+        }
+        PreviewWnd = nullptr;
+        DestroyWindow(host);
+    }
 }
 
 }  // namespace
