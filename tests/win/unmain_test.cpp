@@ -129,7 +129,8 @@ TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundF
         UINT_PTR id = SetTimer(nullptr, 0, 20, nullptr);
         ~Ticker() { KillTimer(nullptr, id); }
     } ticker;
-    TFmMain form(files.BasePath());
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
     form.DoCreate();
     // The good picture first; the broken one comes with the first tick.
     ASSERT_TRUE(form.GrpImage.Visible());
@@ -245,7 +246,8 @@ TEST(SlideshowWindow, ThePreviewsFirstPictureFitsTheHostInSizeModes0And2) {
         PreviewWnd = host;
         {
             ApplicationReset reset;
-            TFmMain form(files.BasePath());
+            FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+            TFmMain& form = *owner;
             form.DoCreate();
             EXPECT_EQ(form.GrpImage.BoundsRect(), c.expected);
             form.Show();
