@@ -4,6 +4,8 @@
 
 #include "vcl/Graphics.h"
 
+#include "tests/unit/PictureSupport.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -89,43 +91,8 @@ inline cmsHPROFILE DisplayP3() {
 
 // A JPEG of the pixels at quality 100 without chroma subsampling, with the given
 // segments (marker code, payload) after its JFIF header.
-inline std::string EncodeJpeg(const PixelBuffer& pixels, const std::vector<std::pair<int, std::string>>& segments) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* output = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &output, &size);
-    info.image_width = static_cast<JDIMENSION>(pixels.Width());
-    info.image_height = static_cast<JDIMENSION>(pixels.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    info.comp_info[0].h_samp_factor = 1;
-    info.comp_info[0].v_samp_factor = 1;
-    jpeg_start_compress(&info, TRUE);
-    for (const auto& [marker, payload] : segments) {
-        jpeg_write_marker(&info, marker, reinterpret_cast<const JOCTET*>(payload.data()),
-                          static_cast<unsigned>(payload.size()));
-    }
-    std::vector<unsigned char> row(static_cast<size_t>(pixels.Width()) * 3);
-    while (info.next_scanline < info.image_height) {
-        const uint32_t* source = pixels.Row(static_cast<int>(info.next_scanline));
-        for (int x = 0; x < pixels.Width(); ++x) {
-            row[3 * x] = static_cast<unsigned char>(source[x] >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(source[x] >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(source[x]);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(output), size);
-    jpeg_destroy_compress(&info);
-    std::free(output);
-    return bytes;
+inline std::string EncodeJpeg(const PixelBuffer& pixels, const picture_support::JpegSegments& segments) {
+    return picture_support::EncodeJpeg(pixels, 100, 1, false, segments);
 }
 
 // The segments of a profile split into chunks.

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -72,8 +73,12 @@ inline PixelBuffer DecodeReference(const std::string& data) {
     return pixels;
 }
 
+// Segments written after the JFIF header: a marker code and its payload each.
+using JpegSegments = std::vector<std::pair<int, std::string>>;
+
 // Encodes pixels as a baseline JPEG with the given chroma subsampling (1 or 2).
-inline std::string EncodeJpeg(const PixelBuffer& pixels, int quality, int subsampling, bool progressive = false) {
+inline std::string EncodeJpeg(const PixelBuffer& pixels, int quality, int subsampling, bool progressive = false,
+                              const JpegSegments& segments = {}) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -91,6 +96,9 @@ inline std::string EncodeJpeg(const PixelBuffer& pixels, int quality, int subsam
     info.comp_info[0].v_samp_factor = subsampling;
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
+    for (const auto& [marker, payload] : segments)
+        jpeg_write_marker(&info, marker, reinterpret_cast<const JOCTET*>(payload.data()),
+                          static_cast<unsigned>(payload.size()));
     std::vector<unsigned char> row(static_cast<size_t>(pixels.Width()) * 3);
     while (info.next_scanline < info.image_height) {
         const uint32_t* source = pixels.Row(static_cast<int>(info.next_scanline));
