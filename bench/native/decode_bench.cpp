@@ -10,6 +10,8 @@
 #include "vcl/PictureKinds.h"
 #include "vcl/SysUtils.h"
 
+#include "bench/native/PhotoPictures.h"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -143,53 +145,8 @@ Measure Run(const std::vector<std::string>& command, bool reportsItself, int run
     return best;
 }
 
-// Test pictures with the features of photographs: gradients, fine texture, edges
-// and grain, so that they compress like photographs do.
-uint32_t PhotoPixel(int x, int y, int width, int height, uint32_t& noise) {
-    noise = noise * 1103515245u + 12345u;
-    const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-    const double grain = static_cast<double>((noise >> 16) & 7) - 3.5;
-    const double texture = 25 * std::sin(x * 0.031 + std::sin(y * 0.011) * 3) * std::cos(y * 0.017);
-    const bool edge = ((x / 397) + (y / 261)) % 3 == 0;
-    const auto channel = [](double value) {
-        return static_cast<uint32_t>(std::lround(std::fmin(255, std::fmax(0, value))));
-    };
-    return channel(60 + 150 * u + texture + grain + (edge ? 40 : 0)) << 16 |
-           channel(90 + 100 * v + 0.6 * texture + grain) << 8 |
-           channel(200 - 120 * u * v - texture * 0.4 + grain - (edge ? 50 : 0));
-}
-
 void WriteJpeg(const std::string& path, int width, int height, int subsampling) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = subsampling;
-    info.comp_info[0].v_samp_factor = subsampling;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    uint32_t noise = 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
-            row[3 * x] = static_cast<unsigned char>(pixel >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(pixel);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
+    std::ofstream(path, std::ios::binary) << bench::PhotoJpeg(width, height, subsampling);
 }
 
 void WriteBmp(const std::string& path, int width, int height) {
@@ -212,7 +169,7 @@ void WriteBmp(const std::string& path, int width, int height) {
     std::string row(stride, '\0');
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
+            const uint32_t pixel = bench::PhotoPixel(x, y, width, height, noise);
             row[3 * x] = static_cast<char>(pixel);
             row[3 * x + 1] = static_cast<char>(pixel >> 8);
             row[3 * x + 2] = static_cast<char>(pixel >> 16);
@@ -229,7 +186,7 @@ void PhotoRows(int width, int height, Row row) {
     uint32_t noise = 1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
+            const uint32_t pixel = bench::PhotoPixel(x, y, width, height, noise);
             bytes[3 * x] = static_cast<unsigned char>(pixel >> 16);
             bytes[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
             bytes[3 * x + 2] = static_cast<unsigned char>(pixel);

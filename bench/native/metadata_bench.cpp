@@ -8,6 +8,8 @@
 #include "vcl/Files.h"
 #include "vcl/Jpeg.h"
 
+#include "bench/native/PhotoPictures.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -60,49 +62,6 @@ int DrawOne(const std::string& path) {
     return screen.Pixel(kScreenWidth / 2, kScreenHeight / 2) == 0xFFFFFFFF;  // keeps the draw
 }
 
-// A photograph's features: gradients, fine textures, edges, noise; quality 90, 4:2:0.
-std::string PhotoJpeg(int width, int height) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* output = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &output, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    uint32_t noise = 12345;
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            noise = noise * 1103515245u + 12345u;
-            const double grain = static_cast<double>((noise >> 16) & 15) - 7.5;
-            const double texture = 30 * std::sin(x * 0.21 + y * 0.05) * std::cos(y * 0.13);
-            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
-            const bool edge = ((x / 97) + (y / 61)) % 3 == 0;
-            auto channel = [](double value) {
-                return static_cast<unsigned char>(std::lround(std::fmin(255, std::fmax(0, value))));
-            };
-            row[3 * x] = channel(60 + 150 * u + texture + grain + (edge ? 40 : 0));
-            row[3 * x + 1] = channel(90 + 100 * v + 0.6 * texture + grain);
-            row[3 * x + 2] = channel(200 - 120 * u * v - texture * 0.4 + grain);
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<char*>(output), size);
-    jpeg_destroy_compress(&info);
-    std::free(output);
-    return bytes;
-}
-
 std::string Segment(int marker, const std::string& payload) {
     const size_t length = payload.size() + 2;
     return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(length >> 8),
@@ -147,7 +106,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
     std::system(("mkdir -p '" + folder + "'").c_str());
     const std::string plainPath = folder + "/plain.jpg";
-    if (!files::fileExists(plainPath)) files::writeAllReplacing(plainPath, PhotoJpeg(6000, 4000));
+    if (!files::fileExists(plainPath)) files::writeAllReplacing(plainPath, bench::PhotoJpeg(6000, 4000, 2));
     const std::string plain = files::readAll(plainPath);
     struct Kind {
         const char* what;

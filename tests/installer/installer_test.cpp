@@ -146,14 +146,23 @@ DWORD waitForExit(HANDLE process, DWORD milliseconds = 120000) {
     return code;
 }
 
-DWORD run(const std::wstring& commandLine) {
+// Starts the command line; false with the error in `error` when it cannot start.
+bool start(const std::wstring& commandLine, PROCESS_INFORMATION& info, DWORD& error) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
     std::wstring line = commandLine;
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return GetLastError();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        error = GetLastError();
+        return false;
+    }
     CloseHandle(info.hThread);
+    return true;
+}
+
+DWORD run(const std::wstring& commandLine) {
+    PROCESS_INFORMATION info{};
+    DWORD error = 0;
+    if (!start(commandLine, info, error)) return error;
     const DWORD code = waitForExit(info.hProcess);
     CloseHandle(info.hProcess);
     return code;
@@ -162,13 +171,9 @@ DWORD run(const std::wstring& commandLine) {
 // The uninstaller copies itself to the temp folder, starts the copy and ends at once:
 // the uninstall is done when the copy, its child, has ended too.
 DWORD runUninstaller(const std::wstring& commandLine) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    std::wstring line = commandLine;
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return GetLastError();
-    CloseHandle(info.hThread);
+    DWORD error = 0;
+    if (!start(commandLine, info, error)) return error;
     DWORD code = waitForExit(info.hProcess);
     // Held open so that no other process can be given its id while its children are sought.
     std::vector<HANDLE> children;
