@@ -1,10 +1,11 @@
 // The settings dialog: the picture list of one group at a time, the group selector,
-// the change time, the size mode, the background colour and whether photos are
-// turned to their recorded orientation, a scrolling status line
+// the change time, the size mode, the background colour, whether photos are
+// turned to their recorded orientation and how several monitors show pictures, a scrolling status line
 // fed by the controls' hints. Settings and lists are written when it closes; a
 // group's list also when another group is chosen.
 #pragma once
 
+#include "config/DialogDpi.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrlsWin.h"
 #include "vcl/Forms.h"
@@ -44,6 +45,9 @@ public:
     TLabel Label1;
     TPanel PaBgColor;
     TCheckBox CbAutoRotate;
+    TLabel Label4;
+    TComboBox MonitorsComboBox;
+    TCheckBox CbMatchShape;
     TPanel Panel1;
     TSpeedButton BtnAbout;
     TButton BtnOK;
@@ -67,6 +71,7 @@ public:
     void BtnGrpcfgClick();
     void GrpCBoxChange();
     void PaBgColorClick();
+    void MonitorsComboBoxChange();
     void Timer1Timer();
     void AppHint();
 
@@ -112,6 +117,7 @@ private:
 
     std::string basePath_;
     TFont font_;
+    DialogDpi dpi_;  // the layout at the DPI of the monitor the dialog is on
 };
 
 // The single instance while the dialog exists.

@@ -60,6 +60,7 @@ TFmCfg::TFmCfg(std::string basePath) : basePath_(std::move(basePath)) {
     FmCfg = this;
     layOut();
     createWindows();
+    dpi_.Attach(Handle());
     OnCreate = [this] { FormCreate(); };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
@@ -166,6 +167,16 @@ void TFmCfg::layOut() {
     CbAutoRotate.SetCaption("写真の向きを撮影時の向きに合わせる(&R)");
     CbAutoRotate.Hint = "|写真に記録された向きに合わせて画像を回転します。";
     CbAutoRotate.SetChecked(store::keys::AutoRotate.defaultValue != 0);
+    place(Label4, TabSheet2, 8, 137, 0, 0);
+    Label4.SetCaption("複数モニターの表示:(&M)");
+    Label4.FocusControl = &MonitorsComboBox;
+    place(MonitorsComboBox, TabSheet2, 152, 132, 201, 20);
+    MonitorsComboBox.Hint = "|複数のモニターでの画像の表示方法を設定します。";
+    MonitorsComboBox.OnChange = [this] { MonitorsComboBoxChange(); };
+    place(CbMatchShape, TabSheet2, 8, 160, 345, 17);
+    CbMatchShape.SetCaption("縦長の画像は縦長のモニターに表示する(&V)");
+    CbMatchShape.Hint = "|モニターの向きに合う画像を選んで表示します。";
+    CbMatchShape.SetChecked(store::keys::MatchShape.defaultValue != 0);
 
     place(Panel1, *this, 0, 245, 370, 25);
     Panel1.BevelOuter = bvNone;
@@ -190,12 +201,20 @@ void TFmCfg::createWindows() {
     SizeComboBox.Add("元のサイズで表示");
     SizeComboBox.Add("画面いっぱいに表示");
     SizeComboBox.Add("縦横比を保ったまま拡大縮小表示");
+    MonitorsComboBox.Add("主モニターだけに表示");
+    MonitorsComboBox.Add("すべてのモニターに同じ画像");
+    MonitorsComboBox.Add("モニターごとに別の画像");
+    MonitorsComboBox.SetItemIndex(store::keys::Monitors.defaultValue);
 }
 
 void TFmCfg::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_DROPFILES: WMDropFiles(message); return;
     case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(font_.Handle()); return;
+    case WM_DPICHANGED:
+        dpi_.Scale(HIWORD(message.WParam), reinterpret_cast<const RECT*>(message.LParam));
+        message.Result = 0;
+        return;
     case WM_NEXTDLGCTL:
         if (MoveDialogFocus(Handle(), message)) return;
         break;
@@ -229,6 +248,9 @@ void TFmCfg::FormCreate() {
                 const std::string groupName = store::Read(ini, store::keys::GroupName);
                 const int32_t legacyCount = store::Read(ini, store::keys::LegacyCount);
                 CbAutoRotate.SetChecked(store::Read(ini, store::keys::AutoRotate) != 0);
+                MonitorsComboBox.SetItemIndex(store::Read(ini, store::keys::Monitors));
+                CbMatchShape.SetChecked(store::Read(ini, store::keys::MatchShape) != 0);
+                MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
                                            selected);
@@ -255,8 +277,9 @@ void TFmCfg::FormCreate() {
 
 void TFmCfg::FormCloseQuery(bool&) {
     TIniFile ini(store::SettingsFilePath(basePath_));
-    const store::DialogValues values{SpinTime.Value(), SizeComboBox.ItemIndex(), PaBgColor.Color(), GrpCBox.Text(),
-                                     CbAutoRotate.Checked()};
+    const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
+                                     GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
+                                     CbMatchShape.Checked()};
     store::SaveDialogSettings(ini, values, [this] {
         if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
     });
@@ -277,6 +300,11 @@ void TFmCfg::FormDestroy() {
 }
 
 void TFmCfg::BtnOKClick() { Close(); }
+
+// Matching shapes only means something while each monitor has a picture of its own.
+void TFmCfg::MonitorsComboBoxChange() {
+    CbMatchShape.SetEnabled(MonitorsComboBox.ItemIndex() == store::mmPerMonitor);
+}
 
 void TFmCfg::BtnAboutClick() {
     ShowAboutBox();

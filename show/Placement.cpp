@@ -1,5 +1,7 @@
 #include "show/Placement.h"
 
+#include <algorithm>
+
 bool ScaleToFit(TImage& control, int target) {
     if (control.Width() == 0) return false;
     // Extended precision, kept through the quotient and the product, decides the last
@@ -40,4 +42,37 @@ void LayoutPicture(TImage& image, int mode) {
         image.SetAlign(alClient);
         image.SetStretch(false);
     }
+}
+
+void LayoutPictureIn(TImage& image, const TRect& area, int mode) {
+    image.SetParentOrigin(area.Left, area.Top);
+    image.SetParentClientSize(area.Width(), area.Height());
+    LayoutPicture(image, mode);
+}
+
+namespace {
+
+TRect intersection(const TRect& a, const TRect& b) {
+    return Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom));
+}
+
+}  // namespace
+
+TRect ParentArea(const TImage& image) {
+    return Rect(image.ParentLeft(), image.ParentTop(), image.ParentLeft() + image.ParentClientWidth(),
+                image.ParentTop() + image.ParentClientHeight());
+}
+
+TRect SeenBounds(const TImage& image) {
+    const TRect bounds = image.BoundsRect();
+    const int left = image.ParentLeft(), top = image.ParentTop();
+    const TRect seen = intersection(
+        Rect(bounds.Left + left, bounds.Top + top, bounds.Right + left, bounds.Bottom + top), ParentArea(image));
+    if (seen.Width() <= 0 || seen.Height() <= 0) return Rect(seen.Left, seen.Top, seen.Left, seen.Top);
+    return seen;
+}
+
+void PaintInArea(const TImage& image, PixelBuffer& target, const TRect& clip) {
+    image.Paint(target, intersection(clip, ParentArea(image)));
 }

@@ -22,3 +22,17 @@ void LayoutPicture(TImage& image, int mode);
 // toward zero; then switches stretching on. False, and nothing changed, when the
 // control is 0 wide (its aspect ratio cannot be computed).
 bool ScaleToFit(TImage& control, int target);
+
+// Tells the control the area it is laid out in (client coordinates of the window:
+// one monitor of a window over several), then lays it out there as LayoutPicture
+// does: its own width and height, centred in it.
+void LayoutPictureIn(TImage& image, const TRect& area, int mode);
+
+// The area a control is laid out in, in the window's client coordinates.
+TRect ParentArea(const TImage& image);
+// The part of the control inside its area, in the window's client coordinates: what
+// is seen of it and where the mouse meets it.
+TRect SeenBounds(const TImage& image);
+// Paints the control inside its area only: a picture larger than its monitor stops
+// at the monitor's edge.
+void PaintInArea(const TImage& image, PixelBuffer& target, const TRect& clip);

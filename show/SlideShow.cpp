@@ -1,19 +1,83 @@
 #include "show/SlideShow.h"
 
+#include "show/Dealing.h"
 #include "show/Placement.h"
+#include "store/Settings.h"
 #include "vcl/SysUtils.h"
 
 namespace {
 
 // Reads the picture file with the reader of its kind and hands it to the JPEG
 // object. Other extensions read nothing: the JPEG object keeps the picture it held.
-void loadPicture(SlideShow& show, const std::string& path) {
+// False when nothing was read.
+bool loadPicture(SlideShow& show, const std::string& path, TJPEGImage& target) {
     const PictureKind* kind = PictureKindOf(path);
-    if (!kind) return;
+    if (!kind) return false;
     std::unique_ptr<TGraphic>& reader = show.FReaders[kind];
     if (!reader) reader = kind->create();
     reader->LoadFromFile(path);
-    show.FJpeg.Assign(*reader);
+    target.Assign(*reader);
+    return true;
+}
+
+void showOn(TImage& image, const TJPEGImage& picture, int sizeMode) {
+    image.Picture().Assign(picture);
+    LayoutPicture(image, sizeMode);
+    // Decoded now, inside the tick: a paint then only blends the result.
+    image.Prepare();
+    image.SetVisible(true);
+}
+
+// FMonitors 1: one picture, loaded once, on every monitor.
+void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
+                     const FileExistsTest& fileExists) {
+    if (show.FPictureList.Count() == 0) return;
+    timer.SetInterval(0);
+    const std::string& path = show.FPictureList[show.FSlideIndex - 1];
+    if (fileExists(AnsiUpperCase(path))) {
+        for (TImage* image : images) image->SetVisible(false);
+        loadPicture(show, path, show.FJpeg);
+        show.FJpeg.SetApplyOrientation(show.FAutoRotate);
+        for (TImage* image : images) showOn(*image, show.FJpeg, show.FSizeMode);
+    }
+    ++show.FSlideIndex;
+    if (show.FSlideIndex > show.FPictureList.Count()) show.FSlideIndex = 1;
+    timer.SetInterval(show.FInterval);
+}
+
+// FMonitors 2: the next paths of the list, one to each monitor.
+void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
+                           const FileExistsTest& fileExists) {
+    const int count = show.FPictureList.Count();
+    if (count == 0) return;
+    timer.SetInterval(0);
+    const int monitors = static_cast<int>(images.size());
+    while (show.FDealt.size() < images.size()) show.FDealt.push_back(std::make_unique<TJPEGImage>());
+    const std::vector<int> positions = DealPositions(show.FSlideIndex, count, monitors);
+    std::vector<std::optional<Shape>> pictures(images.size());
+    std::vector<Shape> shapes;
+    for (size_t m = 0; m < images.size(); ++m) {
+        shapes.push_back(ShapeOf(images[m]->ParentClientWidth(), images[m]->ParentClientHeight()));
+        const std::string& path = show.FPictureList[positions[m] - 1];
+        if (!fileExists(AnsiUpperCase(path))) continue;
+        TJPEGImage& dealt = *show.FDealt[m];
+        try {
+            if (!loadPicture(show, path, dealt)) continue;
+        } catch (...) {
+            images[m]->SetVisible(false);
+            throw;
+        }
+        dealt.SetApplyOrientation(show.FAutoRotate);
+        // The shape as shown: after the picture's recorded orientation.
+        pictures[m] = ShapeOf(dealt.Width(), dealt.Height());
+    }
+    std::vector<int> order(images.size());
+    for (size_t m = 0; m < order.size(); ++m) order[m] = static_cast<int>(m);
+    if (show.FMatchShape) order = MatchShapes(shapes, pictures);
+    for (size_t m = 0; m < images.size(); ++m)
+        if (pictures[m]) showOn(*images[m], *show.FDealt[static_cast<size_t>(order[m])], show.FSizeMode);
+    show.FSlideIndex = NextPosition(show.FSlideIndex, count, monitors);
+    timer.SetInterval(show.FInterval);
 }
 
 }  // namespace
@@ -26,15 +90,23 @@ void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const
     const std::string& path = show.FPictureList[show.FSlideIndex - 1];
     if (fileExists(AnsiUpperCase(path))) {
         image.SetVisible(false);
-        loadPicture(show, path);
+        loadPicture(show, path, show.FJpeg);
         show.FJpeg.SetApplyOrientation(show.FAutoRotate);
-        image.Picture().Assign(show.FJpeg);
-        LayoutPicture(image, show.FSizeMode);
-        // Decoded now, inside the tick: a paint then only blends the result.
-        image.Prepare();
-        image.SetVisible(true);
+        showOn(image, show.FJpeg, show.FSizeMode);
     }
     ++show.FSlideIndex;
     if (show.FSlideIndex > show.FPictureList.Count()) show.FSlideIndex = 1;
     timer.SetInterval(show.FInterval);
+}
+
+void ShowNextPictures(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
+                      const FileExistsTest& fileExists) {
+    if (images.empty()) return;
+    if (images.size() == 1 || show.FMonitors == store::mmPrimaryOnly) {
+        ShowNextPicture(show, *images.front(), timer, fileExists);
+    } else if (show.FMonitors == store::mmSamePicture) {
+        showSamePicture(show, images, timer, fileExists);
+    } else {
+        showPicturePerMonitor(show, images, timer, fileExists);
+    }
 }

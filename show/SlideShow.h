@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The state of a running slideshow, owned by the slideshow window.
 struct SlideShow {
@@ -28,10 +29,15 @@ struct SlideShow {
     int FInterval = 0;         // milliseconds between slides; 0 leaves the timer stopped
     int FSizeMode = 0;         // placement of each picture (show/Placement.h)
     bool FAutoRotate = true;   // pictures turned to their recorded orientation (off: as stored)
+    int FMonitors = 2;         // how several monitors show pictures (store::MonitorsMode)
+    bool FMatchShape = true;   // portrait pictures swapped onto portrait monitors within a tick
     TJPEGImage FJpeg;          // every picture passes through it; holds the last one loaded
     // One reader per picture kind, made when a file of the kind first comes and
     // reused for the run; FJpeg takes each picture read from it.
     std::map<const PictureKind*, std::unique_ptr<TGraphic>> FReaders;
+    // The pictures one tick deals to the monitors, one object per monitor kept for
+    // the run, until each goes to its monitor's control.
+    std::vector<std::unique_ptr<TJPEGImage>> FDealt;
 };
 
 // Whether a file (not a folder) exists at the path.
@@ -49,3 +55,14 @@ using FileExistsTest = std::function<bool(const std::string& path)>;
 // The existence test gets the path in upper case.
 void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer,
                      const FileExistsTest& fileExists = files::fileExists);
+
+// The same for a window over several monitors: `images` are the monitors' controls
+// in dealing order (show/Dealing.h), each told its monitor's area. With one control,
+// or FMonitors 0 (the primary's control only), it is ShowNextPicture. FMonitors 1:
+// the picture goes to every control. Otherwise each monitor takes the next path of
+// the list in turn, loaded by the same rules: a missing file or an unlisted extension
+// leaves that monitor's picture; with FMatchShape the pictures of one tick are
+// swapped onto monitors of their shape. An error leaves the failing monitor's control
+// hidden, the position where the tick began and the timer stopped.
+void ShowNextPictures(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
+                      const FileExistsTest& fileExists = files::fileExists);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TFmMain : public TForm {
 public:
@@ -44,6 +45,11 @@ public:
     int FMouseX = -1;  // the first mouse position seen; -1 = none yet
     int FMouseY = -1;
     int FFileCount = 0;  // length of the legacy list, for its take-over
+    // Full screen over several monitors: the picture controls of the monitors after
+    // the primary (whose control is GrpImage), in dealing order, and every monitor's
+    // area in client coordinates, the primary's first. Empty with one monitor.
+    std::vector<std::unique_ptr<TImage>> FMonitorImages;
+    std::vector<TRect> FMonitorAreas;
     // Start-up clears it in the preview, where input must not end the run.
     bool FCloseOnInput = true;
 
@@ -56,6 +62,13 @@ private:
     // The client area the picture is placed in: the window's own once shown, before
     // that the area the maximized window is going to cover.
     TRect pictureArea();
+    // Covers every monitor when there is more than one, each with a control of its own.
+    void coverMonitors();
+    bool coversMonitors() const { return FMonitorAreas.size() > 1; }
+    std::vector<TImage*> monitorImages();
+    void addImageChild(TImage& image);
+    // The part of the control seen, in client coordinates.
+    TRect imageBounds(const TImage& image) const;
 
     std::string basePath_;
 };

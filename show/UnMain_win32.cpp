@@ -1,8 +1,10 @@
 #include "show/UnMain.h"
 
+#include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
+#include "vcl/Events.h"
 #include "vcl/IniFiles.h"
 
 TFmMain* FmMain = nullptr;
@@ -23,6 +25,32 @@ private:
     TWinControl& control_;
 };
 
+// The display monitors as Win32 reports them, in physical pixels (the program is
+// per-monitor DPI aware).
+std::vector<MonitorArea> displayMonitors() {
+    struct Enumeration {
+        std::vector<MonitorArea> monitors;
+        std::exception_ptr error;
+    } enumeration;
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR monitor, HDC, LPRECT, LPARAM data) noexcept -> BOOL {
+            auto& state = *reinterpret_cast<Enumeration*>(data);
+            state.error = CatchAll([&] {
+                MONITORINFO info{};
+                info.cbSize = sizeof info;
+                if (!GetMonitorInfoW(monitor, &info)) return;
+                state.monitors.push_back(
+                    {Rect(info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom),
+                     (info.dwFlags & MONITORINFOF_PRIMARY) != 0});
+            });
+            return state.error ? FALSE : TRUE;
+        },
+        reinterpret_cast<LPARAM>(&enumeration));
+    if (enumeration.error) std::rethrow_exception(enumeration.error);
+    return enumeration.monitors;
+}
+
 }  // namespace
 
 TFmMain::TFmMain() : TFmMain(store::BasePath(Application.ExeName())) {}
@@ -41,12 +69,30 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     OnKeyDown = [this](WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
     OnMouseMove = [this](TShiftState shift, int x, int y) { FormMouseMove(shift, x, y); };
 
-    TGraphicChild image;
-    image.BoundsRect = [this] { return GrpImage.BoundsRect(); };
-    image.Visible = [this] { return GrpImage.Visible(); };
-    image.Paint = [this](PixelBuffer& target, const TRect& clip) { GrpImage.Paint(target, clip); };
-    image.OnMouseMove = [this](TShiftState shift, int x, int y) { FormMouseMove(shift, x, y); };
-    AddGraphicChild(std::move(image));
+    addImageChild(GrpImage);
+}
+
+void TFmMain::addImageChild(TImage& image) {
+    TGraphicChild child;
+    child.BoundsRect = [this, &image] { return imageBounds(image); };
+    child.Visible = [&image] { return image.Visible(); };
+    child.Paint = [this, &image](PixelBuffer& target, const TRect& clip) {
+        if (!coversMonitors()) return image.Paint(target, clip);
+        PaintInArea(image, target, clip);
+    };
+    child.OnMouseMove = [this, &image](TShiftState shift, int x, int y) {
+        if (!coversMonitors()) return FormMouseMove(shift, x, y);
+        // Over several monitors one first position holds for the whole window: every
+        // position is taken in client coordinates, whichever control delivers it.
+        const TRect bounds = imageBounds(image);
+        FormMouseMove(shift, x + bounds.Left, y + bounds.Top);
+    };
+    AddGraphicChild(std::move(child));
+}
+
+TRect TFmMain::imageBounds(const TImage& image) const {
+    if (!coversMonitors()) return image.BoundsRect();
+    return SeenBounds(image);
 }
 
 TFmMain::~TFmMain() = default;
@@ -60,6 +106,7 @@ void TFmMain::FormCreate() {
     SetColor(clBlack);
     SetBorderStyle(bsNone);
     SetWindowState(wsMaximized);
+    coverMonitors();
     FShow = std::make_unique<SlideShow>();
     FShow->FSlideIndex = 1;
     {
@@ -69,6 +116,8 @@ void TFmMain::FormCreate() {
         FFileCount = settings.fileCount;
         FShow->FSizeMode = settings.sizeMode;
         FShow->FAutoRotate = settings.AutoRotate();
+        FShow->FMonitors = settings.monitors;
+        FShow->FMatchShape = settings.MatchShape();
         SetColor(settings.BackColor());
         store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
     }
@@ -113,6 +162,11 @@ void TFmMain::LoadGroupList(const std::string& groupName) {
 bool TFmMain::ScaleToFit(TImage& control, int target) { return ::ScaleToFit(control, target); }
 
 void TFmMain::LayoutPicture(int mode) {
+    if (coversMonitors()) {
+        const std::vector<TImage*> images = monitorImages();
+        for (size_t m = 0; m < images.size(); ++m) LayoutPictureIn(*images[m], FMonitorAreas[m], mode);
+        return;
+    }
     const TRect area = pictureArea();
     GrpImage.SetParentClientSize(area.Width(), area.Height());
     ::LayoutPicture(GrpImage, mode);
@@ -120,9 +174,44 @@ void TFmMain::LayoutPicture(int mode) {
 
 void TFmMain::ShowNextPicture() {
     InvalidateOnExit repaint(*this);
+    if (coversMonitors()) {
+        ::ShowNextPictures(*FShow, monitorImages(), Timer1);
+        return;
+    }
     const TRect area = pictureArea();
     GrpImage.SetParentClientSize(area.Width(), area.Height());
     ::ShowNextPicture(*FShow, GrpImage, Timer1);
+}
+
+void TFmMain::coverMonitors() {
+    if (PreviewWnd || !FMonitorAreas.empty()) return;
+    const std::vector<MonitorArea> monitors = DealingOrder(displayMonitors());
+    if (monitors.size() < 2) return;
+    // A maximized window covers one monitor only: the window spans the virtual
+    // screen instead, and each monitor's control is placed in its own area.
+    const TRect screen = VirtualScreen(monitors);
+    SetWindowState(wsNormal);
+    SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
+    for (size_t m = 0; m < monitors.size(); ++m) {
+        FMonitorAreas.push_back(ClientArea(monitors[m].bounds, screen));
+        if (m == 0) continue;
+        FMonitorImages.push_back(std::make_unique<TImage>());
+        TImage& image = *FMonitorImages.back();
+        image.SetCenter(true);
+        image.SetTransparent(true);
+        addImageChild(image);
+    }
+    const std::vector<TImage*> images = monitorImages();
+    for (size_t m = 0; m < images.size(); ++m) {
+        images[m]->SetParentOrigin(FMonitorAreas[m].Left, FMonitorAreas[m].Top);
+        images[m]->SetParentClientSize(FMonitorAreas[m].Width(), FMonitorAreas[m].Height());
+    }
+}
+
+std::vector<TImage*> TFmMain::monitorImages() {
+    std::vector<TImage*> images{&GrpImage};
+    for (const std::unique_ptr<TImage>& image : FMonitorImages) images.push_back(image.get());
+    return images;
 }
 
 TRect TFmMain::pictureArea() {
@@ -156,7 +245,8 @@ void TFmMain::WndProc(TMessage& message) {
         return;
     case WM_SIZE:
         TForm::WndProc(message);
-        GrpImage.SetParentClientSize(ClientRect().Width(), ClientRect().Height());
+        // Over several monitors each control keeps its monitor's area.
+        if (!coversMonitors()) GrpImage.SetParentClientSize(ClientRect().Width(), ClientRect().Height());
         return;
     case WM_NCDESTROY:
         // A preview window is destroyed with its host: the run ends with it.

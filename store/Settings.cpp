@@ -28,6 +28,8 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     settings.backColorText = Read(ini, keys::BackColor);
     settings.groupName = Read(ini, keys::GroupName);
     settings.autoRotate = Read(ini, keys::AutoRotate);
+    settings.monitors = Read(ini, keys::Monitors);
+    settings.matchShape = Read(ini, keys::MatchShape);
     return settings;
 }
 
@@ -39,6 +41,8 @@ Settings ReadDialogSettings(const TIniFile& ini) {
     settings.groupName = Read(ini, keys::GroupName);
     settings.fileCount = Read(ini, keys::LegacyCount);
     settings.autoRotate = Read(ini, keys::AutoRotate);
+    settings.monitors = Read(ini, keys::Monitors);
+    settings.matchShape = Read(ini, keys::MatchShape);
     return settings;
 }
 
@@ -49,6 +53,8 @@ void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::fu
         ini.WriteString(keys::BackColor.section, keys::BackColor.key, ColorToString(values.backColor));
         ini.WriteString(keys::GroupName.section, keys::GroupName.key, values.groupName);
         ini.WriteInteger(keys::AutoRotate.section, keys::AutoRotate.key, values.autoRotate ? 1 : 0);
+        ini.WriteInteger(keys::Monitors.section, keys::Monitors.key, values.monitorsIndex);
+        ini.WriteInteger(keys::MatchShape.section, keys::MatchShape.key, values.matchShape ? 1 : 0);
         if (saveShownList) saveShownList();
     } catch (...) {
         try {

@@ -42,6 +42,14 @@ struct TextKey {
     const char* defaultValue;
 };
 
+// How the pictures are shown when there is more than one monitor ("Show"/"Monitors");
+// the slideshow deals any other stored value as a picture per monitor.
+enum MonitorsMode {
+    mmPrimaryOnly = 0,  // the picture on the primary monitor, the others show the background
+    mmSamePicture = 1,  // the same picture on every monitor
+    mmPerMonitor = 2    // the next pictures of the list, one to each monitor
+};
+
 namespace keys {
 inline constexpr IntegerKey TimeCount{"Time", "Count", 20};  // tenths of a second
 inline constexpr IntegerKey SizeMode{"Show", "Size", 0};
@@ -49,6 +57,8 @@ inline constexpr TextKey BackColor{"Show", "BackColor", "$00000000"};
 inline constexpr TextKey GroupName{"File", "GroupName", "標準"};
 inline constexpr IntegerKey LegacyCount{"File", "Count", 0};
 inline constexpr IntegerKey AutoRotate{"Show", "AutoRotate", 1};  // 1: pictures shown as recorded, 0: as stored
+inline constexpr IntegerKey Monitors{"Show", "Monitors", 2};      // a MonitorsMode
+inline constexpr IntegerKey MatchShape{"Show", "MatchShape", 1};  // 1: portrait pictures go to portrait monitors
 // The legacy list's n-th path is "File"/"File_" followed by n, default "".
 std::string LegacyPathKey(int n);
 }  // namespace keys
@@ -66,19 +76,23 @@ struct Settings {
     std::string groupName = keys::GroupName.defaultValue;
     int32_t fileCount = keys::LegacyCount.defaultValue;
     int32_t autoRotate = keys::AutoRotate.defaultValue;
+    int32_t monitors = keys::Monitors.defaultValue;
+    int32_t matchShape = keys::MatchShape.defaultValue;
 
     TColor BackColor() const { return StringToColor(backColorText); }
     // The change time in milliseconds, with the platform's 32-bit arithmetic.
     int32_t IntervalMilliseconds() const;
     // Whether pictures are turned to their recorded orientation: any value but 0.
     bool AutoRotate() const { return autoRotate != 0; }
+    // Whether pictures dealt to monitors of other shapes are swapped: any value but 0.
+    bool MatchShape() const { return matchShape != 0; }
 };
 
 // "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate".
+// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape".
 Settings ReadSlideshowSettings(const TIniFile& ini);
 // "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName", "File"/"Count",
-// "Show"/"AutoRotate".
+// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape".
 Settings ReadDialogSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.
@@ -88,12 +102,14 @@ struct DialogValues {
     TColor backColor;
     std::string groupName;  // "" when no group is selected
     bool autoRotate = true;
+    int32_t monitorsIndex = keys::Monitors.defaultValue;  // -1 when no entry is selected
+    bool matchShape = true;
 };
 
 // Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate" (1 or 0) in this order, then runs saveShownList (the shown list's SavePictureList), then
-// flushes the file on every path. A failing step raises and skips the steps after
-// it except the flush; the first error is the one reported.
+// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0) in this order, then runs saveShownList
+// (the shown list's SavePictureList), then flushes the file on every path. A failing step raises and skips the steps
+// after it except the flush; the first error is the one reported.
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList);
 
 }  // namespace store

@@ -9,6 +9,10 @@ TRect intersection(const TRect& a, const TRect& b) {
                 std::min(a.Bottom, b.Bottom));
 }
 
+TRect moved(const TRect& rect, int dx, int dy) {
+    return Rect(rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy);
+}
+
 }  // namespace
 
 void TPicture::Assign(const TGraphic* graphic) {
@@ -31,6 +35,11 @@ void TImage::SetParentClientSize(int width, int height) {
     parentWidth_ = width;
     parentHeight_ = height;
     applyAlignment();
+}
+
+void TImage::SetParentOrigin(int left, int top) {
+    parentLeft_ = left;
+    parentTop_ = top;
 }
 
 void TImage::SetAlign(TAlign align) {
@@ -73,13 +82,14 @@ void TImage::Prepare() const {
     const TRect destination = PictureRect();
     const TRect visible = intersection(intersection(bounds_, Rect(0, 0, parentWidth_, parentHeight_)), destination);
     if (visible.Width() <= 0 || visible.Height() <= 0) return;
-    graphic->Prepare(destination, visible);
+    graphic->Prepare(moved(destination, parentLeft_, parentTop_), moved(visible, parentLeft_, parentTop_));
 }
 
 void TImage::Paint(PixelBuffer& target, const TRect& clip) const {
     TGraphic* graphic = picture_.Graphic();
     if (!visible_ || !graphic || graphic->Empty()) return;
-    const TRect visible = intersection(intersection(bounds_, clip), Rect(0, 0, target.Width(), target.Height()));
+    const TRect bounds = moved(bounds_, parentLeft_, parentTop_);
+    const TRect visible = intersection(intersection(bounds, clip), Rect(0, 0, target.Width(), target.Height()));
     if (visible.Width() <= 0 || visible.Height() <= 0) return;
-    graphic->Draw(target, PictureRect(), visible);
+    graphic->Draw(target, moved(PictureRect(), parentLeft_, parentTop_), visible);
 }

@@ -61,6 +61,12 @@ public:
     void SetParentClientSize(int width, int height);
     int ParentClientWidth() const { return parentWidth_; }
     int ParentClientHeight() const { return parentHeight_; }
+    // Where that client area starts in the pixels the control paints into: a window
+    // over several monitors lays out one control in each monitor's area. Bounds and
+    // PictureRect stay relative to the area; only painting is moved.
+    void SetParentOrigin(int left, int top);
+    int ParentLeft() const { return parentLeft_; }
+    int ParentTop() const { return parentTop_; }
 
     TAlign Align() const { return align_; }
     void SetAlign(TAlign align);
@@ -93,7 +99,7 @@ public:
     // so that a later paint only blends it. Done whether shown or not; never raises.
     void Prepare() const;
     // Draws the picture into the parent's pixel buffer, inside the control's bounds
-    // and the clip only. Nothing when hidden or without a picture.
+    // (moved by the parent origin) and the clip only. Nothing when hidden or without a picture.
     void Paint(PixelBuffer& target, const TRect& clip) const;
 
 private:
@@ -104,6 +110,8 @@ private:
     TRect bounds_;
     int parentWidth_ = 0;
     int parentHeight_ = 0;
+    int parentLeft_ = 0;
+    int parentTop_ = 0;
     TAlign align_ = alNone;
     bool autoSize_ = false;
     bool stretch_ = false;

@@ -1,4 +1,5 @@
 #include "show/Placement.h"
+#include "show/Dealing.h"
 #include "tests/unit/TestGraphic.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +128,62 @@ TEST(ScaleToFit, FailsWithoutChangeOnAControlOfWidthZero) {
         EXPECT_FALSE(ScaleToFit(control, 768));
         EXPECT_EQ(control.BoundsRect(), Rect(3, 4, 3, 4 + height));
         EXPECT_FALSE(control.Stretch());
+    }
+}
+
+// A window over two monitors: each monitor's control is laid out in its own area,
+// by its width and height, centred in it, and paints nowhere else.
+TEST(LayoutPictureIn, PlacesEachMonitorsPictureInThatMonitorOnly) {
+    const TRect primary = Rect(0, 0, 1024, 768);
+    const TRect portraitRight = Rect(1024, 0, 1792, 1024);
+    const TRect portraitLeftAbove = Rect(-768, -256, 0, 768);
+    struct Case {
+        const char* what;
+        TRect second;    // the other monitor, virtual-screen coordinates
+        bool onPrimary;  // which monitor the picture is laid out on
+        int mode;
+        int pictureWidth, pictureHeight;
+        TRect picture;  // where it lands, window client coordinates
+    };
+    const Case cases[] = {
+        {"landscape on the portrait monitor", portraitRight, false, 2, 1600, 1200, Rect(1024, 224, 1792, 800)},
+        {"portrait on the portrait monitor", portraitRight, false, 2, 512, 1024, Rect(1152, 0, 1664, 1024)},
+        {"fill the portrait monitor", portraitRight, false, 1, 1600, 1200, Rect(1024, 0, 1792, 1024)},
+        {"natural size, larger than the monitor", portraitRight, false, 0, 2000, 1500, Rect(408, -238, 2408, 1262)},
+        {"overflowing the primary", portraitRight, true, 2, 1000, 900, Rect(0, -76, 1024, 845)},
+        {"landscape on a monitor left of and above", portraitLeftAbove, false, 2, 1600, 1200, Rect(0, 224, 768, 800)},
+        {"portrait on the primary right of it", portraitLeftAbove, true, 2, 512, 1024, Rect(1088, 256, 1472, 1024)},
+        {"natural size on that primary", portraitLeftAbove, true, 0, 2000, 1500, Rect(280, -110, 2280, 1390)},
+        {"fill the monitor left of and above", portraitLeftAbove, false, 1, 100, 50, Rect(0, 0, 768, 1024)},
+        {"mode 3 as natural size", portraitLeftAbove, true, 3, 100, 50, Rect(1230, 615, 1330, 665)},
+    };
+    for (const Case& c : cases) {
+        const std::vector<MonitorArea> monitors{{primary, true}, {c.second, false}};
+        const TRect screen = VirtualScreen(monitors);
+        const TRect area = ClientArea(c.onPrimary ? primary : c.second, screen);
+        TImage image;
+        image.SetCenter(true);
+        image.Picture().Assign(TestGraphic(c.pictureWidth, c.pictureHeight));
+        LayoutPictureIn(image, area, c.mode);
+
+        const TRect local = image.PictureRect();
+        EXPECT_EQ(Rect(local.Left + area.Left, local.Top + area.Top, local.Right + area.Left, local.Bottom + area.Top),
+                  c.picture)
+            << c.what;
+        const TRect seen = Rect(std::max(c.picture.Left, area.Left), std::max(c.picture.Top, area.Top),
+                                std::min(c.picture.Right, area.Right), std::min(c.picture.Bottom, area.Bottom));
+        // Modes other than 2 align the control to the whole area.
+        EXPECT_EQ(SeenBounds(image), c.mode == 2 ? seen : area) << c.what;
+
+        PixelBuffer window(screen.Width(), screen.Height(), 0);
+        PaintInArea(image, window, Rect(0, 0, window.Width(), window.Height()));
+        int wrong = 0;
+        for (int y = 0; y < window.Height(); y += 7)
+            for (int x = 0; x < window.Width(); x += 7) {
+                const bool inside = x >= seen.Left && x < seen.Right && y >= seen.Top && y < seen.Bottom;
+                if ((window.Pixel(x, y) != 0) != inside) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
     }
 }
 

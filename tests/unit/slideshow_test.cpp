@@ -369,4 +369,145 @@ TEST_F(SlideShowTest, TheSettingDecidesWhetherPhotosAreTurnedAsRecorded) {
     }
 }
 
+// A window over two monitors: the 1024 by 768 primary, then a 768 by 1024 portrait
+// monitor right of it, each with its own control; shapes not matched unless a test
+// switches it on.
+class MonitorsTest : public SlideShowTest {
+protected:
+    MonitorsTest() {
+        for (TImage* monitor : {&image, &portrait}) {
+            monitor->SetCenter(true);
+            monitor->SetTransparent(true);
+        }
+        image.SetParentOrigin(0, 0);
+        image.SetParentClientSize(1024, 768);
+        portrait.SetParentOrigin(1024, 0);
+        portrait.SetParentClientSize(768, 1024);
+        show.FMonitors = 2;
+        show.FMatchShape = false;
+    }
+    void NextOnBoth() {
+        ShowNextPictures(show, {&image, &portrait}, timer, [this](const std::string& path) { return Exists(path); });
+    }
+    static std::string ShownOn(const TImage& control) {
+        const TGraphic* graphic = control.Picture().Graphic();
+        if (!graphic) return "none";
+        return std::to_string(graphic->Width()) + "x" + std::to_string(graphic->Height());
+    }
+    // What the primary and the portrait monitor show.
+    std::string Both() const { return ShownOn(image) + " " + ShownOn(portrait); }
+
+    TImage portrait;
+};
+
+TEST_F(MonitorsTest, EachTickDealsTheNextPathsPrimaryFirstAndMissingFilesKeepTheirMonitorsPicture) {
+    AddFile("a.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("b.bmp", BmpBytes(40, 10, 1, 2, 3));
+    List("gone.jpg");
+    AddFile("c.jpeg", JpegBytes(16, 48, 0xC0));
+    AddFile("note.txt", "not a picture");
+    const struct {
+        const char* shown;
+        int next;
+    } ticks[] = {
+        {"30x20 40x10", 3},  // a, b
+        {"30x20 16x48", 5},  // gone keeps a on the primary, c
+        {"30x20 30x20", 2},  // note.txt keeps a, then a again after the wrap
+        {"40x10 30x20", 4},  // b, gone keeps the portrait monitor's a
+        {"16x48 30x20", 1},  // c, note.txt keeps a
+    };
+    for (const auto& tick : ticks) {
+        NextOnBoth();
+        EXPECT_EQ(Both(), tick.shown);
+        EXPECT_EQ(show.FSlideIndex, tick.next) << tick.shown;
+        EXPECT_TRUE(image.Visible() && portrait.Visible()) << tick.shown;
+    }
+    EXPECT_EQ(timer.history, std::vector<int>({0, 2000, 0, 2000, 0, 2000, 0, 2000, 0, 2000}));
+    // The primary asks first in every tick.
+    EXPECT_EQ(asked[0], AnsiUpperCase(folder.path("a.jpg")));
+    EXPECT_EQ(asked[1], AnsiUpperCase(folder.path("b.bmp")));
+    EXPECT_EQ(asked[2], AnsiUpperCase(folder.path("gone.jpg")));
+    // Each laid out in its own monitor: c (16x48) is as high as the portrait monitor.
+    EXPECT_EQ(image.BoundsRect(), Rect(384, 0, 640, 768));
+    NextOnBoth();
+    EXPECT_EQ(portrait.BoundsRect(), Rect(0, 416, 768, 608)) << "b, 40x10, as wide as the portrait monitor";
+    EXPECT_EQ(portrait.ParentLeft(), 1024);
+}
+
+// Each tick deals wide, tall in list order; the second tick's pair is the other way
+// round and swaps only with the setting on. A photo tagged to be turned counts by
+// its shown shape.
+TEST_F(MonitorsTest, MatchingShapesSwapsAPairDealtTheOtherWayRound) {
+    PixelBuffer stored(40, 30, 0x808080);
+    AddFile("wide.jpg", JpegBytes(40, 20, 0x40));
+    AddFile("tall.bmp", BmpBytes(20, 40, 1, 2, 3));
+    AddFile("turned.jpg", photo_metadata::EncodeJpeg(stored, {{JPEG_APP0 + 1, photo_metadata::ExifSegment(6)}}));
+    AddFile("wide2.jpg", JpegBytes(48, 16, 0x40));
+    AddFile("square.jpg", JpegBytes(24, 24, 0x40));
+    AddFile("tall2.jpg", JpegBytes(10, 50, 0x40));
+    const struct {
+        bool matchShape;
+        bool autoRotate;
+        std::vector<std::string> ticks;
+    } cases[] = {
+        {true, true, {"40x20 20x40", "48x16 30x40", "24x24 10x50", "40x20 20x40"}},
+        {false, true, {"40x20 20x40", "30x40 48x16", "24x24 10x50", "40x20 20x40"}},
+        {true, false, {"40x20 20x40", "40x30 48x16", "24x24 10x50", "40x20 20x40"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "match " << c.matchShape << ", turned " << c.autoRotate);
+        show.FMatchShape = c.matchShape;
+        show.FAutoRotate = c.autoRotate;
+        show.FSlideIndex = 1;
+        asked.clear();
+        for (const std::string& shown : c.ticks) {
+            NextOnBoth();
+            EXPECT_EQ(Both(), shown);
+        }
+        // Nothing read ahead: two paths a tick, in list order.
+        EXPECT_EQ(asked.size(), 8u);
+        EXPECT_EQ(asked[3], AnsiUpperCase(folder.path("wide2.jpg")));
+    }
+}
+
+TEST_F(MonitorsTest, SamePictureOnEveryMonitorOrOnThePrimaryOnly) {
+    AddFile("a.jpg", JpegBytes(40, 20, 0x40));
+    List("gone.jpg");
+    AddFile("b.bmp", BmpBytes(20, 40, 1, 2, 3));
+    show.FMonitors = 1;
+    NextOnBoth();
+    EXPECT_EQ(Both(), "40x20 40x20");
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 128, 1024, 640));
+    EXPECT_EQ(portrait.BoundsRect(), Rect(0, 320, 768, 704));
+    EXPECT_EQ(show.FSlideIndex, 2);
+    NextOnBoth();
+    EXPECT_EQ(Both(), "40x20 40x20");
+    NextOnBoth();
+    EXPECT_EQ(Both(), "20x40 20x40");
+    EXPECT_EQ(show.FSlideIndex, 1);
+
+    TImage primaryOnly, other;
+    for (int tick = 0; tick < 3; ++tick) {
+        show.FMonitors = 0;
+        ShowNextPictures(show, {&primaryOnly, &other}, timer, [this](const std::string& path) { return Exists(path); });
+    }
+    EXPECT_EQ(ShownOn(primaryOnly), "20x40") << "a, gone, b: one path a tick";
+    EXPECT_EQ(ShownOn(other), "none");
+    EXPECT_EQ(show.FSlideIndex, 1);
+}
+
+TEST_F(MonitorsTest, AnErrorOnOneMonitorStopsTheSlideshowWhereTheTickBegan) {
+    AddFile("a.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("b.jpg", JpegBytes(20, 30, 0x40));
+    AddFile("c.jpg", JpegBytes(40, 30, 0x40));
+    AddFile("bitmap.JPG", BmpBytes(40, 10, 1, 2, 3));
+    NextOnBoth();
+    EXPECT_THROW(NextOnBoth(), EJPEG);
+    EXPECT_EQ(ShownOn(image), "30x20") << "the primary keeps its picture";
+    EXPECT_TRUE(image.Visible());
+    EXPECT_FALSE(portrait.Visible());
+    EXPECT_EQ(show.FSlideIndex, 3);
+    EXPECT_EQ(timer.history, std::vector<int>({0, 2000, 0}));
+}
+
 }  // namespace

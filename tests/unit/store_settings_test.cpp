@@ -30,6 +30,8 @@ TEST(SettingsRead, MissingFileGivesEveryDefaultInBothOrders) {
         EXPECT_EQ(settings.fileCount, 0);
         EXPECT_EQ(settings.autoRotate, 1);
         EXPECT_TRUE(settings.AutoRotate());
+        EXPECT_EQ(settings.monitors, 2);
+        EXPECT_TRUE(settings.MatchShape());
     }
     EXPECT_FALSE(folder.exists(".INI"));
 }
@@ -113,7 +115,8 @@ TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
     }
     EXPECT_TRUE(listSaved);
     EXPECT_EQ(folder.read(".INI"),
-              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\n[File]\r\n"
+              "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
+              "1\r\n[File]\r\n"
               "GroupName=" +
                   kStandardAnsi + "\r\n");
 }
@@ -140,9 +143,39 @@ TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
             TIniFile ini(folder.file(".INI"));
             store::SaveDialogSettings(ini, {30, 2, clBlack, "a", on}, nullptr);
         }
-        EXPECT_EQ(folder.read(".INI"), std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") +
-                                           (on ? "1" : "0") + "\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
+        EXPECT_EQ(folder.read(".INI"),
+                  std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") + (on ? "1" : "0") +
+                      "\r\nMonitors=2\r\nMatchShape=1\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
+    }
+}
+
+// Both monitor keys are read in both orders; closing writes them after AutoRotate.
+TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
+    const struct {
+        int32_t monitors;
+        bool matchShape;
+        const char* written;
+    } cases[] = {
+        {0, false, "Monitors=0\r\nMatchShape=0"},
+        {1, true, "Monitors=1\r\nMatchShape=1"},
+        {2, false, "Monitors=2\r\nMatchShape=0"},
+        {-1, true, "Monitors=-1\r\nMatchShape=1"},
+    };
+    for (const auto& c : cases) {
+        StoreTestFolder folder;
+        {
+            TIniFile ini(folder.file(".INI"));
+            store::SaveDialogSettings(ini, {30, 2, clBlack, "a", false, c.monitors, c.matchShape}, nullptr);
+        }
+        EXPECT_EQ(folder.read(".INI"), std::string("[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\n"
+                                                   "AutoRotate=0\r\n") +
+                                           c.written + "\r\n[File]\r\nGroupName=a\r\n");
+        const TIniFile ini(folder.file(".INI"));
+        for (const store::Settings& settings : {store::ReadSlideshowSettings(ini), store::ReadDialogSettings(ini)}) {
+            EXPECT_EQ(settings.monitors, c.monitors);
+            EXPECT_EQ(settings.MatchShape(), c.matchShape);
+        }
     }
 }
 
@@ -175,7 +208,7 @@ TEST(SettingsWrite, OlderFileKeepsItsLegacyKeysAndGetsGroupNameBesideThem) {
     }
     EXPECT_EQ(folder.read(".INI"), legacy +
                                        "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
-                                       "BackColor=clBlack\r\nAutoRotate=1\r\n");
+                                       "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n");
     const TIniFile ini(folder.file(".INI"));
     EXPECT_EQ(store::ReadSlideshowSettings(ini).fileCount, 2);
     EXPECT_EQ(ini.ReadString("File", "File_2", ""), "C:\\b.jpg");
@@ -189,7 +222,8 @@ TEST(SettingsWrite, FailingListSaveStillFlushesTheKeysWrittenBefore) {
         store::SaveDialogSettings(ini, {70, 2, clRed, "x"}, [] { throw EFCreateError("ファイル  を作成できません"); }),
         EFCreateError);
     EXPECT_EQ(folder.read(".INI"),
-              "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\nAutoRotate=1\r\n[File]\r\n"
+              "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
+              "1\r\n[File]\r\n"
               "GroupName=x\r\n");
 }
 

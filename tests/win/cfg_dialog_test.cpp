@@ -207,7 +207,8 @@ TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
     EXPECT_TRUE(errors.messages.empty());
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.settings(),
-              "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\n[File]\r\n"
+              "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\nMonitors="
+              "2\r\nMatchShape=1\r\n[File]\r\n"
               "GroupName=旅行\r\n");
     EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
 }
@@ -241,8 +242,9 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
                   c.checked ? BST_CHECKED : BST_UNCHECKED);
         if (c.click) SendMessageW(form->CbAutoRotate.Handle(), BM_CLICK, 0, 0);
         form->BtnOKClick();
-        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
-                                        "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
+        EXPECT_EQ(files.settings(),
+                  std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
+                      "\r\nMonitors=2\r\nMatchShape=1\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
             << (c.stored ? c.stored : "no key");
     }
 }
@@ -512,6 +514,155 @@ TEST(CfgDialog, ALabelsAcceleratorFocusesItsControl) {
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->SizeComboBox.Handle(); }));
     PostMessageW(GetFocus(), WM_SYSCHAR, 'b', 0x20000001);
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->PaBgColor.Handle(); }));
+}
+
+// The monitors setting below the orientation check box: its label, drop-down list
+// and check box at their places, after it in Tab order.
+TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
+    DialogFiles files;
+    auto form = files.open();
+    EXPECT_EQ(form->Label4.Parent(), &form->TabSheet2);
+    EXPECT_EQ(form->Label4.Left(), ScaleByDpi(8));
+    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(137));
+    EXPECT_EQ(form->Label4.Caption(), "複数モニターの表示:(&M)");
+    const TComboBox& monitors = form->MonitorsComboBox;
+    EXPECT_EQ(monitors.Parent(), &form->TabSheet2);
+    EXPECT_EQ(monitors.Left(), ScaleByDpi(152));
+    EXPECT_EQ(monitors.Top(), ScaleByDpi(132));
+    EXPECT_EQ(monitors.Width(), ScaleByDpi(201));
+    EXPECT_EQ(monitors.Hint, "|複数のモニターでの画像の表示方法を設定します。");
+    ASSERT_EQ(form->MonitorsComboBox.Count(), 3);
+    EXPECT_EQ(form->MonitorsComboBox.Strings(0), "主モニターだけに表示");
+    EXPECT_EQ(form->MonitorsComboBox.Strings(1), "すべてのモニターに同じ画像");
+    EXPECT_EQ(form->MonitorsComboBox.Strings(2), "モニターごとに別の画像");
+    EXPECT_EQ(GetWindowLongW(form->MonitorsComboBox.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    const TCheckBox& match = form->CbMatchShape;
+    EXPECT_EQ(match.Parent(), &form->TabSheet2);
+    EXPECT_EQ(match.Left(), ScaleByDpi(8));
+    EXPECT_EQ(match.Top(), ScaleByDpi(160));
+    EXPECT_EQ(match.Width(), ScaleByDpi(345));
+    EXPECT_EQ(match.Height(), ScaleByDpi(17));
+    EXPECT_EQ(match.Caption(), "縦長の画像は縦長のモニターに表示する(&V)");
+    EXPECT_EQ(match.Hint, "|モニターの向きに合う画像を選んで表示します。");
+    EXPECT_EQ(GetWindow(form->CbAutoRotate.Handle(), GW_HWNDNEXT), form->Label4.Handle());
+    EXPECT_EQ(GetWindow(form->Label4.Handle(), GW_HWNDNEXT), form->MonitorsComboBox.Handle());
+    EXPECT_EQ(GetWindow(form->MonitorsComboBox.Handle(), GW_HWNDNEXT), form->CbMatchShape.Handle());
+    // Within the page.
+    RECT page{}, box{};
+    GetClientRect(form->TabSheet2.Handle(), &page);
+    GetWindowRect(form->CbMatchShape.Handle(), &box);
+    MapWindowPoints(HWND_DESKTOP, form->TabSheet2.Handle(), reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_LE(box.bottom, page.bottom);
+}
+
+// The stored entry is chosen (2 without the key), the check box is enabled only
+// while entry 2 is chosen, and closing writes both after AutoRotate.
+TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
+    const struct {
+        std::vector<std::string> stored;
+        int entry;
+        bool checked;
+        int choose;  // the entry the user chooses, -1 for none
+        bool click;
+        bool enabled;  // the check box at closing
+        const char* written;
+    } cases[] = {
+        {{}, 2, true, -1, false, true, "Monitors=2\r\nMatchShape=1"},
+        {{"Monitors=0", "MatchShape=0"}, 0, false, -1, false, false, "Monitors=0\r\nMatchShape=0"},
+        {{"Monitors=1"}, 1, true, 2, true, true, "Monitors=2\r\nMatchShape=0"},
+        {{"Monitors=2", "MatchShape=0"}, 2, false, 0, false, false, "Monitors=0\r\nMatchShape=0"},
+        {{"Monitors=7"}, -1, true, -1, false, false, "Monitors=-1\r\nMatchShape=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.empty() ? "no keys" : c.stored.front());
+        DialogFiles files;
+        files.writeGroup(0, "標準", {});
+        std::vector<std::string> lines{"[Show]", "BackColor=clRed", "Size=1", "AutoRotate=1"};
+        lines.insert(lines.end(), c.stored.begin(), c.stored.end());
+        lines.insert(lines.end(), {"[File]", "GroupName=標準", "[Time]", "Count=40"});
+        files.writeSettings(lines);
+        auto form = files.open();
+        form->Show();
+        form->PageControl1.SetActivePageIndex(1);
+        EXPECT_EQ(form->MonitorsComboBox.ItemIndex(), c.entry);
+        EXPECT_EQ(form->CbMatchShape.Checked(), c.checked);
+        EXPECT_EQ(IsWindowEnabled(form->CbMatchShape.Handle()) != FALSE, c.entry == 2);
+        if (c.choose >= 0) {
+            // As the user chooses: the list's selection, then its notification.
+            HWND list = form->MonitorsComboBox.Handle();
+            SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(c.choose), 0);
+            SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        }
+        EXPECT_EQ(IsWindowEnabled(form->CbMatchShape.Handle()) != FALSE, c.enabled);
+        if (c.click) SendMessageW(form->CbMatchShape.Handle(), BM_CLICK, 0, 0);
+        form->BtnOKClick();
+        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\n") + c.written +
+                                        "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+    }
+}
+
+TEST(CfgDialog, TheMonitorsLabelsAcceleratorFocusesTheDropDownList) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    form->PageControl1.SetActivePageIndex(1);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->MonitorsComboBox.Handle()) != FALSE; }));
+    SetFocus(form->SizeComboBox.Handle());
+    ASSERT_EQ(GetActiveWindow(), form->Handle());
+    PostMessageW(GetFocus(), WM_SYSCHAR, 'm', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == form->MonitorsComboBox.Handle(); }));
+    PostMessageW(GetFocus(), WM_SYSCHAR, 'v', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == form->CbMatchShape.Handle(); }));
+}
+
+// Per-monitor DPI: Windows tells the dialog when it lands on a monitor of another DPI;
+// every control then takes its place and font at that DPI, and back again.
+TEST(CfgDialog, ScalesItsControlsToTheDpiOfTheMonitorItMovesTo) {
+    DialogFiles files;
+    auto form = files.open();
+    form->Show();
+    const UINT base = SystemDpi();
+    EXPECT_EQ(WindowDpi(form->Handle()), base) << "the bench's one monitor";
+    auto placeOf = [](const TWinControl& control) {
+        RECT bounds{};
+        GetWindowRect(control.Handle(), &bounds);
+        MapWindowPoints(HWND_DESKTOP, GetParent(control.Handle()), reinterpret_cast<POINT*>(&bounds), 2);
+        return bounds;
+    };
+    auto fontHeight = [](const TWinControl& control) {
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+        return font.lfHeight;
+    };
+    const RECT match = placeOf(form->CbMatchShape), ok = placeOf(form->BtnOK), list = placeOf(form->BmpListBox);
+    const LONG okFont = fontHeight(form->BtnOK);
+    ASSERT_NE(okFont, 0);
+
+    const UINT doubled = base * 2;
+    RECT suggested{40, 30, 40 + 2 * ScaleByDpi(376), 30 + 2 * ScaleByDpi(300)};
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(doubled, doubled), reinterpret_cast<LPARAM>(&suggested));
+    RECT window{};
+    GetWindowRect(form->Handle(), &window);
+    EXPECT_EQ(window.left, 40);
+    EXPECT_EQ(window.right, suggested.right);
+    const std::pair<const TWinControl*, RECT> places[] = {
+        {&form->CbMatchShape, match}, {&form->BtnOK, ok}, {&form->BmpListBox, list}};
+    for (const auto& [control, before] : places) {
+        const RECT now = placeOf(*control);
+        EXPECT_EQ(now.left, before.left * 2);
+        EXPECT_EQ(now.top, before.top * 2);
+        EXPECT_EQ(now.right, before.right * 2);
+        EXPECT_EQ(now.bottom, before.bottom * 2);
+    }
+    EXPECT_EQ(fontHeight(form->BtnOK), okFont * 2);
+    EXPECT_EQ(fontHeight(form->MonitorsComboBox), okFont * 2);
+
+    SendMessageW(form->Handle(), WM_DPICHANGED, MAKEWPARAM(base, base), reinterpret_cast<LPARAM>(&suggested));
+    const RECT back = placeOf(form->CbMatchShape);
+    EXPECT_EQ(back.left, match.left);
+    EXPECT_EQ(back.bottom, match.bottom);
+    EXPECT_EQ(fontHeight(form->BtnOK), okFont);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+// Tolvex.scr on two monitors (the bench's X server with a 1024x768 primary and a
+// 768x1024 portrait monitor right of it): the window covers both, each monitor
+// shows its own picture or the background as the setting says, and a mouse
+// movement on the second monitor ends the run. Run by scripts/two-monitors.sh.
+#include "tests/e2e/ScreenSaverRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kLime = 0x00FF00;
+
+struct Point {
+    int x, y;
+};
+// Points of each monitor, virtual-screen coordinates: corners and centre.
+const std::vector<Point> kPrimary{{2, 2}, {512, 384}, {1021, 765}, {2, 765}};
+const std::vector<Point> kSecond{{1026, 2}, {1408, 512}, {1789, 1021}, {1026, 1021}};
+
+bool allShow(const std::vector<Point>& points, uint32_t colour) {
+    for (const Point& p : points)
+        if (!similar(screenPixel(p.x, p.y), colour, 8)) return false;
+    return true;
+}
+
+std::string describe(const std::vector<Point>& points) {
+    std::string text;
+    char pixel[32];
+    for (const Point& p : points) {
+        snprintf(pixel, sizeof pixel, " %d,%d=%06x", p.x, p.y, screenPixel(p.x, p.y));
+        text += pixel;
+    }
+    return text;
+}
+
+// The whole virtual screen as a BMP beside the test program, for a look afterwards.
+void saveVirtualScreen(const std::string& name) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    writeBytes(std::filesystem::path(path).parent_path() / codepage::widen(name),
+               bmpBytes(width, height, [&](int x, int y) { return pixels[y * width + x] & 0xFFFFFF; }));
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// A portrait picture, then a landscape one, filling each monitor (size mode 1) on a
+// lime background; 30 s a slide, so no tick comes while a test looks.
+void writeSlides(const ScreenSaverFolder& folder, const std::vector<std::string>& showKeys) {
+    const std::string blue = folder.WritePicture("blue.bmp", bmpBytes(30, 40, solid(kBlue)));
+    const std::string red = folder.WritePicture("red.bmp", bmpBytes(40, 30, solid(kRed)));
+    std::vector<std::string> lines{"[Time]", "Count=300", "[Show]", "Size=1", "BackColor=clLime"};
+    lines.insert(lines.end(), showKeys.begin(), showKeys.end());
+    lines.insert(lines.end(), {"[File]", "GroupName=標準"});
+    folder.WriteSettings(lines);
+    folder.WriteGroup(0, "標準", {blue, red});
+}
+
+HWND waitForSlideshow(const ScreenSaverProcess& process) {
+    HWND window = nullptr;
+    waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
+    return window;
+}
+
+class TwoMonitors : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(GetSystemMetrics(SM_CMONITORS), 2) << "the bench shows Wine one monitor";
+        ASSERT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1792);
+        ASSERT_EQ(GetSystemMetrics(SM_CYVIRTUALSCREEN), 1024);
+    }
+};
+
+TEST_F(TwoMonitors, EachMonitorShowsItsOwnPictureSwappedOntoItsShape) {
+    ScreenSaverFolder folder;
+    writeSlides(folder, {});  // "Monitors" and "MatchShape" by default: 2 and 1
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    HWND window = waitForSlideshow(process);
+    ASSERT_NE(window, nullptr);
+    // Dealt blue to the primary and red to the portrait monitor, then swapped.
+    EXPECT_TRUE(waitFor([] { return allShow(kPrimary, kRed) && allShow(kSecond, kBlue); }))
+        << "primary" << describe(kPrimary) << ", second" << describe(kSecond);
+    saveVirtualScreen("e2e_two_monitors_each.bmp");
+    RECT bounds{};
+    GetWindowRect(window, &bounds);
+    EXPECT_EQ(bounds.left, 0);
+    EXPECT_EQ(bounds.top, 0);
+    EXPECT_EQ(bounds.right, 1792);
+    EXPECT_EQ(bounds.bottom, 1024);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
+}
+
+TEST_F(TwoMonitors, SettingsZeroAndOneShowThePrimaryOnlyOrTheSamePictureOnBoth) {
+    const struct {
+        const char* key;
+        uint32_t primary, second;
+        const char* shot;
+    } cases[] = {
+        {"Monitors=0", kBlue, kLime, "e2e_two_monitors_primary_only.bmp"},
+        {"Monitors=1", kBlue, kBlue, "e2e_two_monitors_same.bmp"},
+        {"MatchShape=0", kBlue, kRed, "e2e_two_monitors_unmatched.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ScreenSaverFolder folder;
+        writeSlides(folder, {c.key});
+        ScreenSaverProcess process(folder.Executable(), L"/s");
+        ASSERT_NE(waitForSlideshow(process), nullptr);
+        EXPECT_TRUE(waitFor([&] { return allShow(kPrimary, c.primary) && allShow(kSecond, c.second); }))
+            << "primary" << describe(kPrimary) << ", second" << describe(kSecond);
+        saveVirtualScreen(c.shot);
+        pressKey(VK_SPACE);
+        EXPECT_EQ(process.ExitCode(), 0);
+    }
+}
+
+// Absolute coordinates over the whole virtual screen, mapping back onto the pixel.
+void moveMouseOnDesktop(int x, int y) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = ((x - left) * 65536 + width - 1) / width;
+    input.mi.dy = ((y - top) * 65536 + height - 1) / height;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    SendInput(1, &input, sizeof input);
+}
+
+TEST_F(TwoMonitors, AMouseMovementOnTheSecondMonitorEndsTheRun) {
+    ScreenSaverFolder folder;
+    writeSlides(folder, {});
+    SetCursorPos(1400, 500);
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    ASSERT_TRUE(waitFor([] { return allShow(kSecond, kBlue); }));
+    // The pointer where it was only records the first position.
+    moveMouseOnDesktop(1400, 500);
+    EXPECT_EQ(process.ExitCode(1), -1) << "the first position only records";
+    POINT where{};
+    GetCursorPos(&where);
+    EXPECT_EQ(where.x, 1400);
+    moveMouseOnDesktop(1500, 700);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
+}  // namespace
