@@ -8,9 +8,9 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-prefix=$1
+mkdir -p "$1"
+prefix=$(cd "$1" && pwd)  # Wine takes an absolute prefix path only
 shift
-mkdir -p "$prefix"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvex-xorg.XXXXXX")
 xorg_pid=""
 

@@ -624,13 +624,13 @@ TEST(CfgDialog, ScalesItsControlsToTheDpiOfTheMonitorItMovesTo) {
     form->Show();
     const UINT base = SystemDpi();
     EXPECT_EQ(WindowDpi(form->Handle()), base) << "the bench's one monitor";
-    auto placeOf = [](const TWinControl& control) {
+    auto placeOf = [](TWinControl& control) {
         RECT bounds{};
         GetWindowRect(control.Handle(), &bounds);
         MapWindowPoints(HWND_DESKTOP, GetParent(control.Handle()), reinterpret_cast<POINT*>(&bounds), 2);
         return bounds;
     };
-    auto fontHeight = [](const TWinControl& control) {
+    auto fontHeight = [](TWinControl& control) {
         LOGFONTW font{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control.Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
         return font.lfHeight;
@@ -646,7 +646,7 @@ TEST(CfgDialog, ScalesItsControlsToTheDpiOfTheMonitorItMovesTo) {
     GetWindowRect(form->Handle(), &window);
     EXPECT_EQ(window.left, 40);
     EXPECT_EQ(window.right, suggested.right);
-    const std::pair<const TWinControl*, RECT> places[] = {
+    const std::pair<TWinControl*, RECT> places[] = {
         {&form->CbMatchShape, match}, {&form->BtnOK, ok}, {&form->BmpListBox, list}};
     for (const auto& [control, before] : places) {
         const RECT now = placeOf(*control);
