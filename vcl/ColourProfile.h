@@ -27,7 +27,7 @@ enum class ProfileInput {
 // shared by every copy of a picture. Rows are converted in place. An RGB profile's
 // conversion takes rows of any RGB format, whatever the format it was made for:
 // blue, green, red with or without a fourth byte, or premultiplied BGRA (the
-// colours converted as if not premultiplied, alpha kept), so the scaled pixels too.
+// colours converted as if not premultiplied, alpha kept).
 // A CMYK profile's takes only CMYK rows, which become blue, green, red and a fourth
 // byte to be ignored.
 class ProfileTransform : public RowTransform {
@@ -43,7 +43,6 @@ public:
 
     // Rows of a format the conversion does not take are left as they are.
     void Apply(uint8_t* pixels, int count, RowFormat format) const override;
-    bool AppliesToScaledPixels() const override { return input_ == ProfileInput::Rgb; }
 
     // Tables of a profile of primaries and tone curves (a matrix-shaper profile,
     // as cameras and phones embed): Little CMS's own 8-bit method for such

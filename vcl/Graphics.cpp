@@ -3,8 +3,6 @@
 #include "vcl/Resample.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <vector>
 
 PixelBuffer::PixelBuffer(int width, int height, uint32_t fill)
     : width_(std::max(width, 0)),
@@ -29,9 +27,7 @@ void PixelBuffer::Resize(int width, int height) {
 namespace {
 
 // The sink at the end of a reader: each row through the graphic's transform (on a
-// copy, since the reader's row is its own), then into the resampler. A transform
-// that can take the scaled pixels changes a reduced picture's output rows instead,
-// as they are written: there are fewer of them than rows decoded.
+// copy, since the reader's row is its own), then into the resampler.
 class ResamplingSink : public RowSink {
 public:
     ResamplingSink(int drawnWidth, int drawnHeight, const TRect& inside, resample::PixelRows output,
@@ -42,26 +38,17 @@ public:
         resampler_ =
             std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format, output_);
         format_ = format;
-        const TRect needed =
-            Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
-        transformScaled_ = transform_ && !format.cmyk && transform_->AppliesToScaledPixels() &&
-                           int64_t{inside_.Width()} * inside_.Height() < int64_t{needed.Width()} * needed.Height();
-        return needed;
+        return Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
     }
     void PushRow(const uint8_t* pixels) override {
         if (!resampler_) return;
-        if (transform_ && !transformScaled_) {
+        if (transform_) {
             const int count = resampler_->EndColumn() - resampler_->FirstColumn();
             row_.assign(pixels, pixels + static_cast<size_t>(count) * static_cast<size_t>(format_.channels));
             transform_->Apply(row_.data(), count, format_);
             pixels = row_.data();
         }
         resampler_->PushRow(pixels);
-        // Output pixels are 0xAARRGGBB, in memory (little-endian) blue, green, red, alpha.
-        for (; transformScaled_ && transformedRows_ < resampler_->RowsWritten(); ++transformedRows_) {
-            transform_->Apply(reinterpret_cast<uint8_t*>(output_.Row(transformedRows_)), inside_.Width(),
-                              RowFormat(4, true));
-        }
     }
     bool Done() const override { return !resampler_ || resampler_->Done(); }
 
@@ -76,8 +63,6 @@ private:
     const RowTransform* transform_;
     std::unique_ptr<resample::Resampler> resampler_;
     RowFormat format_;
-    bool transformScaled_ = false;
-    int transformedRows_ = 0;
     std::vector<uint8_t> row_;
 };
 

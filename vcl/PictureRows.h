@@ -39,8 +39,4 @@ public:
     virtual ~RowTransform() = default;
     // Changes `count` pixels of the format in place.
     virtual void Apply(uint8_t* pixels, int count, RowFormat format) const = 0;
-    // Whether Apply also takes the scaled pixels, premultiplied 0xAARRGGBB (in
-    // memory RowFormat(4, true)): a reduced picture is then changed after scaling,
-    // where it has far fewer pixels.
-    virtual bool AppliesToScaledPixels() const { return false; }
 };
