@@ -561,41 +561,72 @@ PixelBuffer ConvertedByLittleCms(const picture_formats::Rgba& picture, const std
     return Turned(picture_formats::OverBackground(converted, background), orientation);
 }
 
-// Opaque pictures give Little CMS's bytes. Translucent ones are converted from
-// premultiplied rows, whose colours are a level off before the conversion, which
-// can make a few levels where it is steep. A PNG's gamma is not applied on top of
-// its profile.
-TEST(PngAndWebPColour, ADisplayP3PictureIsConvertedAsLittleCmsDoes) {
+// An RGB profile of a table rather than primaries and curves (as scanners and
+// printers' profiles are): a 9-point grid from the colours to Lab.
+std::string RgbTableProfile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        grid,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            const double r = in[0] / 65535.0, g = in[1] / 65535.0, b = in[2] / 65535.0;
+            cmsCIELab lab{100 * (0.3 * r + 0.6 * g + 0.1 * b), 90 * (r - g), 70 * (g - b) + 20 * r};
+            cmsFloat2LabEncoded(out, &lab);
+            return TRUE;
+        },
+        nullptr, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, grid);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsCIEXYZ white = *cmsD50_XYZ();
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    return SaveProfile(profile);
+}
+
+// Opaque pictures give Little CMS's bytes, through the tables of a Display P3
+// profile or Little CMS itself for a profile of a table. Translucent ones are
+// converted from premultiplied rows, whose colours are a level off before the
+// conversion, which can make a few levels where it is steep. A PNG's gamma is not
+// applied on top of its profile.
+TEST(PngAndWebPColour, AWideGamutPictureIsConvertedAsLittleCmsDoes) {
     constexpr uint32_t kBackground = 0x204060;
     PixelBuffer stored = picture_support::PhotoLike(40, 24);
     for (int x = 0; x < 40; ++x) stored.Row(0)[x] = Pixel(230, 40, 30);  // a red outside sRGB
     const picture_formats::Rgba opaque = RgbaOf(stored);
     const picture_formats::Rgba translucent = picture_formats::Gradients(40, 24, true);
     const std::string p3 = SaveProfile(DisplayP3());
+    const std::string table = RgbTableProfile();
     const struct {
         Kind kind;
+        const std::string& profile;
         bool alpha;
         int orientation;
         double gamma;
         int tolerance;
     } cases[] = {
-        {Kind::Png, false, 1, 0, 0},       {Kind::WebP, false, 1, 0, 0}, {Kind::Png, false, 6, 0, 0},
-        {Kind::Png, false, 1, 1 / 1.8, 0}, {Kind::Png, true, 1, 0, 6},   {Kind::WebP, true, 8, 0, 6},
+        {Kind::Png, p3, false, 1, 0, 0},       {Kind::WebP, p3, false, 1, 0, 0},  {Kind::Png, p3, false, 6, 0, 0},
+        {Kind::Png, p3, false, 1, 1 / 1.8, 0}, {Kind::Png, p3, true, 1, 0, 6},    {Kind::WebP, p3, true, 8, 0, 6},
+        {Kind::WebP, table, false, 1, 0, 0},   {Kind::Png, table, true, 3, 0, 6},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(NameOf(c.kind)) + (c.alpha ? " alpha" : "") + " " + std::to_string(c.orientation) +
-                     (c.gamma > 0 ? " gAMA" : ""));
+        SCOPED_TRACE(std::string(NameOf(c.kind)) + (&c.profile == &p3 ? " P3" : " table") + (c.alpha ? " alpha" : "") +
+                     " " + std::to_string(c.orientation) + (c.gamma > 0 ? " gAMA" : ""));
         const picture_formats::Rgba& picture = c.alpha ? translucent : opaque;
         const std::string exif = c.orientation != 1 ? BareTiff(c.orientation, false) : "";
-        const auto tagged = Loaded(c.kind, Encoded(c.kind, picture, c.alpha, exif, p3, c.gamma));
+        const auto tagged = Loaded(c.kind, Encoded(c.kind, picture, c.alpha, exif, c.profile, c.gamma));
         ASSERT_NE(tagged->ColourTransform(), nullptr);
-        const PixelBuffer expected = ConvertedByLittleCms(picture, p3, c.orientation, kBackground);
+        const PixelBuffer expected = ConvertedByLittleCms(picture, c.profile, c.orientation, kBackground);
         const PixelBuffer screen = Drawn(*tagged, expected.Width(), expected.Height(), kBackground);
         if (c.tolerance == 0)
             EXPECT_EQ(screen.Pixels(), expected.Pixels());
         else
             EXPECT_LE(picture_formats::MaxDifference(screen, expected), c.tolerance);
-        // Unconverted, the saturated red is duller.
+        // Unconverted, the colours are off.
         if (!c.alpha) {
             const auto plain = Loaded(c.kind, Encoded(c.kind, picture, false, exif, ""));
             EXPECT_GT(picture_formats::MaxDifference(Drawn(*plain, expected.Width(), expected.Height()), expected), 10);
