@@ -1,5 +1,6 @@
 #include "vcl/ColourProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -36,26 +37,22 @@ bool SameCurve(const cmsToneCurve* a, const cmsToneCurve* b) {
 
 // Whether an RGB profile describes sRGB: the same colorants and tone curves to
 // within what 8-bit output can show. Such pictures are drawn without conversion.
-bool IsSrgb(cmsHPROFILE profile) {
+bool IsSrgb(cmsHPROFILE profile, cmsHPROFILE srgb) {
     if (!cmsIsMatrixShaper(profile)) return false;
-    const Profile srgb(cmsCreate_sRGBProfile());
-    if (!srgb) return false;
     for (const cmsTagSignature tag : {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag}) {
         if (!NearlyEqual(static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, tag)),
-                         static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), tag)))) {
+                         static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb, tag)))) {
             return false;
         }
     }
     for (const cmsTagSignature tag : {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag}) {
         if (!SameCurve(static_cast<const cmsToneCurve*>(cmsReadTag(profile, tag)),
-                       static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), tag)))) {
+                       static_cast<const cmsToneCurve*>(cmsReadTag(srgb, tag)))) {
             return false;
         }
     }
     return true;
 }
-
-cmsUInt32Number RgbType(RowFormat format) { return format.channels == 4 ? TYPE_BGRA_8 : TYPE_BGR_8; }
 
 constexpr int kOne = 16384;  // 1.0 in the fixed point of the matrix-shaper tables
 
@@ -85,40 +82,64 @@ bool Invert(const double m[3][3], double inverse[3][3]) {
     return true;
 }
 
+// sRGB's tone curve from linear levels in 1/16384 to 8 bits, as Little CMS
+// evaluates it: the same for every profile, so made once. Empty when it cannot be made.
+const std::vector<uint8_t>& SrgbEncoding() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> encoded;
+        const Profile srgb(cmsCreate_sRGBProfile());
+        // sRGB's three curves are one.
+        const auto* curve = srgb ? static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), cmsSigRedTRCTag)) : nullptr;
+        cmsToneCurve* reverse = curve ? cmsReverseToneCurve(curve) : nullptr;
+        if (!reverse) return encoded;
+        encoded.resize(kOne + 1);
+        for (int level = 0; level <= kOne; ++level) {
+            const float value = cmsEvalToneCurveFloat(reverse, static_cast<float>(level) / kOne);
+            encoded[level] = static_cast<uint8_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, value)) * 255.0f));
+        }
+        cmsFreeToneCurve(reverse);
+        return encoded;
+    }();
+    return table;
+}
+
 // The tables for converting a matrix-shaper RGB profile to sRGB; null when the
 // profile is not of that kind or its matrix cannot be used.
 std::unique_ptr<ProfileTransform::MatrixShaper> MatrixShaperTables(cmsHPROFILE profile, cmsHPROFILE srgb) {
     if (!cmsIsMatrixShaper(profile) || !cmsIsMatrixShaper(srgb)) return nullptr;
     double input[3][3], output[3][3], toSrgb[3][3];
     if (!Colorants(profile, input) || !Colorants(srgb, output) || !Invert(output, toSrgb)) return nullptr;
-    auto tables = std::make_unique<ProfileTransform::MatrixShaper>();
-    for (int row = 0; row < 3; ++row)
+    // Little CMS's fixed point: 1/16384 for the matrix and the linear levels, their
+    // products summed with rounding and shifted back. Each row's products must add
+    // up within 32 bits.
+    int32_t matrix[3][3];
+    for (int row = 0; row < 3; ++row) {
+        double magnitude = 0;
         for (int column = 0; column < 3; ++column) {
             double sum = 0;
             for (int k = 0; k < 3; ++k) sum += toSrgb[row][k] * input[k][column];
-            if (std::fabs(sum) > 16) return nullptr;
-            tables->matrix[row][column] = static_cast<int32_t>(std::lround(sum * kOne));
+            magnitude += std::fabs(sum);
+            matrix[row][column] = static_cast<int32_t>(std::lround(sum * kOne));
         }
+        if (magnitude > 7) return nullptr;
+    }
+    auto tables = std::make_unique<ProfileTransform::MatrixShaper>();
     const cmsTagSignature curves[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
     for (int channel = 0; channel < 3; ++channel) {
         const auto* curve = static_cast<const cmsToneCurve*>(cmsReadTag(profile, curves[channel]));
         if (!curve) return nullptr;
         for (int level = 0; level < 256; ++level) {
             const float value = cmsEvalToneCurveFloat(curve, static_cast<float>(level) / 255.0f);
-            tables->linear[channel][level] =
-                static_cast<int32_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, value)) * kOne));
+            const int32_t linear = static_cast<int32_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, value)) * kOne));
+            int32_t* shares = tables->shares[channel][level];
+            for (int row = 0; row < 3; ++row)
+                shares[row] = matrix[row][channel] * linear + (channel == 0 ? kOne / 2 : 0);
+            shares[3] = 0;
         }
     }
-    // sRGB's three curves are one.
-    const auto* srgbCurve = static_cast<const cmsToneCurve*>(cmsReadTag(srgb, cmsSigRedTRCTag));
-    if (!srgbCurve) return nullptr;
-    cmsToneCurve* reverse = cmsReverseToneCurve(srgbCurve);
-    if (!reverse) return nullptr;
-    for (int level = 0; level <= kOne; ++level) {
-        const float value = cmsEvalToneCurveFloat(reverse, static_cast<float>(level) / kOne);
-        tables->encoded[level] = static_cast<uint8_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, value)) * 255.0f));
-    }
-    cmsFreeToneCurve(reverse);
+    const std::vector<uint8_t>& encoding = SrgbEncoding();
+    if (encoding.size() != sizeof tables->encoded) return nullptr;
+    std::copy(encoding.begin(), encoding.end(), tables->encoded);
     return tables;
 }
 
@@ -154,52 +175,123 @@ std::shared_ptr<const ProfileTransform> ProfileTransform::FromProfile(const std:
     const Profile profile(
         cmsOpenProfileFromMem(profileBytes.data(), static_cast<cmsUInt32Number>(profileBytes.size())));
     if (!profile) return nullptr;
-    cmsUInt32Number inputType;
-    cmsUInt32Number outputType;
-    std::unique_ptr<MatrixShaper> shaper;
     const Profile srgb(cmsCreate_sRGBProfile());
     if (!srgb) return nullptr;
     if (input == ProfileInput::Rgb) {
         if (cmsGetColorSpace(profile.get()) != cmsSigRgbData || format.cmyk || format.channels < 3) return nullptr;
-        if (IsSrgb(profile.get())) return nullptr;
-        inputType = outputType = RgbType(format);
-        shaper = MatrixShaperTables(profile.get(), srgb.get());
-    } else {
-        if (cmsGetColorSpace(profile.get()) != cmsSigCmykData || !format.cmyk || format.channels != 4) return nullptr;
-        inputType = input == ProfileInput::CmykInverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8;
-        outputType = TYPE_BGRA_8;
+        if (IsSrgb(profile.get(), srgb.get())) return nullptr;
+        // The tables give Little CMS's own result; its transform is made (which
+        // takes milliseconds) only for profiles of another kind.
+        if (auto shaper = MatrixShaperTables(profile.get(), srgb.get())) {
+            return std::shared_ptr<const ProfileTransform>(new ProfileTransform(nullptr, input, std::move(shaper)));
+        }
+        cmsHTRANSFORM transform = cmsCreateTransform(profile.get(), TYPE_BGRA_8, srgb.get(), TYPE_BGRA_8,
+                                                     INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+        if (!transform) return nullptr;
+        return std::shared_ptr<const ProfileTransform>(new ProfileTransform(transform, input, nullptr));
     }
-    // Alpha, where there is one, is carried through; the conversion runs in place.
-    const cmsUInt32Number flags = format.alpha ? cmsFLAGS_COPY_ALPHA : 0;
+    if (cmsGetColorSpace(profile.get()) != cmsSigCmykData || !format.cmyk || format.channels != 4) return nullptr;
     cmsHTRANSFORM transform =
-        cmsCreateTransform(profile.get(), inputType, srgb.get(), outputType, INTENT_PERCEPTUAL, flags);
+        cmsCreateTransform(profile.get(), input == ProfileInput::CmykInverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                           srgb.get(), TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
     if (!transform) return nullptr;
-    return std::shared_ptr<const ProfileTransform>(new ProfileTransform(transform, format, std::move(shaper)));
+    return std::shared_ptr<const ProfileTransform>(new ProfileTransform(transform, input, nullptr));
 }
 
-ProfileTransform::ProfileTransform(void* transform, RowFormat format, std::unique_ptr<MatrixShaper> shaper)
-    : transform_(transform), format_(format), shaper_(std::move(shaper)) {}
+ProfileTransform::ProfileTransform(void* transform, ProfileInput input, std::unique_ptr<MatrixShaper> shaper)
+    : transform_(transform), input_(input), shaper_(std::move(shaper)) {}
 
-ProfileTransform::~ProfileTransform() { cmsDeleteTransform(transform_); }
+ProfileTransform::~ProfileTransform() {
+    if (transform_) cmsDeleteTransform(transform_);
+}
+
+namespace {
+
+// One pixel (blue, green, red) through the matrix-shaper tables, in place. The
+// three shares add up as vectors of four.
+inline void ConvertPixel(const ProfileTransform::MatrixShaper& t, uint8_t* pixel) {
+    const int32_t* red = t.shares[0][pixel[2]];
+    const int32_t* green = t.shares[1][pixel[1]];
+    const int32_t* blue = t.shares[2][pixel[0]];
+    int32_t values[4];
+    for (int row = 0; row < 4; ++row) {
+        const int32_t value = (red[row] + green[row] + blue[row]) >> 14;
+        values[row] = std::min(std::max(value, 0), kOne);
+    }
+    pixel[0] = t.encoded[values[2]];
+    pixel[1] = t.encoded[values[1]];
+    pixel[2] = t.encoded[values[0]];
+}
+
+// A premultiplied colour value made straight again, and back.
+inline uint8_t Unpremultiply(unsigned value, unsigned alpha) {
+    return static_cast<uint8_t>(std::min(255u, (value * 255 + alpha / 2) / alpha));
+}
+inline uint8_t Premultiply(unsigned value, unsigned alpha) { return static_cast<uint8_t>((value * alpha + 127) / 255); }
+
+// Rows of `channels` bytes a pixel, the colours premultiplied by the fourth when
+// `premultiplied`: opaque pixels (every pixel of most photos) straight through the
+// tables, transparent ones left as they are.
+template <int channels, bool premultiplied>
+void ConvertRow(const ProfileTransform::MatrixShaper& t, uint8_t* pixels, int count) {
+    uint8_t* const end = pixels + static_cast<size_t>(channels) * static_cast<size_t>(count);
+    for (uint8_t* pixel = pixels; pixel != end; pixel += channels) {
+        if (!premultiplied || pixel[3] == 255) {
+            ConvertPixel(t, pixel);
+            continue;
+        }
+        const unsigned alpha = pixel[3];
+        if (alpha == 0) continue;
+        uint8_t straight[3] = {Unpremultiply(pixel[0], alpha), Unpremultiply(pixel[1], alpha),
+                               Unpremultiply(pixel[2], alpha)};
+        ConvertPixel(t, straight);
+        for (int c = 0; c < 3; ++c) pixel[c] = Premultiply(straight[c], alpha);
+    }
+}
+
+}  // namespace
 
 void ProfileTransform::Apply(uint8_t* pixels, int count, RowFormat format) const {
-    if (count <= 0 || format.channels != format_.channels || format.alpha != format_.alpha ||
-        format.cmyk != format_.cmyk) {
+    if (count <= 0) return;
+    if (input_ != ProfileInput::Rgb) {
+        if (format.cmyk && format.channels == 4) {
+            cmsDoTransform(transform_, pixels, pixels, static_cast<cmsUInt32Number>(count));
+        }
         return;
     }
+    if (format.cmyk || (format.channels != 3 && format.channels != 4)) return;
     if (!shaper_) {
-        cmsDoTransform(transform_, pixels, pixels, static_cast<cmsUInt32Number>(count));
-        return;
+        ApplyThroughLittleCms(pixels, count, format);
+    } else if (format.channels == 3) {
+        ConvertRow<3, false>(*shaper_, pixels, count);
+    } else if (format.alpha) {
+        ConvertRow<4, true>(*shaper_, pixels, count);
+    } else {
+        ConvertRow<4, false>(*shaper_, pixels, count);
     }
-    const MatrixShaper& t = *shaper_;
+}
+
+// Little CMS takes straight BGRA: the rows go through it in pieces of that form.
+void ProfileTransform::ApplyThroughLittleCms(uint8_t* pixels, int count, RowFormat format) const {
+    constexpr int kPiece = 256;
+    uint8_t piece[kPiece * 4];
     const size_t step = static_cast<size_t>(format.channels);
-    for (uint8_t* pixel = pixels; pixel != pixels + step * static_cast<size_t>(count); pixel += step) {
-        const int32_t red = t.linear[0][pixel[2]], green = t.linear[1][pixel[1]], blue = t.linear[2][pixel[0]];
-        uint8_t* out = pixel + 2;  // red, green, blue from the highest byte down
-        for (int row = 0; row < 3; ++row, --out) {
-            const int32_t value =
-                (t.matrix[row][0] * red + t.matrix[row][1] * green + t.matrix[row][2] * blue + kOne / 2) >> 14;
-            *out = t.encoded[value < 0 ? 0 : value > kOne ? kOne : value];
+    const bool premultiplied = format.alpha && format.channels == 4;
+    for (int first = 0; first < count; first += kPiece) {
+        const int length = std::min(kPiece, count - first);
+        uint8_t* const row = pixels + step * static_cast<size_t>(first);
+        for (int i = 0; i < length; ++i) {
+            const uint8_t* pixel = row + step * static_cast<size_t>(i);
+            const unsigned alpha = premultiplied ? pixel[3] : 255;
+            for (int c = 0; c < 3; ++c) piece[4 * i + c] = alpha ? Unpremultiply(pixel[c], alpha) : 0;
+            piece[4 * i + 3] = static_cast<uint8_t>(alpha);
+        }
+        cmsDoTransform(transform_, piece, piece, static_cast<cmsUInt32Number>(length));
+        for (int i = 0; i < length; ++i) {
+            uint8_t* pixel = row + step * static_cast<size_t>(i);
+            const unsigned alpha = premultiplied ? pixel[3] : 255;
+            for (int c = 0; c < 3; ++c)
+                pixel[c] = alpha == 255 ? piece[4 * i + c] : Premultiply(piece[4 * i + c], alpha);
         }
     }
 }

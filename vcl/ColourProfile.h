@@ -24,8 +24,11 @@ enum class ProfileInput {
 };
 
 // An immutable conversion from an embedded profile to sRGB (perceptual intent),
-// shared by every copy of a picture. Rows are converted in place: RGB rows keep
-// their format (alpha untouched); CMYK rows become blue, green, red and a fourth
+// shared by every copy of a picture. Rows are converted in place. An RGB profile's
+// conversion takes rows of any RGB format, whatever the format it was made for:
+// blue, green, red with or without a fourth byte, or premultiplied BGRA (the
+// colours converted as if not premultiplied, alpha kept).
+// A CMYK profile's takes only CMYK rows, which become blue, green, red and a fourth
 // byte to be ignored.
 class ProfileTransform : public RowTransform {
 public:
@@ -38,22 +41,25 @@ public:
     ProfileTransform(const ProfileTransform&) = delete;
     ProfileTransform& operator=(const ProfileTransform&) = delete;
 
-    // Rows of another format than the one it was made for are left as they are.
+    // Rows of a format the conversion does not take are left as they are.
     void Apply(uint8_t* pixels, int count, RowFormat format) const override;
 
     // Tables of a profile of primaries and tone curves (a matrix-shaper profile,
     // as cameras and phones embed): Little CMS's own 8-bit method for such
-    // profiles, without its per-pixel calls.
+    // profiles, without its per-pixel calls, to the same bytes.
     struct MatrixShaper {
-        int32_t linear[3][256];      // each input channel's level, linear, in 1/16384
-        int32_t matrix[3][3];        // sRGB red, green, blue from the input's, in 1/16384
+        // What each input channel's level (red, green, blue) adds to the linear sRGB
+        // red, green and blue, through its tone curve and the matrix, in 1/2^28
+        // (red's with the rounding): added up as one vector of four, the fourth unused.
+        int32_t shares[3][256][4];
         uint8_t encoded[16384 + 1];  // a linear sRGB level in 1/16384, tone-curved
     };
 
 private:
-    ProfileTransform(void* transform, RowFormat format, std::unique_ptr<MatrixShaper> shaper);
+    ProfileTransform(void* transform, ProfileInput input, std::unique_ptr<MatrixShaper> shaper);
+    void ApplyThroughLittleCms(uint8_t* pixels, int count, RowFormat format) const;
 
-    void* transform_;  // cmsHTRANSFORM
-    RowFormat format_;
-    std::unique_ptr<MatrixShaper> shaper_;  // for matrix-shaper RGB profiles
+    void* transform_;  // cmsHTRANSFORM; RGB profiles: straight BGRA, alpha copied
+    ProfileInput input_;
+    std::unique_ptr<MatrixShaper> shaper_;  // for matrix-shaper RGB profiles, instead of the transform
 };

@@ -1,6 +1,5 @@
 #include "vcl/Png.h"
 
-#include "vcl/Files.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -56,14 +55,14 @@ bool ReadInfo(png_structp png, png_infop info) {
 
 // Asks for 8-bit BGR or straight BGRA rows whatever the file stores; returns the
 // channels of a row, 0 on error.
-int ConfigureRows(png_structp png, png_infop info) {
+int ConfigureRows(png_structp png, png_infop info, bool gammaCorrected) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_set_expand(png);  // palette to colours, small greys to bytes, tRNS to alpha
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
     double gamma = 0;
-    if (png_get_gAMA(png, info, &gamma)) png_set_gamma(png, PNG_DEFAULT_sRGB, gamma);
+    if (gammaCorrected && png_get_gAMA(png, info, &gamma)) png_set_gamma(png, PNG_DEFAULT_sRGB, gamma);
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return png_get_channels(png, info);
@@ -112,12 +111,12 @@ void Premultiply(uint8_t* pixels, int count) {
     }
 }
 
-void DecodeInto(const std::string& data, RowSink& sink) {
+void DecodeInto(const std::string& data, RowSink& sink, bool gammaCorrected) {
     Reader reader(data);
     if (!reader.ReadHeader()) return;
     png_structp png = reader.Png();
     png_infop info = reader.Info();
-    const int channels = ConfigureRows(png, info);
+    const int channels = ConfigureRows(png, info, gammaCorrected);
     if (channels != 3 && channels != 4) return;
     const bool alpha = channels == 4;
     const int width = static_cast<int>(png_get_image_width(png, info));
@@ -151,39 +150,29 @@ void DecodeInto(const std::string& data, RowSink& sink) {
 
 }  // namespace
 
-void TPngImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
-
 void TPngImage::LoadFromBytes(std::string bytes) {
-    int width = 0;
-    int height = 0;
-    std::string exif;
-    std::string iccProfile;
+    Header header;
     {
         const bool signature =
             bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
         Reader reader(bytes);
         if (!signature || !reader.ReadHeader()) throw EInvalidGraphic("PNG イメージが不正です");
-        width = static_cast<int>(png_get_image_width(reader.Png(), reader.Info()));
-        height = static_cast<int>(png_get_image_height(reader.Png(), reader.Info()));
+        header.width = static_cast<int>(png_get_image_width(reader.Png(), reader.Info()));
+        header.height = static_cast<int>(png_get_image_height(reader.Png(), reader.Info()));
         png_uint_32 exifSize = 0;
         png_bytep exifData = nullptr;
         if (png_get_eXIf_1(reader.Png(), reader.Info(), &exifSize, &exifData) && exifData)
-            exif.assign(reinterpret_cast<const char*>(exifData), exifSize);
+            header.exif.assign(reinterpret_cast<const char*>(exifData), exifSize);
         png_charp name = nullptr;
         int compression = 0;
         png_bytep profile = nullptr;
         png_uint_32 profileSize = 0;
         if (png_get_iCCP(reader.Png(), reader.Info(), &name, &compression, &profile, &profileSize) && profile)
-            iccProfile.assign(reinterpret_cast<const char*>(profile), profileSize);
+            header.iccProfile.assign(reinterpret_cast<const char*>(profile), profileSize);
     }
-    data_ = std::make_shared<const std::string>(std::move(bytes));
-    width_ = width;
-    height_ = height;
-    exif_ = std::move(exif);
-    iccProfile_ = std::move(iccProfile);
-    PictureChanged();
+    Hold(std::move(bytes), std::move(header));
 }
 
 void TPngImage::Decode(RowSink& sink, int, int) const {
-    if (data_) DecodeInto(*data_, sink);
+    if (Data()) DecodeInto(*Data(), sink, ColourTransform() == nullptr);
 }

@@ -1,6 +1,5 @@
 #include "vcl/WebP.h"
 
-#include "vcl/Files.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -183,28 +182,22 @@ void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int draw
 
 }  // namespace
 
-void TWebPImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
-
 void TWebPImage::LoadFromBytes(std::string bytes) {
     WebPBitstreamFeatures features{};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 || features.height <= 0)
         throw EInvalidGraphic("WebP イメージが不正です");
-    std::string exif;
-    std::string iccProfile;
+    Header header;
+    header.width = features.width;
+    header.height = features.height;
     {
         const Demuxer demuxer(data, bytes.size());
-        exif = demuxer.Chunk("EXIF");
-        iccProfile = demuxer.Chunk("ICCP");
+        header.exif = demuxer.Chunk("EXIF");
+        header.iccProfile = demuxer.Chunk("ICCP");
     }
-    data_ = std::make_shared<const std::string>(std::move(bytes));
-    width_ = features.width;
-    height_ = features.height;
-    exif_ = std::move(exif);
-    iccProfile_ = std::move(iccProfile);
-    PictureChanged();
+    Hold(std::move(bytes), std::move(header));
 }
 
 void TWebPImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
-    if (data_) DecodeInto(*data_, sink, drawnWidth, drawnHeight);
+    if (Data()) DecodeInto(*Data(), sink, drawnWidth, drawnHeight);
 }

@@ -4,15 +4,15 @@
 // the smallest size that covers the drawn size, rows pushed as they come.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "vcl/FileGraphic.h"
 
 #include <memory>
 #include <string>
 
-class TWebPImage : public TGraphic {
+// The orientation comes from an EXIF chunk, the colour profile from an ICCP chunk
+// (Exif() and IccProfile()).
+class TWebPImage : public TFileGraphic {
 public:
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
     // Pushes BGR rows, or premultiplied BGRA rows for a picture with alpha or an
     // animation. Damaged data ends the rows where it begins.
     void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override;
@@ -20,18 +20,5 @@ public:
     // Reads the file and its header. Raises EFOpenError when it cannot be read and
     // EInvalidGraphic "WebP イメージが不正です" when it is not a WebP; the picture
     // held before is kept then.
-    void LoadFromFile(const std::string& path) override;
-    void LoadFromBytes(std::string bytes);
-
-    // The raw EXIF and ICCP chunks, empty when the file has none: for the
-    // orientation and the colour profile.
-    const std::string& Exif() const { return exif_; }
-    const std::string& IccProfile() const { return iccProfile_; }
-
-private:
-    std::shared_ptr<const std::string> data_;
-    int width_ = 0;
-    int height_ = 0;
-    std::string exif_;
-    std::string iccProfile_;
+    void LoadFromBytes(std::string bytes) override;
 };

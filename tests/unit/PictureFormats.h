@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gif_lib.h>
@@ -81,6 +82,8 @@ struct PngForm {
     bool transparentColour = false;  // a tRNS chunk (grey, colour, palette alpha)
     double gamma = 0;                // a gAMA chunk when not 0
     bool srgb = false;               // an sRGB chunk
+    std::string exif;                // an eXIf chunk (bare TIFF data) when not empty
+    std::string iccProfile;          // an iCCP chunk when not empty
 };
 
 inline void PngWriteData(png_structp png, png_bytep data, size_t size) {
@@ -133,6 +136,15 @@ inline std::string EncodePng(const Rgba& picture, const PngForm& form) {
     }
     if (form.gamma > 0) png_set_gAMA(png, info, form.gamma);
     if (form.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (!form.exif.empty()) {
+        std::string exif = form.exif;
+        png_set_eXIf_1(png, info, static_cast<png_uint_32>(exif.size()), reinterpret_cast<png_bytep>(exif.data()));
+    }
+    if (!form.iccProfile.empty()) {
+        png_set_iCCP(png, info, "icc", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(form.iccProfile.data()),
+                     static_cast<png_uint_32>(form.iccProfile.size()));
+    }
     png_write_info(png, info);
     const int passes = form.interlaced ? png_set_interlace_handling(png) : 1;
     std::vector<png_byte> row(png_get_rowbytes(png, info) + 8);
@@ -299,6 +311,23 @@ inline std::string EncodeWebP(const Rgba& picture, bool lossless, bool alpha) {
     }
     std::string bytes(reinterpret_cast<const char*>(output), size);
     WebPFree(output);
+    return bytes;
+}
+
+// A WebP file with EXIF and ICCP chunks added by libwebp's muxer (those not empty).
+inline std::string WebPWithChunks(const std::string& webp, const std::string& exif, const std::string& iccProfile) {
+    const WebPData source{reinterpret_cast<const uint8_t*>(webp.data()), webp.size()};
+    WebPMux* mux = WebPMuxCreate(&source, 1);
+    for (const auto& [name, payload] : {std::make_pair("EXIF", &exif), std::make_pair("ICCP", &iccProfile)}) {
+        const WebPData chunk{reinterpret_cast<const uint8_t*>(payload->data()), payload->size()};
+        if (!payload->empty() && WebPMuxSetChunk(mux, name, &chunk, 1) != WEBP_MUX_OK) throw std::runtime_error(name);
+    }
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    WebPMuxAssemble(mux, &assembled);
+    std::string bytes(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
     return bytes;
 }
 

@@ -1,17 +1,21 @@
 // Photos as phones store them: the EXIF orientation and the ICC profile read from a
-// JPEG, the picture turned and converted when drawn, and metadata that cannot be
-// used passed over.
+// JPEG, PNG or WebP file, the picture turned and converted when drawn, and metadata
+// that cannot be used passed over.
 #include "show/Placement.h"
 #include "vcl/ColourProfile.h"
 #include "vcl/Exif.h"
 #include "vcl/Jpeg.h"
+#include "vcl/Png.h"
+#include "vcl/WebP.h"
 
 #include "tests/unit/PhotoMetadataSupport.h"
+#include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -446,6 +450,280 @@ TEST(JpegColour, ACmykPictureIsConvertedThroughItsProfile) {
     PixelBuffer before(expected.Width(), expected.Height());
     untagged.Draw(before, Whole(before), Whole(before));
     EXPECT_NE(before.Pixels(), screen.Pixels());
+}
+
+// ---- PNG and WebP: their eXIf / EXIF and iCCP / ICCP chunks through the same steps.
+
+enum class Kind { Png, WebP };
+
+const char* NameOf(Kind kind) { return kind == Kind::Png ? "PNG" : "WebP"; }
+
+picture_formats::Rgba RgbaOf(const PixelBuffer& pixels) {
+    picture_formats::Rgba picture{pixels.Width(), pixels.Height(),
+                                  std::vector<uint8_t>(static_cast<size_t>(pixels.Width()) * pixels.Height() * 4)};
+    for (int y = 0; y < pixels.Height(); ++y)
+        for (int x = 0; x < pixels.Width(); ++x) {
+            const uint32_t pixel = pixels.Pixel(x, y);
+            uint8_t* p = picture.At(x, y);
+            p[0] = static_cast<uint8_t>(pixel >> 16);
+            p[1] = static_cast<uint8_t>(pixel >> 8);
+            p[2] = static_cast<uint8_t>(pixel);
+            p[3] = 255;
+        }
+    return picture;
+}
+
+// A lossless file of the picture with the chunks that are not empty: the pixels
+// come back exactly, so what the metadata does shows alone.
+std::string Encoded(Kind kind, const picture_formats::Rgba& picture, bool alpha, const std::string& exif,
+                    const std::string& iccProfile, double gamma = 0) {
+    if (kind == Kind::WebP)
+        return picture_formats::WebPWithChunks(picture_formats::EncodeWebP(picture, true, alpha), exif, iccProfile);
+    picture_formats::PngForm form{alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, 8};
+    form.gamma = gamma;
+    form.exif = exif;
+    form.iccProfile = iccProfile;
+    return picture_formats::EncodePng(picture, form);
+}
+
+std::unique_ptr<TFileGraphic> Loaded(Kind kind, const std::string& bytes) {
+    std::unique_ptr<TFileGraphic> picture;
+    if (kind == Kind::Png)
+        picture = std::make_unique<TPngImage>();
+    else
+        picture = std::make_unique<TWebPImage>();
+    picture->LoadFromBytes(bytes);
+    return picture;
+}
+
+PixelBuffer Drawn(TGraphic& picture, int width, int height, uint32_t background = 0) {
+    PixelBuffer screen(width, height, background);
+    picture.Draw(screen, Whole(screen), Whole(screen));
+    return screen;
+}
+
+std::string BareTiff(int orientation, bool bigEndian) { return ExifSegment(orientation, bigEndian).substr(6); }
+
+// Each kind's chunk as files carry it (bare TIFF data; WebP writers may keep the
+// "Exif" prefix, which libpng refuses in eXIf), mirrors included; drawn at the natural size, reduced, and
+// through the slideshow's holder with the orientation on and off.
+TEST(PngAndWebPOrientation, TheRecordedOrientationTurnsThePictureAsAJpegsDoes) {
+    const PixelBuffer stored = Asymmetric(48, 32);
+    const picture_formats::Rgba rgba = RgbaOf(stored);
+    const struct {
+        Kind kind;
+        int orientation;
+        std::string exif;
+    } cases[] = {
+        {Kind::Png, 6, BareTiff(6, false)},  {Kind::Png, 2, BareTiff(2, true)},      {Kind::Png, 7, BareTiff(7, false)},
+        {Kind::Png, 3, BareTiff(3, true)},   {Kind::WebP, 8, ExifSegment(8, false)}, {Kind::WebP, 5, BareTiff(5, true)},
+        {Kind::WebP, 4, BareTiff(4, false)}, {Kind::WebP, 6, BareTiff(6, true)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.kind)) + " " + std::to_string(c.orientation));
+        const auto plain = Loaded(c.kind, Encoded(c.kind, rgba, false, "", ""));
+        const auto tagged = Loaded(c.kind, Encoded(c.kind, rgba, false, c.exif, ""));
+        const PixelBuffer expected = Turned(stored, c.orientation);
+        EXPECT_EQ(tagged->PictureOrientation(), static_cast<Orientation>(c.orientation));
+        ASSERT_EQ(tagged->Width(), expected.Width());
+        ASSERT_EQ(tagged->Height(), expected.Height());
+        EXPECT_EQ(Drawn(*tagged, expected.Width(), expected.Height()).Pixels(), expected.Pixels());
+
+        const bool swap = c.orientation >= 5;
+        const PixelBuffer reduced = Turned(Drawn(*plain, 37, 23), c.orientation);
+        EXPECT_EQ(Drawn(*tagged, swap ? 23 : 37, swap ? 37 : 23).Pixels(), reduced.Pixels());
+
+        TJPEGImage holder;
+        holder.Assign(*tagged);
+        EXPECT_EQ(holder.Width(), expected.Width());
+        EXPECT_EQ(Drawn(holder, expected.Width(), expected.Height()).Pixels(), expected.Pixels());
+        holder.SetApplyOrientation(false);
+        EXPECT_EQ(holder.Width(), 48);
+        EXPECT_EQ(holder.Height(), 32);
+        EXPECT_EQ(Drawn(holder, 48, 32).Pixels(), stored.Pixels());
+    }
+}
+
+// The pixels converted from the profile by Little CMS itself (straight colours,
+// alpha kept), over the background and turned as a screen shows them.
+PixelBuffer ConvertedByLittleCms(const picture_formats::Rgba& picture, const std::string& profile, int orientation,
+                                 uint32_t background) {
+    cmsHPROFILE from = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(from, TYPE_RGBA_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    picture_formats::Rgba converted = picture;
+    cmsDoTransform(transform, picture.bytes.data(), converted.bytes.data(),
+                   static_cast<cmsUInt32Number>(picture.width * picture.height));
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(from);
+    return Turned(picture_formats::OverBackground(converted, background), orientation);
+}
+
+// An RGB profile of a table rather than primaries and curves (as scanners and
+// printers' profiles are): a 9-point grid from the colours to Lab.
+std::string RgbTableProfile() {
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 9, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        grid,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            const double r = in[0] / 65535.0, g = in[1] / 65535.0, b = in[2] / 65535.0;
+            cmsCIELab lab{100 * (0.3 * r + 0.6 * g + 0.1 * b), 90 * (r - g), 70 * (g - b) + 20 * r};
+            cmsFloat2LabEncoded(out, &lab);
+            return TRUE;
+        },
+        nullptr, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, grid);
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsCIEXYZ white = *cmsD50_XYZ();
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, &white);
+    return SaveProfile(profile);
+}
+
+// Opaque pictures give Little CMS's bytes, through the tables of a Display P3
+// profile or Little CMS itself for a profile of a table. Translucent ones are
+// converted from premultiplied rows, whose colours are a level off before the
+// conversion, which can make a few levels where it is steep. A PNG's gamma is not
+// applied on top of its profile.
+TEST(PngAndWebPColour, AWideGamutPictureIsConvertedAsLittleCmsDoes) {
+    constexpr uint32_t kBackground = 0x204060;
+    PixelBuffer stored = picture_support::PhotoLike(40, 24);
+    for (int x = 0; x < 40; ++x) stored.Row(0)[x] = Pixel(230, 40, 30);  // a red outside sRGB
+    const picture_formats::Rgba opaque = RgbaOf(stored);
+    const picture_formats::Rgba translucent = picture_formats::Gradients(40, 24, true);
+    const std::string p3 = SaveProfile(DisplayP3());
+    const std::string table = RgbTableProfile();
+    const struct {
+        Kind kind;
+        const std::string& profile;
+        bool alpha;
+        int orientation;
+        double gamma;
+        int tolerance;
+    } cases[] = {
+        {Kind::Png, p3, false, 1, 0, 0},       {Kind::WebP, p3, false, 1, 0, 0},  {Kind::Png, p3, false, 6, 0, 0},
+        {Kind::Png, p3, false, 1, 1 / 1.8, 0}, {Kind::Png, p3, true, 1, 0, 6},    {Kind::WebP, p3, true, 8, 0, 6},
+        {Kind::WebP, table, false, 1, 0, 0},   {Kind::Png, table, true, 3, 0, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.kind)) + (&c.profile == &p3 ? " P3" : " table") + (c.alpha ? " alpha" : "") +
+                     " " + std::to_string(c.orientation) + (c.gamma > 0 ? " gAMA" : ""));
+        const picture_formats::Rgba& picture = c.alpha ? translucent : opaque;
+        const std::string exif = c.orientation != 1 ? BareTiff(c.orientation, false) : "";
+        const auto tagged = Loaded(c.kind, Encoded(c.kind, picture, c.alpha, exif, c.profile, c.gamma));
+        ASSERT_NE(tagged->ColourTransform(), nullptr);
+        const PixelBuffer expected = ConvertedByLittleCms(picture, c.profile, c.orientation, kBackground);
+        const PixelBuffer screen = Drawn(*tagged, expected.Width(), expected.Height(), kBackground);
+        if (c.tolerance == 0)
+            EXPECT_EQ(screen.Pixels(), expected.Pixels());
+        else
+            EXPECT_LE(picture_formats::MaxDifference(screen, expected), c.tolerance);
+        // Unconverted, the colours are off.
+        if (!c.alpha) {
+            const auto plain = Loaded(c.kind, Encoded(c.kind, picture, false, exif, ""));
+            EXPECT_GT(picture_formats::MaxDifference(Drawn(*plain, expected.Width(), expected.Height()), expected), 10);
+        }
+    }
+}
+
+// A copy of the profile whose red colorant is of a type no reader knows; its header
+// and tag table stay valid, so libpng keeps it.
+std::string WithDamagedColorant(std::string profile) {
+    auto big = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(profile[at])) << 24 |
+               static_cast<uint32_t>(static_cast<uint8_t>(profile[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<uint8_t>(profile[at + 2])) << 8 |
+               static_cast<uint32_t>(static_cast<uint8_t>(profile[at + 3]));
+    };
+    for (uint32_t tag = 0; tag < big(128); ++tag) {
+        const size_t entry = 132 + 12 * static_cast<size_t>(tag);
+        if (profile.compare(entry, 4, "rXYZ") == 0) profile.replace(big(entry + 4), 4, "zzzz");
+    }
+    return profile;
+}
+
+TEST(PngAndWebPMetadata, MetadataThatCannotBeUsedIsPassedOver) {
+    const PixelBuffer stored = picture_support::PhotoLike(40, 24);
+    const picture_formats::Rgba rgba = RgbaOf(stored);
+    const std::string p3 = SaveProfile(DisplayP3());
+    const std::string srgb = SaveProfile(cmsCreate_sRGBProfile());
+    ASSERT_NE(WithDamagedColorant(p3), p3);
+    const struct {
+        const char* what;
+        Kind kind;
+        std::string exif, iccProfile;
+    } cases[] = {
+        {"orientation 9", Kind::Png, Patched(BareTiff(6, false), kOrientationValue - 6, std::string("\x09\0", 2)), ""},
+        {"EXIF cut inside the orientation entry", Kind::Png, BareTiff(6, false).substr(0, 25), ""},
+        {"EXIF that is not TIFF", Kind::WebP, std::string(40, 'x'), ""},
+        {"IFD0 outside the EXIF data", Kind::WebP,
+         Patched(BareTiff(6, false), kIfdOffset - 6, std::string("\xF0\xFF\xFF\xFF", 4)), ""},
+        {"sRGB profile", Kind::Png, "", srgb},
+        {"P3 with a damaged colorant", Kind::Png, "", WithDamagedColorant(p3)},
+        {"sRGB profile", Kind::WebP, "", srgb},
+        {"not a profile", Kind::WebP, "", std::string(300, 'x')},
+        {"P3 cut short", Kind::WebP, "", p3.substr(0, p3.size() / 2)},
+        {"grey profile", Kind::WebP, "", SaveProfile(cmsCreateGrayProfile(cmsD50_xyY(), cmsBuildGamma(nullptr, 2.2)))},
+        {"CMYK profile", Kind::WebP, "", CmykProfile()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(NameOf(c.kind)) + " " + c.what);
+        const auto tagged = Loaded(c.kind, Encoded(c.kind, rgba, false, c.exif, c.iccProfile));
+        // The chunk was written and read: what follows is the reader's choice.
+        EXPECT_EQ(tagged->Exif(), c.exif);
+        EXPECT_EQ(tagged->IccProfile(), c.iccProfile);
+        EXPECT_EQ(tagged->PictureOrientation(), Orientation::Normal);
+        EXPECT_EQ(tagged->ColourTransform(), nullptr);
+        EXPECT_EQ(tagged->Width(), 40);
+        EXPECT_EQ(Drawn(*tagged, 40, 24).Pixels(), stored.Pixels());
+    }
+}
+
+// A reduced picture is converted before it is scaled, as its pixels are decoded:
+// the same as a picture converted beforehand and drawn at that size. Converting
+// the fewer scaled pixels instead would be cheaper, but averages colours that lie
+// outside sRGB before they are clipped to it: tens of levels off at sharp edges.
+TEST(PngAndWebPColour, AReducedPictureIsConvertedBeforeScaling) {
+    const std::string p3 = SaveProfile(DisplayP3());
+    const picture_formats::Rgba photo = RgbaOf(picture_support::PhotoLike(120, 80));
+    const picture_formats::Rgba sharp = picture_formats::Gradients(120, 80, false);  // red wraps from 255 to 0
+    const picture_formats::Rgba translucent = picture_formats::Gradients(120, 80, true);
+    const struct {
+        const char* what;
+        const picture_formats::Rgba* picture;
+        bool alpha;
+        int tolerance;
+    } cases[] = {
+        {"photo", &photo, false, 0}, {"sharp edges", &sharp, false, 0}, {"translucent", &translucent, true, 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The converted pixels in a file without a profile.
+        cmsHPROFILE from = cmsOpenProfileFromMem(p3.data(), static_cast<cmsUInt32Number>(p3.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(from, TYPE_RGBA_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+        picture_formats::Rgba converted = *c.picture;
+        cmsDoTransform(transform, c.picture->bytes.data(), converted.bytes.data(),
+                       static_cast<cmsUInt32Number>(converted.width * converted.height));
+        cmsDeleteTransform(transform);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(from);
+        const auto reference = Loaded(Kind::Png, Encoded(Kind::Png, converted, c.alpha, "", ""));
+        const auto tagged = Loaded(Kind::Png, Encoded(Kind::Png, *c.picture, c.alpha, "", p3));
+        for (const TPoint size : {TPoint{47, 31}, TPoint{60, 40}, TPoint{13, 9}}) {
+            SCOPED_TRACE(std::to_string(size.X) + "x" + std::to_string(size.Y));
+            const PixelBuffer expected = Drawn(*reference, size.X, size.Y, 0x808080);
+            EXPECT_LE(picture_formats::MaxDifference(Drawn(*tagged, size.X, size.Y, 0x808080), expected), c.tolerance);
+        }
+    }
 }
 
 }  // namespace
