@@ -43,7 +43,7 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-long FileBytes(const std::string& path) {
+long SizeOfFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
 }
@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
                     "djpg CPU", "wall x", "CPU x");
         for (const Photo& photo : photos) {
             const std::string path = PhotoPath(folder, photo);
-            const double bitsPerPixel = FileBytes(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
+            const double bitsPerPixel = SizeOfFile(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
             std::vector<double> oursWall, oursCpu, djpegWall, djpegCpu;
             for (int run = 0; run < kRuns; ++run) {
                 const Process ours = RunProcess({drawer, "--draw", path});
