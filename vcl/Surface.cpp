@@ -74,8 +74,10 @@ void* AllocatePixelMemory(size_t bytes) {
 #if defined(__linux__)
     constexpr size_t kHugePage = size_t{2} << 20;
     if (bytes >= kHugePage) {
-        if (posix_memalign(&memory, kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage) != 0) return nullptr;
-        madvise(memory, bytes, MADV_HUGEPAGE);
+        // Whole huge pages: a partly advised last one would come in small pages.
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (posix_memalign(&memory, kHugePage, rounded) != 0) return nullptr;
+        madvise(memory, rounded, MADV_HUGEPAGE);
     }
 #endif
     return memory ? memory : std::malloc(std::max<size_t>(bytes, 1));
