@@ -1,9 +1,10 @@
 #include "vcl/Bitmap.h"
 
-#include "vcl/Files.h"
+#include "vcl/FileBytes.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,7 +24,7 @@ constexpr uint32_t kInfoHeaderSize = 40;
 // Little-endian fields of the file, each read only when it lies inside the file.
 class Reader {
 public:
-    explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
     bool Has(size_t offset, size_t length) const { return offset <= bytes_.size() && length <= bytes_.size() - offset; }
     uint8_t Byte(size_t offset) const { return static_cast<uint8_t>(bytes_[offset]); }
     uint16_t U16(size_t offset) const {
@@ -38,7 +39,7 @@ public:
     int32_t S32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
 
 private:
-    const std::string& bytes_;
+    std::string_view bytes_;
 };
 
 // The palette follows the header (and the bit masks of an info header); a short or
@@ -65,7 +66,7 @@ void ReadPalette(const Reader& reader, size_t start, size_t end, size_t entrySiz
 // Runs of RLE8 or RLE4 data, expanded to one palette index a pixel. Runs and
 // absolute blocks that go past the end of a row are cut off there; the picture ends
 // at an end-of-bitmap code, at the last row, or where the data ends.
-std::vector<uint8_t> ExpandRle(const std::string& bytes, size_t offset, int width, int height, bool fourBits) {
+std::vector<uint8_t> ExpandRle(std::string_view bytes, size_t offset, int width, int height, bool fourBits) {
     std::vector<uint8_t> indexes(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     const auto put = [&](int x, int rowFromBottom, uint8_t index) {
         indexes[static_cast<size_t>(height - 1 - rowFromBottom) * width + x] = index;
@@ -137,8 +138,8 @@ private:
     uint64_t maximum_ = 0;
 };
 
-BitmapPixels ParseBitmap(std::shared_ptr<const std::string> file) {
-    const std::string& bytes = *file;
+BitmapPixels ParseBitmap(std::shared_ptr<const FileBytes> file) {
+    const std::string_view bytes = file->view();
     const Reader reader(bytes);
     if (bytes.size() < kFileHeaderSize + 4 || bytes[0] != 'B' || bytes[1] != 'M') Invalid();
     const uint32_t dataOffset = reader.U32(10);
@@ -250,7 +251,7 @@ const uint8_t* RowBytes(const BitmapPixels& pixels, int y, int begin, int end, s
     }
     const size_t storedRow = static_cast<size_t>(pixels.bottomUp ? pixels.height - 1 - y : y);
     const uint8_t* row = pixels.expanded ? pixels.expanded->data() + storedRow * pixels.stride
-                                         : reinterpret_cast<const uint8_t*>(pixels.file->data()) + pixels.offset +
+                                         : pixels.file->data() + pixels.offset +
                                                storedRow * pixels.stride;
     switch (pixels.form) {
         case BitmapPixels::Form::Blue24:
@@ -300,10 +301,11 @@ TBitmap::TBitmap(PixelBuffer pixels) {
     if (shared->width > 0 && shared->height > 0) pixels_ = std::move(shared);
 }
 
-void TBitmap::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
+void TBitmap::LoadFromFile(const std::string& path) { Load(FileBytes::Read(path)); }
 
-void TBitmap::LoadFromBytes(std::string bytes) {
-    auto file = std::make_shared<const std::string>(std::move(bytes));
+void TBitmap::LoadFromBytes(std::string bytes) { Load(FileBytes::Of(std::move(bytes))); }
+
+void TBitmap::Load(std::shared_ptr<const FileBytes> file) {
     pixels_ = std::make_shared<const BitmapPixels>(ParseBitmap(std::move(file)));
     PictureChanged();
 }

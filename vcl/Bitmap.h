@@ -1,6 +1,7 @@
 // A device-independent bitmap read from a BMP file, drawn smoothly scaled.
 #pragma once
 
+#include "vcl/FileBytes.h"
 #include "vcl/Graphics.h"
 
 #include <array>
@@ -17,7 +18,7 @@ struct BitmapPixels {
     Form form = Form::Buffer;
     int width = 0;
     int height = 0;
-    std::shared_ptr<const std::string> file;               // the file's bytes, for every form but Buffer
+    std::shared_ptr<const FileBytes> file;                 // the file's bytes, for every form but Buffer
     std::shared_ptr<const std::vector<uint8_t>> expanded;  // RLE pictures: one index a pixel, top-down
     std::shared_ptr<const PixelBuffer> buffer;             // Form::Buffer
     size_t offset = 0;                                     // of the first stored row in `file`
@@ -59,5 +60,7 @@ public:
     static constexpr int64_t kMaxSide = int64_t{1} << 20;
 
 private:
+    void Load(std::shared_ptr<const FileBytes> file);
+
     std::shared_ptr<const BitmapPixels> pixels_;
 };

@@ -2,12 +2,34 @@
 
 #include "vcl/SysUtils.h"
 
+#include <algorithm>
+#include <new>
+
 namespace files {
 
 std::string readAll(const std::string& path) {
     ReadingFile file(path);
     if (file.openError() != 0 || file.readToEnd() != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
     return file.takeBytes();
+}
+
+size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& room) {
+    ReadingFile file(path);
+    int error = file.openError();
+    size_t size = 0;
+    // One read for the size the file has, and one more that finds its end.
+    for (size_t capacity = file.sizeLeft() + 1; error == 0 && !file.ended();
+         capacity = size + std::max<size_t>(size, 65536)) {
+        char* bytes = room(capacity);
+        if (!bytes) throw std::bad_alloc();
+        while (error == 0 && !file.ended() && size < capacity) {
+            size_t count = 0;
+            error = file.readInto(bytes + size, capacity - size, count);
+            size += count;
+        }
+    }
+    if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    return size;
 }
 
 int ReadingFile::readUntilAny(std::string_view stopBytes) {

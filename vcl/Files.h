@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,12 @@ public:
     int readUntilAny(std::string_view stopBytes);
     // Reads on to the file's end in as few reads as its size allows.
     int readToEnd();
+    // Reads at most `size` bytes into the caller's memory at `into`, `count` of
+    // them; 0 or the error code. ended() tells when the file has no more.
+    int readInto(char* into, size_t size, size_t& count);
+    // The bytes from the current position to the end, as the file's size says; 0
+    // when it cannot tell.
+    size_t sizeLeft() const;
 
     // The bytes read and not yet consumed.
     const std::string& bytes() const { return bytes_; }
@@ -75,6 +82,12 @@ private:
 // Reads the whole file. Raises EFOpenError "ファイル %s は開けません" when it
 // cannot be opened or read.
 std::string readAll(const std::string& path);
+
+// Reads the whole file into the caller's memory, which `room(size)` gives: at least
+// `size` bytes, keeping what was read into it before (the file may grow while it
+// is read). Returns the number of bytes read. Raises as readAll does, and
+// std::bad_alloc when `room` gives no memory.
+size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& room);
 
 // Writes the file whole through a ReplacingFile.
 void writeAllReplacing(const std::string& path, const std::string& bytes);

@@ -56,6 +56,23 @@ int ReadingFile::readPiece(size_t size) {
     return 0;
 }
 
+int ReadingFile::readInto(char* into, size_t size, size_t& count) {
+    count = 0;
+    if (openError_ != 0) return openError_;
+    const ssize_t n = ::read(static_cast<int>(handle_), into, size);
+    if (n < 0) return systemErrorCode(errno);
+    count = static_cast<size_t>(n);
+    ended_ = n == 0;
+    return 0;
+}
+
+size_t ReadingFile::sizeLeft() const {
+    struct stat info {};
+    if (openError_ != 0 || ::fstat(static_cast<int>(handle_), &info) != 0) return 0;
+    const off_t position = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+    return position >= 0 && info.st_size > position ? static_cast<size_t>(info.st_size - position) : 0;
+}
+
 int ReadingFile::readToEnd() {
     struct stat info {};
     size_t piece = openError_ == 0 && ::fstat(static_cast<int>(handle_), &info) == 0

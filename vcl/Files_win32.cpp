@@ -44,6 +44,25 @@ int ReadingFile::readPiece(size_t size) {
     return 0;
 }
 
+int ReadingFile::readInto(char* into, size_t size, size_t& count) {
+    count = 0;
+    if (openError_ != 0) return openError_;
+    DWORD n = 0;
+    if (!ReadFile(asHandle(handle_), into, static_cast<DWORD>(std::min<size_t>(size, kLargestPiece)), &n, nullptr))
+        return static_cast<int>(GetLastError());
+    count = n;
+    ended_ = n == 0;
+    return 0;
+}
+
+size_t ReadingFile::sizeLeft() const {
+    LARGE_INTEGER size{}, position{};
+    if (openError_ != 0 || !GetFileSizeEx(asHandle(handle_), &size) ||
+        !SetFilePointerEx(asHandle(handle_), LARGE_INTEGER{}, &position, FILE_CURRENT))
+        return 0;
+    return static_cast<size_t>(std::max<LONGLONG>(size.QuadPart - position.QuadPart, 0));
+}
+
 int ReadingFile::readToEnd() {
     if (openError_ != 0) return openError_;
     LARGE_INTEGER size{}, position{};

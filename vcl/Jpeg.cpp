@@ -1,11 +1,13 @@
 #include "vcl/Jpeg.h"
 
 #include "vcl/Exif.h"
+#include "vcl/FileBytes.h"
 #include "vcl/Files.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
 #include <vector>
@@ -122,7 +124,7 @@ bool ReadScanlines(j_decompress_ptr info, ErrorManager* errors, JSAMPARRAY rows,
 // One decompression of a JPEG held in memory, released on every path.
 class Decompressor {
 public:
-    explicit Decompressor(const std::string& data) {
+    explicit Decompressor(const FileBytes& data) {
         jpeg_std_error(&errors_.base);
         errors_.base.error_exit = ErrorExit;
         errors_.base.emit_message = EmitMessage;
@@ -138,7 +140,7 @@ public:
         source_.skip_input_data = SkipInputData;
         source_.resync_to_restart = jpeg_resync_to_restart;
         source_.term_source = TermSource;
-        source_.next_input_byte = reinterpret_cast<const JOCTET*>(data.data());
+        source_.next_input_byte = data.data();
         source_.bytes_in_buffer = data.size();
         info_.src = &source_;
     }
@@ -168,13 +170,17 @@ private:
     bool created_ = false;
 };
 
-// The smallest scale N/8 (N at most 4: half size) whose output is at least the
-// drawn size; 8 (full size) otherwise.
+// The scale N/8 to decode at for the drawn size: the smallest of 1/8, 2/8 and 4/8
+// (those libjpeg-turbo has SIMD code for) whose output is at least the drawn size,
+// 8/8 otherwise; 3/8, plain C code, only where its output is exactly the drawn
+// size, so that the resampler then only repacks the pixels. Decoding at 4/8 and
+// reducing measures as fast as decoding at 3/8 and reducing, and looks better.
 int ScaleEighths(int width, int height, int drawnWidth, int drawnHeight) {
-    for (int eighths = 1; eighths <= 4; ++eighths) {
-        const int64_t scaledWidth = (int64_t{width} * eighths + 7) / 8;
-        const int64_t scaledHeight = (int64_t{height} * eighths + 7) / 8;
-        if (scaledWidth >= drawnWidth && scaledHeight >= drawnHeight) return eighths;
+    const auto scaled = [](int size, int eighths) { return (int64_t{size} * eighths + 7) / 8; };
+    for (int eighths : {1, 2, 3, 4}) {
+        const int64_t scaledWidth = scaled(width, eighths), scaledHeight = scaled(height, eighths);
+        if (scaledWidth < drawnWidth || scaledHeight < drawnHeight) continue;
+        if (eighths != 3 || (scaledWidth == drawnWidth && scaledHeight == drawnHeight)) return eighths;
     }
     return 8;
 }
@@ -244,7 +250,7 @@ Metadata ReadMetadata(const jpeg_decompress_struct& info) {
 // drawnHeight. Stops silently at an error. Counts the rows read in `rowsRead`.
 // With `inksToTransform` a CMYK picture's rows are pushed as inks, for the
 // colour transform of its profile to convert.
-void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int drawnHeight, bool inksToTransform,
+void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnHeight, bool inksToTransform,
                 int& rowsRead) {
     Decompressor decompressor(data);
     int errorCode = 0;
@@ -350,14 +356,16 @@ void TJPEGImage::SetApplyOrientation(bool apply) {
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJPEGImage>(*this); }
 
-void TJPEGImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
+void TJPEGImage::LoadFromFile(const std::string& path) { Load(FileBytes::Read(path)); }
 
-void TJPEGImage::LoadFromBytes(std::string bytes) {
+void TJPEGImage::LoadFromBytes(std::string bytes) { Load(FileBytes::Of(std::move(bytes))); }
+
+void TJPEGImage::Load(std::shared_ptr<const FileBytes> data) {
     int width = 0;
     int height = 0;
     Metadata metadata;
     {
-        Decompressor decompressor(bytes);
+        Decompressor decompressor(*data);
         int errorCode = 0;
         // Saving markers fails only as creation does; the header read reports it.
         decompressor.SaveMetadata();
@@ -366,7 +374,7 @@ void TJPEGImage::LoadFromBytes(std::string bytes) {
         height = static_cast<int>(decompressor.Info().image_height);
         metadata = ReadMetadata(decompressor.Info());
     }
-    data_ = std::make_shared<const std::string>(std::move(bytes));
+    data_ = std::move(data);
     width_ = width;
     height_ = height;
     orientation_ = metadata.orientation;

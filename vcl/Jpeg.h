@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class FileBytes;
+
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage() = default;
@@ -58,7 +60,9 @@ public:
     static constexpr int kMaxScans = 500;
 
 private:
-    std::shared_ptr<const std::string> data_;
+    void Load(std::shared_ptr<const FileBytes> data);
+
+    std::shared_ptr<const FileBytes> data_;  // shared by copies
     int width_ = 0;
     int height_ = 0;
     Orientation orientation_ = Orientation::Normal;  // as recorded

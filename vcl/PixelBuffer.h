@@ -5,8 +5,40 @@
 #include "vcl/Colors.h"
 #include "vcl/Types.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Memory for pixels: a large block comes in huge pages on Linux, since fresh memory
+// of small pages costs a page fault per 4 KB when first written. Released with
+// std::free; null without the memory.
+void* AllocatePixelMemory(size_t bytes);
+
+// The allocator of a pixel buffer's pixels.
+template <typename T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <typename U>
+    PixelAllocator(const PixelAllocator<U>&) {}
+    T* allocate(size_t count) {
+        if (count > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        void* memory = AllocatePixelMemory(count * sizeof(T));
+        if (!memory) throw std::bad_alloc();
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* pixels, size_t) { std::free(pixels); }
+    template <typename U>
+    bool operator==(const PixelAllocator<U>&) const {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const PixelAllocator<U>&) const {
+        return false;
+    }
+};
 
 // 32-bit pixels 0x00RRGGBB (the byte order of a Win32 32-bit top-down DIB), rows
 // top-down, no padding.
@@ -23,12 +55,13 @@ public:
     // Changes the size, keeping the memory where it suffices; the pixels are then
     // undefined until filled.
     void Resize(int width, int height);
-    const std::vector<uint32_t>& Pixels() const { return pixels_; }
+    using Storage = std::vector<uint32_t, PixelAllocator<uint32_t>>;
+    const Storage& Pixels() const { return pixels_; }
 
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<uint32_t> pixels_;
+    Storage pixels_;
 };
 
 // The pixel of a plain colour (0x00BBGGRR) in a pixel buffer.

@@ -2,34 +2,115 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-void PixelMemory::Free::operator()(uint32_t* pixels) const { std::free(pixels); }
+namespace {
 
-uint32_t* PixelMemory::Reserve(size_t count) {
-    if (count <= capacity_ && pixels_) return pixels_.get();
-    Release();
-    const size_t bytes = std::max<size_t>(count, 1) * sizeof(uint32_t);
+// Blocks let go, kept for the next Reserve: the last kKeptBlocks of them, each
+// taken by the smallest request it holds (down to a quarter of it). Never destroyed, so that a surface
+// outliving it at exit still has somewhere to put its block.
+class KeptBlocks {
+public:
+    static KeptBlocks& Instance() {
+        static KeptBlocks* kept = new KeptBlocks;
+        return *kept;
+    }
+
+    // The smallest kept block of at least `count` pixels and at most four times that,
+    // or null.
+    uint32_t* Take(size_t count, size_t& capacity) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Block* best = nullptr;
+        for (Block& block : blocks_)
+            if (block.pixels && block.capacity >= count && block.capacity / 4 <= count &&
+                (!best || block.capacity < best->capacity))
+                best = &block;
+        if (!best) return nullptr;
+        uint32_t* pixels = best->pixels;
+        capacity = best->capacity;
+        *best = Block{};
+        return pixels;
+    }
+
+    // Keeps the block, in place of the one kept longest when all places are taken.
+    void Give(uint32_t* pixels, size_t capacity) {
+        uint32_t* dropped = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            Block* place = &blocks_[0];
+            for (Block& block : blocks_)
+                if (!block.pixels || (place->pixels && block.given < place->given)) place = &block;
+            dropped = place->pixels;
+            *place = Block{pixels, capacity, ++given_};
+        }
+        std::free(dropped);
+    }
+
+private:
+    struct Block {
+        uint32_t* pixels = nullptr;
+        size_t capacity = 0;
+        uint64_t given = 0;  // when it was kept
+    };
+    static constexpr int kKeptBlocks = 4;
+    std::mutex mutex_;
+    Block blocks_[kKeptBlocks];
+    uint64_t given_ = 0;
+};
+
+uint32_t* Allocate(size_t count) {
+    return static_cast<uint32_t*>(AllocatePixelMemory(std::max<size_t>(count, 1) * sizeof(uint32_t)));
+}
+
+}  // namespace
+
+void* AllocatePixelMemory(size_t bytes) {
     void* memory = nullptr;
 #if defined(__linux__)
     constexpr size_t kHugePage = size_t{2} << 20;
     if (bytes >= kHugePage) {
-        if (posix_memalign(&memory, kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage) != 0) return nullptr;
-        madvise(memory, bytes, MADV_HUGEPAGE);
+        // Whole huge pages: a partly advised last one would come in small pages.
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (posix_memalign(&memory, kHugePage, rounded) != 0) return nullptr;
+        madvise(memory, rounded, MADV_HUGEPAGE);
     }
 #endif
-    if (!memory) memory = std::malloc(bytes);
-    if (!memory) return nullptr;
-    pixels_.reset(static_cast<uint32_t*>(memory));
-    capacity_ = count;
-    return pixels_.get();
+    return memory ? memory : std::malloc(std::max<size_t>(bytes, 1));
+}
+
+uint32_t* PixelMemory::Reserve(size_t count) {
+    if (count <= capacity_ && pixels_) return pixels_;
+    Release();
+    size_t capacity = 0;
+    uint32_t* pixels = KeptBlocks::Instance().Take(count, capacity);
+    if (!pixels) {
+        pixels = Allocate(count);
+        capacity = count;
+    }
+    if (!pixels) return nullptr;
+    pixels_ = pixels;
+    capacity_ = capacity;
+    return pixels_;
+}
+
+uint32_t* PixelMemory::Grow(size_t count, size_t kept) {
+    if (count <= capacity_ && pixels_) return pixels_;
+    PixelMemory grown;
+    if (!grown.Reserve(count)) return nullptr;
+    if (pixels_) std::memcpy(grown.pixels_, pixels_, std::min(kept, capacity_) * sizeof(uint32_t));
+    std::swap(pixels_, grown.pixels_);
+    std::swap(capacity_, grown.capacity_);
+    return pixels_;
 }
 
 void PixelMemory::Release() {
-    pixels_.reset();
+    if (pixels_) KeptBlocks::Instance().Give(pixels_, capacity_);
+    pixels_ = nullptr;
     capacity_ = 0;
 }
 

@@ -11,19 +11,27 @@
 #include <memory>
 
 // Pixel memory that only grows: on Linux a large block comes in huge pages, since
-// fresh memory of small pages costs a page fault per 4 KB when first written.
+// fresh memory of small pages costs a page fault per 4 KB when first written. A
+// block let go is kept for the next one asked for (a few, process-wide), so that a
+// slideshow draws each slide into memory already in place.
 class PixelMemory {
 public:
+    PixelMemory() = default;
+    ~PixelMemory() { Release(); }
+    PixelMemory(const PixelMemory&) = delete;
+    PixelMemory& operator=(const PixelMemory&) = delete;
+
     // At least `count` pixels; their content is undefined after a growth. Null
     // without the memory for it.
     uint32_t* Reserve(size_t count);
+    // Grows as Reserve does, keeping the first `kept` pixels.
+    uint32_t* Grow(size_t count, size_t kept);
     void Release();
+    uint32_t* Pixels() const { return pixels_; }
+    size_t Capacity() const { return capacity_; }
 
 private:
-    struct Free {
-        void operator()(uint32_t* pixels) const;
-    };
-    std::unique_ptr<uint32_t[], Free> pixels_;
+    uint32_t* pixels_ = nullptr;
     size_t capacity_ = 0;
 };
 

@@ -12,6 +12,10 @@
 
 namespace bench {
 
+// Sensor noise of the camera-like pictures (standard deviations in levels).
+constexpr double kSensorBrightnessNoise = 3.5;
+constexpr double kSensorColourNoise = 1.5;
+
 // 0x00RRGGBB of the picture at (x, y); `noise` carries the grain from pixel to pixel.
 inline uint32_t PhotoPixel(int x, int y, int width, int height, uint32_t& noise) {
     noise = noise * 1103515245u + 12345u;
@@ -27,8 +31,46 @@ inline uint32_t PhotoPixel(int x, int y, int width, int height, uint32_t& noise)
            channel(200 - 120 * u * v - texture * 0.4 + grain - (edge ? 50 : 0));
 }
 
-// The picture as a JPEG at quality 90 with the given chroma subsampling (1 or 2).
-inline std::string PhotoJpeg(int width, int height, int subsampling) {
+// Gaussian noise from a fixed seed (Box-Muller over a linear congruential
+// generator), so that every run writes the same files.
+class GaussianNoise {
+public:
+    double Next() {
+        if (spare_) {
+            spare_ = false;
+            return second_;
+        }
+        const double u = (Uniform() + 1.0) / 4294967297.0, v = Uniform() / 4294967296.0;
+        const double radius = std::sqrt(-2.0 * std::log(u));
+        second_ = radius * std::sin(6.283185307179586 * v);
+        spare_ = true;
+        return radius * std::cos(6.283185307179586 * v);
+    }
+
+private:
+    double Uniform() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state_ >> 32);
+    }
+    uint64_t state_ = 1;
+    double second_ = 0;
+    bool spare_ = false;
+};
+
+// How a test picture is written.
+struct JpegOptions {
+    int quality = 90;
+    int subsampling = 2;       // 2: 4:2:0, 1: 4:4:4
+    bool progressive = false;  // libjpeg's standard progression
+    // Sensor-like noise over the picture: the standard deviation (in levels) of the
+    // part shared by the channels (brightness) and of each channel's own (colour).
+    double brightnessNoise = 0;
+    double colourNoise = 0;
+};
+
+// The picture as a JPEG: without noise options, the gradients and texture above
+// with their small grain.
+inline std::string PhotoJpeg(int width, int height, const JpegOptions& options) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -41,19 +83,28 @@ inline std::string PhotoJpeg(int width, int height, int subsampling) {
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    info.comp_info[0].h_samp_factor = subsampling;
-    info.comp_info[0].v_samp_factor = subsampling;
+    jpeg_set_quality(&info, options.quality, TRUE);
+    info.comp_info[0].h_samp_factor = options.subsampling;
+    info.comp_info[0].v_samp_factor = options.subsampling;
+    if (options.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    uint32_t noise = 1;
+    uint32_t grain = 1;
+    GaussianNoise noise;
+    const bool noisy = options.brightnessNoise > 0 || options.colourNoise > 0;
+    const auto level = [](double value) {
+        return static_cast<unsigned char>(std::lround(std::fmin(255, std::fmax(0, value))));
+    };
     while (info.next_scanline < info.image_height) {
         const int y = static_cast<int>(info.next_scanline);
         for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
-            row[3 * x] = static_cast<unsigned char>(pixel >> 16);
-            row[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(pixel);
+            const uint32_t pixel = PhotoPixel(x, y, width, height, grain);
+            const double shared = noisy ? options.brightnessNoise * noise.Next() : 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                const double value = static_cast<double>(pixel >> (16 - 8 * channel) & 0xFF);
+                row[3 * x + channel] =
+                    noisy ? level(value + shared + options.colourNoise * noise.Next()) : level(value);
+            }
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -63,6 +114,25 @@ inline std::string PhotoJpeg(int width, int height, int subsampling) {
     jpeg_destroy_compress(&info);
     std::free(output);
     return bytes;
+}
+
+// The picture as a JPEG at quality 90 with the given chroma subsampling (1 or 2).
+inline std::string PhotoJpeg(int width, int height, int subsampling) {
+    JpegOptions options;
+    options.subsampling = subsampling;
+    return PhotoJpeg(width, height, options);
+}
+
+// A photograph as a camera writes it: the picture above under sensor noise, at
+// quality 92, which compresses to about 2 to 2.5 bits a pixel as camera files do.
+inline std::string SensorPhotoJpeg(int width, int height, int subsampling, bool progressive) {
+    JpegOptions options;
+    options.quality = 92;
+    options.subsampling = subsampling;
+    options.progressive = progressive;
+    options.brightnessNoise = kSensorBrightnessNoise;
+    options.colourNoise = kSensorColourNoise;
+    return PhotoJpeg(width, height, options);
 }
 
 }  // namespace bench

@@ -131,6 +131,28 @@ TEST(Jpeg, DecodesOnlyTheRowsSeenAtTheSmallestScale) {
     }
 }
 
+// The scales with SIMD code in libjpeg-turbo (1/8, 2/8, 4/8, 8/8) are taken before
+// 3/8, which is taken only where it gives exactly the drawn size.
+TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessThreeEighthsIsTheDrawnSize) {
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(EncodeJpeg(PhotoLike(1200, 800), 90, 2));
+    const struct {
+        int width, height, rows;
+    } cases[] = {
+        {150, 100, 100},  // 1/8
+        {151, 100, 200},  // 2/8
+        {450, 300, 300},  // 3/8, exactly the drawn size
+        {400, 267, 400},  // 3/8 would be larger: 4/8
+        {451, 300, 400},
+        {601, 400, 800},  // more than half: full size
+    };
+    for (const auto& c : cases) {
+        PixelBuffer screen(c.width, c.height);
+        jpeg.Draw(screen, Whole(screen), Whole(screen));
+        EXPECT_EQ(jpeg.DecodedRows(), c.rows) << c.width << "x" << c.height;
+    }
+}
+
 TEST(Jpeg, ARepaintOfTheSameAreaDoesNotDecodeAgain) {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(ImageFixture("photo-444.jpg"));

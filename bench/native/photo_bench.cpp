@@ -1,0 +1,316 @@
+// What users see of camera-like photographs, natively:
+//  - the whole process of drawing one photo (bench_decode_bench --draw: load, decode,
+//    scale to a 1920 x 1080 screen, blend) beside the whole process of
+//    `djpeg -dct int` decoding the same file at full size; runs alternate, medians;
+//  - the memory of a running slideshow over 500 slides (the slideshow's own slide
+//    advance, which loads, lays out and renders, then a paint of the whole screen):
+//    its peak and its steady size above the idle process.
+//
+// Usage: bench_photo_bench [folder for the generated pictures]
+// (internally also: --slideshow <width> <height> <file>..., run in a fresh process).
+#include "show/SlideShow.h"
+#include "vcl/SysUtils.h"
+
+#include "bench/native/PhotoPictures.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 7;
+constexpr int kSlides = 500;
+
+double Milliseconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+long SizeOfFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+bool HaveProgram(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// One run of a whole process, its output thrown away.
+struct Process {
+    double wall = NAN;  // from fork to exit, milliseconds
+    double cpu = NAN;   // user + system
+};
+
+Process RunProcess(const std::vector<std::string>& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        execvp(arguments[0], arguments.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    Process run;
+    run.wall = Milliseconds(start);
+    run.cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    // The draw child's exit status carries a pixel so the draw is kept: only a
+    // failure to start or a crash counts.
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+        std::fprintf(stderr, "failed: %s\n", command[0].c_str());
+        return Process{};
+    }
+    return run;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? NAN : values[values.size() / 2];
+}
+
+// --- Slideshow memory -------------------------------------------------------
+
+struct ProcessMemory {
+    long residentKilobytes = 0;
+    long peakKilobytes = 0;
+};
+
+ProcessMemory ReadMemory() {
+    ProcessMemory memory;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) memory.residentKilobytes = std::atol(line.c_str() + 6);
+        if (line.rfind("VmHWM:", 0) == 0) memory.peakKilobytes = std::atol(line.c_str() + 6);
+    }
+    return memory;
+}
+
+class StoppedTimer : public IntervalTimer {
+public:
+    int Interval() const override { return interval_; }
+    void SetInterval(int milliseconds) override { interval_ = milliseconds; }
+
+private:
+    int interval_ = 0;
+};
+
+// Child process: a slideshow of the files on a screen of width x height in size
+// mode 2, kSlides slides, each advanced by the slideshow's own code and then painted
+// whole into the window's pixels. Prints the memory above the idle process (peak,
+// and resident after the last slide), and the median time of a slide.
+int RunSlideShow(int width, int height, const std::vector<std::string>& paths) {
+    SlideShow show;
+    TImage image;
+    image.SetCenter(true);
+    image.SetTransparent(true);
+    image.SetParentClientSize(width, height);
+    PixelBuffer window(width, height);
+    show.FInterval = 5000;
+    show.FSizeMode = 2;
+    for (const std::string& path : paths) show.FPictureList.Add(path);
+    StoppedTimer timer;
+    const ProcessMemory idle = ReadMemory();
+    std::vector<double> slides;
+    for (int slide = 0; slide < kSlides; ++slide) {
+        const auto start = std::chrono::steady_clock::now();
+        ShowNextPicture(show, image, timer, [](const std::string&) { return true; });
+        image.Paint(window, Rect(0, 0, width, height));
+        slides.push_back(Milliseconds(start));
+    }
+    const ProcessMemory last = ReadMemory();
+    std::printf("%.1f %.1f %.2f\n", (last.peakKilobytes - idle.residentKilobytes) / 1024.0,
+                (last.residentKilobytes - idle.residentKilobytes) / 1024.0, Median(slides));
+    return window.Pixel(width / 2, height / 2) == 0xFFFFFFFF;  // keeps the paint
+}
+
+// Runs the slideshow child and prints its figures beside the target.
+void SlideShowMemory(const std::string& self, const char* title, int width, int height,
+                     const std::vector<std::string>& paths, double targetMebibytes) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::exit(2);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        std::vector<std::string> command = {self, "--slideshow", std::to_string(width), std::to_string(height)};
+        command.insert(command.end(), paths.begin(), paths.end());
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
+        arguments.push_back(nullptr);
+        execv(arguments[0], arguments.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    double peak = NAN, steady = NAN, slide = NAN;
+    if (std::sscanf(output.c_str(), "%lf %lf %lf", &peak, &steady, &slide) != 3) {
+        std::printf("  %-44s failed\n", title);
+        return;
+    }
+    std::printf("  %-44s peak +%6.1f MiB  steady +%6.1f MiB  %7.1f ms a slide  (target peak <= %.1f: %s)\n", title,
+                peak, steady, slide, targetMebibytes, peak <= targetMebibytes ? "met" : "NOT met");
+}
+
+// --- Pictures ---------------------------------------------------------------
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 24-bit bottom-up BMP of the photograph-like picture.
+void WriteBmp(const std::string& path, int width, int height) {
+    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t dataSize = stride * static_cast<uint32_t>(height);
+    std::string bytes = "BM";
+    const auto u32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    u32(54 + dataSize);
+    u32(0);
+    u32(54);
+    u32(40);
+    u32(static_cast<uint32_t>(width));
+    u32(static_cast<uint32_t>(height));
+    u32(1 | 24 << 16);  // planes, bits per pixel
+    for (int i = 0; i < 6; ++i) u32(0);
+    bytes.reserve(54 + dataSize);
+    uint32_t noise = 1;
+    std::string row(stride, '\0');
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = bench::PhotoPixel(x, y, width, height, noise);
+            row[3 * x] = static_cast<char>(pixel);
+            row[3 * x + 1] = static_cast<char>(pixel >> 8);
+            row[3 * x + 2] = static_cast<char>(pixel >> 16);
+        }
+        bytes += row;
+    }
+    WriteFile(path, bytes);
+}
+
+struct Photo {
+    const char* name;
+    int width;
+    int height;
+    int subsampling;
+    bool progressive;
+};
+
+std::string PhotoPath(const std::string& folder, const Photo& photo) {
+    return folder + "/" + photo.name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 5 && std::strcmp(argv[1], "--slideshow") == 0)
+        return RunSlideShow(std::atoi(argv[2]), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+
+    const std::string self = argv[0];
+    const std::string binFolder = self.substr(0, self.find_last_of('/') + 1);
+    const std::string drawer = binFolder + "bench_decode_bench";
+    const std::string folder = argc > 1 ? argv[1] : binFolder + "photo-bench-files";
+    mkdir(folder.c_str(), 0755);
+
+    const Photo photos[] = {{"sensor-6000x4000-420.jpg", 6000, 4000, 2, false},
+                            {"sensor-6000x4000-444.jpg", 6000, 4000, 1, false},
+                            {"sensor-6000x4000-420-progressive.jpg", 6000, 4000, 2, true},
+                            {"sensor-5120x2880-444.jpg", 5120, 2880, 1, false},
+                            {"sensor-5120x2880-444-progressive.jpg", 5120, 2880, 1, true}};
+    for (const Photo& photo : photos) {
+        const std::string path = PhotoPath(folder, photo);
+        if (!Exists(path))
+            WriteFile(path, bench::SensorPhotoJpeg(photo.width, photo.height, photo.subsampling, photo.progressive));
+    }
+
+    std::printf(
+        "Camera-like photos (sensor noise, quality 92): the whole process of our draw to a 1920x1080 screen\n"
+        "(bench_decode_bench --draw) beside the whole process of `djpeg -dct int` decoding at full size;\n"
+        "%d alternating runs each, medians of wall and CPU (user + system) time.\n\n",
+        kRuns);
+    if (!HaveProgram("djpeg") || !Exists(drawer)) {
+        std::printf("  djpeg or %s missing\n", drawer.c_str());
+    } else {
+        std::printf("  %-38s %6s %8s %8s %8s %8s %7s %7s\n", "file", "bpp", "ours ms", "djpeg ms", "ours CPU",
+                    "djpg CPU", "wall x", "CPU x");
+        for (const Photo& photo : photos) {
+            const std::string path = PhotoPath(folder, photo);
+            const double bitsPerPixel = SizeOfFile(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
+            std::vector<double> oursWall, oursCpu, djpegWall, djpegCpu;
+            for (int run = 0; run < kRuns; ++run) {
+                const Process ours = RunProcess({drawer, "--draw", path});
+                const Process djpeg = RunProcess({"djpeg", "-dct", "int", "-outfile", "/dev/null", path});
+                oursWall.push_back(ours.wall);
+                oursCpu.push_back(ours.cpu);
+                djpegWall.push_back(djpeg.wall);
+                djpegCpu.push_back(djpeg.cpu);
+            }
+            const double wallRatio = Median(oursWall) / Median(djpegWall);
+            const double cpuRatio = Median(oursCpu) / Median(djpegCpu);
+            std::printf("  %-38s %6.2f %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f  (target <= 1.00: %s)\n", photo.name,
+                        bitsPerPixel, Median(oursWall), Median(djpegWall), Median(oursCpu), Median(djpegCpu),
+                        wallRatio, cpuRatio, wallRatio <= 1.0 ? "met" : "NOT met");
+        }
+    }
+
+    // Four files of each kind in turn, so that each slide loads another file.
+    const std::string bmpPath = folder + "/slides-4000x3000-24.bmp";
+    if (!Exists(bmpPath)) WriteBmp(bmpPath, 4000, 3000);
+    const std::string jpegPath = folder + "/slides-3840x2160-420.jpg";
+    if (!Exists(jpegPath)) WriteFile(jpegPath, bench::SensorPhotoJpeg(3840, 2160, 2, false));
+    std::vector<std::string> bmps, jpegs;
+    for (int copy = 1; copy <= 4; ++copy) {
+        const std::string bmp = folder + "/slide-" + std::to_string(copy) + ".bmp";
+        const std::string jpeg = folder + "/slide-" + std::to_string(copy) + ".jpg";
+        if (!Exists(bmp)) std::system(("cp '" + bmpPath + "' '" + bmp + "'").c_str());
+        if (!Exists(jpeg)) std::system(("cp '" + jpegPath + "' '" + jpeg + "'").c_str());
+        bmps.push_back(bmp);
+        jpegs.push_back(jpeg);
+    }
+    std::printf(
+        "\nSlideshow memory over %d slides in size mode 2 (natively: the slideshow's slide advance, which\n"
+        "loads, lays out and renders, then a paint of the whole window's pixels): the process's peak and\n"
+        "its resident size after the last slide, above the idle process with the window's pixels.\n",
+        kSlides);
+    constexpr double kMebibyte = 1024.0 * 1024.0;
+    const double bitmap = 4000.0 * 3000 * 3 / kMebibyte;
+    for (const auto& screen : {std::pair<int, int>{1920, 1080}, std::pair<int, int>{3840, 2160}}) {
+        const double twoScreens = 2.0 * screen.first * screen.second * 4 / kMebibyte;
+        const std::string size = std::to_string(screen.first) + "x" + std::to_string(screen.second);
+        SlideShowMemory(self, ("BMP 4000x3000 24-bit on " + size).c_str(), screen.first, screen.second, bmps,
+                        bitmap + twoScreens);
+        SlideShowMemory(self, ("JPEG 3840x2160 4:2:0 on " + size).c_str(), screen.first, screen.second, jpegs, 64);
+    }
+    return 0;
+}

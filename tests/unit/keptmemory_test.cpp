@@ -1,0 +1,120 @@
+// Memory kept across pictures: pixel blocks let go are reused by the next, and
+// files read into such blocks hold exactly their own bytes.
+#include "vcl/FileBytes.h"
+#include "vcl/Files.h"
+#include "vcl/Jpeg.h"
+#include "vcl/Surface.h"
+#include "vcl/SysUtils.h"
+
+#include "tests/unit/PictureSupport.h"
+#include "tests/unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The largest difference of one channel between two pixels.
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)));
+    return largest;
+}
+
+TEST(PixelMemory, ABlockLetGoServesTheNextOfItsSizeAndNeverOneInUse) {
+    constexpr size_t kCount = 1234567;  // a size no other block has
+    PixelMemory other;
+    uint32_t* first = nullptr;
+    {
+        PixelMemory memory;
+        first = memory.Reserve(kCount);
+        ASSERT_NE(first, nullptr);
+        for (size_t i = 0; i < kCount; ++i) first[i] = static_cast<uint32_t>(i) | 0x80000000u;
+        EXPECT_NE(other.Reserve(kCount), first) << "a block in use is not handed out again";
+    }
+    PixelMemory tiny;
+    EXPECT_NE(tiny.Reserve(16), first) << "a small request leaves the large block kept";
+    PixelMemory next;
+    uint32_t* reused = next.Reserve(kCount);
+    ASSERT_EQ(reused, first) << "the block let go is reused";
+    // Kept, not given back to the system and mapped afresh: what it held is there.
+    for (size_t i : {size_t{0}, kCount / 2, kCount - 1})
+        EXPECT_EQ(reused[i], static_cast<uint32_t>(i) | 0x80000000u) << i;
+    PixelMemory again;
+    EXPECT_NE(again.Reserve(kCount), first) << "a block taken again is not handed out twice";
+}
+
+TEST(PixelMemory, GrowingKeepsThePixelsHeld) {
+    PixelMemory memory;
+    uint32_t* pixels = memory.Reserve(1000);
+    ASSERT_NE(pixels, nullptr);
+    for (uint32_t i = 0; i < 1000; ++i) pixels[i] = i * 7919u;
+    pixels = memory.Grow(3 << 20, SIZE_MAX);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_GE(memory.Capacity(), size_t{3} << 20);
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(pixels[i], i * 7919u) << i;
+}
+
+// Files of sizes around the kept blocks' (larger, smaller, empty, not a multiple
+// of a pixel), each read while the one before is let go or still held.
+TEST(FileBytes, EachReadHoldsExactlyItsFilesBytes) {
+    TempFolder folder;
+    const size_t sizes[] = {5000001, 123, 0, 4999998, 9000003, 1};
+    std::shared_ptr<const FileBytes> held;
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        std::string bytes(sizes[i], '\0');
+        for (size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<char>((at * 31 + i) % 251);
+        const std::string path = folder.path("file" + std::to_string(i));
+        files::writeAllReplacing(path, bytes);
+        const std::shared_ptr<const FileBytes> read = FileBytes::Read(path);
+        ASSERT_EQ(read->size(), bytes.size()) << i;
+        EXPECT_TRUE(read->view() == bytes) << i;
+        if (held) {
+            EXPECT_NE(held->data(), read->data()) << "memory still held is not read into";
+        }
+        if (i % 2 == 0) held = read;  // every other one stays held while the next is read
+    }
+}
+
+TEST(FileBytes, AMissingFileRaisesTheOpenError) {
+    TempFolder folder;
+    const std::string path = folder.path("missing.jpg");
+    try {
+        FileBytes::Read(path);
+        FAIL() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), "ファイル " + path + " は開けません");
+    }
+}
+
+// A slideshow's JPEGs: each file read into the memory another let go, while copies
+// of earlier pictures still draw their own.
+TEST(FileBytes, PicturesReadIntoReusedMemoryKeepTheirOwnPixels) {
+    TempFolder folder;
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    std::vector<std::string> paths;
+    for (uint32_t colour : colours) {
+        paths.push_back(folder.path("slide" + std::to_string(paths.size()) + ".jpg"));
+        files::writeAllReplacing(paths.back(), picture_support::EncodeJpeg(PixelBuffer(64, 48, colour), 95, 1));
+    }
+    TJPEGImage reader;
+    std::unique_ptr<TGraphic> shown;
+    for (int slide = 0; slide < 8; ++slide) {
+        const std::unique_ptr<TGraphic> before = shown ? shown->Clone() : nullptr;
+        reader.LoadFromFile(paths[slide % 4]);
+        shown = reader.Clone();
+        PixelBuffer screen(64, 48);
+        shown->Draw(screen, Rect(0, 0, 64, 48), Rect(0, 0, 64, 48));
+        EXPECT_LE(ChannelDistance(screen.Pixel(30, 20), colours[slide % 4]), 3) << slide;
+        if (before) {
+            before->Draw(screen, Rect(0, 0, 64, 48), Rect(0, 0, 64, 48));
+            EXPECT_LE(ChannelDistance(screen.Pixel(30, 20), colours[(slide + 3) % 4]), 3) << slide;
+        }
+    }
+}
+
+}  // namespace
