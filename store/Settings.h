@@ -77,9 +77,6 @@ struct Settings {
 // "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
 // "Show"/"AutoRotate".
 Settings ReadSlideshowSettings(const TIniFile& ini);
-// "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName", "File"/"Count",
-// "Show"/"AutoRotate".
-Settings ReadDialogSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.
 struct DialogValues {
