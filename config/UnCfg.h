@@ -6,6 +6,7 @@
 #pragma once
 
 #include "vcl/Classes.h"
+#include "vcl/DialogForm.h"
 #include "vcl/ExtCtrlsWin.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -14,7 +15,7 @@
 #include <memory>
 #include <string>
 
-class TFmCfg : public TForm {
+class TFmCfg : public TDialogForm {
 public:
     // basePath: the executable's path without its extension, which names the
     // settings file and the group files (another folder in tests).
@@ -111,7 +112,6 @@ private:
     bool IsGroupEntry(int index);
 
     std::string basePath_;
-    TFont font_;
 };
 
 // The single instance while the dialog exists.

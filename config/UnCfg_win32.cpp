@@ -33,14 +33,9 @@ void RunThenClose(Body body, Closing closing) {
     closing();
 }
 
-void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
-    control.SetParent(&parent);
-    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
-}
-
 void placeSpeedButton(TSpeedButton& button, TWinControl& parent, int left, int top, int width, int height,
                       const char* caption, const char* hint, int tag = 0) {
-    place(button, parent, left, top, width, height);
+    TDialogForm::place(button, parent, left, top, width, height);
     button.SetCaption(caption);
     button.Hint = hint;
     button.Tag = tag;
@@ -77,7 +72,6 @@ void TFmCfg::layOut() {
     SetCaption("Tolvex スライドショーの設定");
     Position = poScreenCenter;
     SetColor(clBtnFace);
-    KeyboardNavigation = true;
     SetClientSize(ScaleByDpi(370), ScaleByDpi(270));
 
     place(PaScroll, *this, 0, 0, 370, 25);
@@ -87,7 +81,7 @@ void TFmCfg::layOut() {
     LbScroll.AutoSize = false;
     LbScroll.ParentColor = false;
     LbScroll.SetColor(clBlack);
-    TFont scrollFont = font_;
+    TFont scrollFont = Font;
     scrollFont.Color = clAqua;
     LbScroll.SetFont(scrollFont);
     LbScroll.SetCaption(kDefaultPrompt);
@@ -156,7 +150,7 @@ void TFmCfg::layOut() {
     place(PaBgColor, TabSheet2, 224, 72, 129, 25);
     PaBgColor.BevelInner = bvLowered;
     PaBgColor.SetColor(clBlack);
-    TFont colorFont = font_;
+    TFont colorFont = Font;
     colorFont.Color = clWhite;
     PaBgColor.SetFont(colorFont);
     PaBgColor.SetCaption("色変更時はクリック");
@@ -182,10 +176,7 @@ void TFmCfg::layOut() {
 }
 
 void TFmCfg::createWindows() {
-    Handle();
-    PaScroll.Handle();
-    PageControl1.Handle();
-    Panel1.Handle();
+    CreateWindows();
     GrpCBox.Add("標準");
     SizeComboBox.Add("元のサイズで表示");
     SizeComboBox.Add("画面いっぱいに表示");
@@ -195,13 +186,9 @@ void TFmCfg::createWindows() {
 void TFmCfg::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_DROPFILES: WMDropFiles(message); return;
-    case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(font_.Handle()); return;
-    case WM_NEXTDLGCTL:
-        if (MoveDialogFocus(Handle(), message)) return;
-        break;
     default: break;
     }
-    TForm::WndProc(message);
+    TDialogForm::WndProc(message);
 }
 
 // ---- creation and closing ----
