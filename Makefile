@@ -9,7 +9,10 @@ NATIVE := $(BUILD_DIR)/native
 WINDOWS := $(BUILD_DIR)/windows
 WINE_BENCH := scripts/wine-bench.sh
 
-.PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format
+# The product's own code, which `make test` requires formatted by .clang-format.
+PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
+
+.PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format check-format
 
 all: native windows
 
@@ -30,6 +33,8 @@ windows: setup $(WINDOWS)/CMakeCache.txt
 
 test: native windows
 	@status=0; \
+	echo "== formatting of the product code =="; \
+	$(MAKE) -s check-format || status=1; \
 	echo "== native tests =="; \
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) || status=1; \
 	echo "== Windows tests (Wine) =="; \
@@ -64,6 +69,9 @@ bench: native windows
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+check-format:
+	@clang-format --dry-run -Werror $(PRODUCT_SOURCES) && echo "product code formatted"
 
 clean:
 	rm -rf $(NATIVE) $(WINDOWS)

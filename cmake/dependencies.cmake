@@ -15,9 +15,6 @@ foreach(name webp webpdemux webpmux)
 endforeach()
 set_property(TARGET WebP::webpdemux WebP::webpmux PROPERTY INTERFACE_LINK_LIBRARIES WebP::webp)
 
-find_package(GTest REQUIRED)
-include(GoogleTest)
-
 # Little CMS 2: Debian's package natively, our own static build for Windows.
 find_path(LCMS2_INCLUDE_DIR lcms2.h REQUIRED)
 find_library(LCMS2_LIBRARY NAMES lcms2 REQUIRED)

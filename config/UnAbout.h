@@ -3,7 +3,7 @@
 // string table, and its icon.
 #pragma once
 
-#include "vcl/Forms.h"
+#include "vcl/DialogForm.h"
 #include "vcl/Handles.h"
 #include "vcl/StdCtrls.h"
 
@@ -53,7 +53,7 @@ private:
     bool loaded_ = false;  // a module of our own, freed with us
 };
 
-class TAboutBox : public TForm {
+class TAboutBox : public TDialogForm {
 public:
     TAboutBox();
     // Texts and icon from another executable file (tests); "" for the running one.
@@ -83,7 +83,6 @@ private:
     void paint();
 
     TResourceFile resources_;
-    TFont font_;
 };
 
 // Runs the version dialog modally, centred on the settings dialog; it is freed on

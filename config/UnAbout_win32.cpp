@@ -26,13 +26,8 @@ TFont fontOf(const char* name, int height, TColor color = clWindowText) {
     return font;
 }
 
-void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
-    control.SetParent(&parent);
-    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
-}
-
 void placeLabel(TLabel& label, TWinControl& parent, int left, int top, int width, int height, const char* text) {
-    place(label, parent, left, top, width, height);
+    TDialogForm::place(label, parent, left, top, width, height);
     label.SetCaption(text);
 }
 
@@ -163,11 +158,11 @@ TAboutBox::~TAboutBox() = default;
 
 // Every control with its place (at 96 DPI), design text and font, in Tab order.
 void TAboutBox::layOut() {
-    font_ = fontOf(kGothic, 12);
+    Font = fontOf(kGothic, 12);
     SetBorderStyle(bsDialog);
     SetCaption("バージョン情報");
     SetColor(clBtnFace);
-    KeyboardNavigation = true;
+    ActiveControl = &OKButton;
     SetClientSize(ScaleByDpi(280), ScaleByDpi(160));
 
     place(OKButton, *this, 199, 132, 75, 25);
@@ -194,31 +189,11 @@ void TAboutBox::layOut() {
 
 void TAboutBox::WndProc(TMessage& message) {
     switch (message.Msg) {
-        case WM_GETFONT:
-            message.Result = reinterpret_cast<LRESULT>(font_.Handle());
-            return;
-        case WM_COMMAND:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-            if (TStdControl::ReflectNotification(message)) return;
-            break;
-        case DM_GETDEFID:
-            message.Result = MAKELRESULT(IDOK, DC_HASDEFID);
-            return;
-        case WM_NEXTDLGCTL:
-            if (MoveDialogFocus(Handle(), message)) return;
-            break;
-        case WM_ACTIVATE:
-            TForm::WndProc(message);
-            if (LOWORD(message.WParam) != WA_INACTIVE && OKButton.HandleAllocated()) SetFocus(OKButton.Handle());
-            return;
-        case WM_PAINT:
-            paint();
-            return;
-        default:
-            break;
+    case DM_GETDEFID: message.Result = MAKELRESULT(IDOK, DC_HASDEFID); return;
+    case WM_PAINT: paint(); return;
+    default: break;
     }
-    TForm::WndProc(message);
+    TDialogForm::WndProc(message);
 }
 
 void TAboutBox::paint() {
@@ -230,8 +205,7 @@ void TAboutBox::paint() {
 
 // The OK button is the default button (Enter) and has the focus.
 void TAboutBox::createWindows() {
-    Handle();
-    for (TWinControl* child : children_) child->Handle();
+    CreateWindows();
     SetWindowLongPtrW(OKButton.Handle(), GWLP_ID, IDOK);
     SendMessageW(OKButton.Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }

@@ -7,6 +7,7 @@
 
 #include "config/DialogDpi.h"
 #include "vcl/Classes.h"
+#include "vcl/DialogForm.h"
 #include "vcl/ExtCtrlsWin.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -15,7 +16,7 @@
 #include <memory>
 #include <string>
 
-class TFmCfg : public TForm {
+class TFmCfg : public TDialogForm {
 public:
     // basePath: the executable's path without its extension, which names the
     // settings file and the group files (another folder in tests).
@@ -116,7 +117,6 @@ private:
     bool IsGroupEntry(int index);
 
     std::string basePath_;
-    TFont font_;
     DialogDpi dpi_;  // the layout at the DPI of the monitor the dialog is on
 };
 

@@ -33,14 +33,9 @@ void RunThenClose(Body body, Closing closing) {
     closing();
 }
 
-void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
-    control.SetParent(&parent);
-    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
-}
-
 void placeSpeedButton(TSpeedButton& button, TWinControl& parent, int left, int top, int width, int height,
                       const char* caption, const char* hint, int tag = 0) {
-    place(button, parent, left, top, width, height);
+    TDialogForm::place(button, parent, left, top, width, height);
     button.SetCaption(caption);
     button.Hint = hint;
     button.Tag = tag;
@@ -78,7 +73,6 @@ void TFmCfg::layOut() {
     SetCaption("Tolvex スライドショーの設定");
     Position = poScreenCenter;
     SetColor(clBtnFace);
-    KeyboardNavigation = true;
     SetClientSize(ScaleByDpi(370), ScaleByDpi(270));
 
     place(PaScroll, *this, 0, 0, 370, 25);
@@ -88,7 +82,7 @@ void TFmCfg::layOut() {
     LbScroll.AutoSize = false;
     LbScroll.ParentColor = false;
     LbScroll.SetColor(clBlack);
-    TFont scrollFont = font_;
+    TFont scrollFont = Font;
     scrollFont.Color = clAqua;
     LbScroll.SetFont(scrollFont);
     LbScroll.SetCaption(kDefaultPrompt);
@@ -157,7 +151,7 @@ void TFmCfg::layOut() {
     place(PaBgColor, TabSheet2, 224, 72, 129, 25);
     PaBgColor.BevelInner = bvLowered;
     PaBgColor.SetColor(clBlack);
-    TFont colorFont = font_;
+    TFont colorFont = Font;
     colorFont.Color = clWhite;
     PaBgColor.SetFont(colorFont);
     PaBgColor.SetCaption("色変更時はクリック");
@@ -193,10 +187,7 @@ void TFmCfg::layOut() {
 }
 
 void TFmCfg::createWindows() {
-    Handle();
-    PaScroll.Handle();
-    PageControl1.Handle();
-    Panel1.Handle();
+    CreateWindows();
     GrpCBox.Add("標準");
     SizeComboBox.Add("元のサイズで表示");
     SizeComboBox.Add("画面いっぱいに表示");
@@ -210,17 +201,13 @@ void TFmCfg::createWindows() {
 void TFmCfg::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_DROPFILES: WMDropFiles(message); return;
-    case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(font_.Handle()); return;
     case WM_DPICHANGED:
         dpi_.Scale(HIWORD(message.WParam), reinterpret_cast<const RECT*>(message.LParam));
         message.Result = 0;
         return;
-    case WM_NEXTDLGCTL:
-        if (MoveDialogFocus(Handle(), message)) return;
-        break;
     default: break;
     }
-    TForm::WndProc(message);
+    TDialogForm::WndProc(message);
 }
 
 // ---- creation and closing ----

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "config/GroupEditing.h"
+#include "vcl/DialogForm.h"
 #include "vcl/ExtCtrlsWin.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -11,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-class TFmGrp : public TForm {
+class TFmGrp : public TDialogForm {
 public:
     TFmGrp();
     ~TFmGrp() override;
@@ -35,13 +36,11 @@ public:
 
 protected:
     void CreateParams(TCreateParams& params) override;
-    void WndProc(TMessage& message) override;
 
 private:
     void layOut();
     void updateButtons();
 
-    TFont font_;
     std::unique_ptr<groupediting::NameList> names_;
     std::unique_ptr<groupediting::GroupEditor> editor_;
     bool namesCopiedBack_ = false;

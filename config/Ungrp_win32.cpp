@@ -9,13 +9,8 @@ namespace {
 
 const char* const kGothic = "ＭＳ ゴシック";
 
-void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
-    control.SetParent(&parent);
-    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
-}
-
 void placeButton(TSpeedButton& button, TWinControl& parent, int top, const char* caption, const char* hint) {
-    place(button, parent, 216, top, 97, 22);
+    TDialogForm::place(button, parent, 216, top, 97, 22);
     button.SetCaption(caption);
     button.Hint = hint;
     TFont font;
@@ -67,8 +62,7 @@ TFmGrp::TFmGrp()
     : names_(std::make_unique<ListBoxNames>(GrpListBox)),
       editor_(std::make_unique<groupediting::GroupEditor>(*names_, settingsDialogOperations(), standardDialogs())) {
     layOut();
-    Handle();
-    for (TWinControl* child : children_) child->Handle();
+    CreateWindows();
     OnCreate = [this] { FormCreate(); };
 }
 
@@ -80,8 +74,8 @@ void TFmGrp::layOut() {
     SetBorderStyle(bsDialog);
     SetCaption("グループ設定");
     SetColor(clBtnFace);
-    KeyboardNavigation = true;
     SetClientSize(ScaleByDpi(320), ScaleByDpi(216));
+    ActiveControl = &GrpListBox;
 
     place(GrpListBox, *this, 8, 8, 201, 200);
     GrpListBox.ItemHeight = 12;
@@ -98,32 +92,8 @@ void TFmGrp::layOut() {
 
 // A dialog frame without the system menu, so without a close box.
 void TFmGrp::CreateParams(TCreateParams& params) {
-    TForm::CreateParams(params);
+    TDialogForm::CreateParams(params);
     params.Style &= ~static_cast<DWORD>(WS_SYSMENU);
-}
-
-void TFmGrp::WndProc(TMessage& message) {
-    switch (message.Msg) {
-        case WM_GETFONT:
-            message.Result = reinterpret_cast<LRESULT>(font_.Handle());
-            return;
-        case WM_COMMAND:
-        case WM_CTLCOLORSTATIC:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORLISTBOX:
-            if (TStdControl::ReflectNotification(message)) return;
-            break;
-        case WM_NEXTDLGCTL:
-            if (MoveDialogFocus(Handle(), message)) return;
-            break;
-        case WM_ACTIVATE:
-            TForm::WndProc(message);
-            if (LOWORD(message.WParam) != WA_INACTIVE) SetFocus(GrpListBox.Handle());
-            return;
-        default:
-            break;
-    }
-    TForm::WndProc(message);
 }
 
 void TFmGrp::FormCreate() {
@@ -163,16 +133,20 @@ void ShowGroupDialog() {
     TFmGrp& dialog = *owner;
     dialog.DoCreate();
     dialog.FOldIndex = FmCfg->GrpCBox.ItemIndex();
-    struct RestoreSelection {
-        TFmGrp& dialog;
-        ~RestoreSelection() {
-            const int last = dialog.GrpListBox.Count() - 1;
-            FmCfg->GrpCBox.SetItemIndex(dialog.FOldIndex > last ? last : dialog.FOldIndex);
-        }
-    } restoreSelection{dialog};
-    CenterOnMainForm(dialog);
-    dialog.ShowModal();
-    // Closed another way than by its button (Alt+F4): the groups were changed all the
-    // same, so the selector takes the names too.
-    if (!dialog.NamesCopiedBack()) dialog.CopyNamesBack();
+    // Not a destructor: selecting fills the control and may raise itself.
+    const auto restoreSelection = [&dialog] {
+        const int last = dialog.GrpListBox.Count() - 1;
+        FmCfg->GrpCBox.SetItemIndex(dialog.FOldIndex > last ? last : dialog.FOldIndex);
+    };
+    try {
+        CenterOnMainForm(dialog);
+        dialog.ShowModal();
+        // Closed another way than by its button (Alt+F4): the groups were changed all
+        // the same, so the selector takes the names too.
+        if (!dialog.NamesCopiedBack()) dialog.CopyNamesBack();
+    } catch (...) {
+        restoreSelection();
+        throw;
+    }
+    restoreSelection();
 }

@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes as the settings file, read by the slideshow's and the
-// dialog's readers, the colour text converted as the windows do.
+// libFuzzer target: any bytes as the settings file, read as the slideshow reads it,
+// the colour text converted as the windows do.
 #include "fuzz/FuzzFiles.h"
 #include "store/Settings.h"
 #include "vcl/IniFiles.h"
@@ -8,12 +8,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteInput("TOLVEX.INI", data, size);
     const TIniFile ini(path);
-    for (const store::Settings& settings : {store::ReadSlideshowSettings(ini), store::ReadDialogSettings(ini)}) {
-        settings.IntervalMilliseconds();
-        try {
-            settings.BackColor();
-        } catch (const EConvertError&) {
-        }
+    const store::Settings settings = store::ReadSlideshowSettings(ini);
+    settings.IntervalMilliseconds();
+    try {
+        settings.BackColor();
+    } catch (const EConvertError&) {
     }
     return 0;
 }

@@ -2,7 +2,9 @@
 # Installs what the build and the tests need, once: Debian packages, the Japanese
 # locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
 # giflib, libwebp), Little CMS and GoogleTest under build/deps, and the photographs
-# of `make run`'s demo group. Safe to run again; it only does what is missing.
+# of `make run`'s demo group. Safe to run again: a quick check first, and only what
+# is missing is done. Every library built here is pinned to one version, checked
+# after the build.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +12,7 @@ deps="$top/build/deps"
 prefix="$deps/mingw"
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev
+  cmake make g++ clang clang-format libclang-rt-14-dev
   g++-mingw-w64-x86-64 mingw-w64-tools nasm
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
@@ -20,6 +22,48 @@ packages=(
   dpkg-dev time ninja-build
   nsis zip
 )
+
+# The version each library built for Windows must have: the file under the prefix
+# and the line in it that says so.
+declare -A built_version=(
+  [libjpeg-turbo]="lib/pkgconfig/libjpeg.pc|^Version: 2\.1\.5$"
+  [zlib]="include/zlib.h|#define ZLIB_VERSION \"1\.2\.13\""
+  [libpng]="lib/pkgconfig/libpng16.pc|^Version: 1\.6\.39$"
+  [giflib]="include/gif_lib.h|#define GIFLIB_MAJOR 5$|#define GIFLIB_MINOR 2$|#define GIFLIB_RELEASE 1$"
+  [libwebp]="lib/pkgconfig/libwebp.pc|^Version: 1\.2\.4$"
+  [lcms2]="include/lcms2.h|#define LCMS_VERSION *2140$"
+  [googletest]="lib/pkgconfig/gtest.pc|^Version: 1\.12\.1$"
+)
+# GoogleTest is built from Debian's googletest package, at this upstream version.
+googletest_version=1.12.1
+
+has_built_version() {
+  local file pattern
+  IFS='|' read -r file pattern <<<"${built_version[$1]}"
+  [ -f "$prefix/$file" ] || return 1
+  local patterns
+  IFS='|' read -r -a patterns <<<"${built_version[$1]#*|}"
+  for pattern in "${patterns[@]}"; do grep -q "$pattern" "$prefix/$file" || return 1; done
+}
+
+# After a build, or when a library is there already: the pinned version or a clear stop.
+check_built_version() {
+  has_built_version "$1" && return
+  echo "setup: $prefix holds a $1 that is not the version the build is made for" \
+    "(${built_version[$1]%%|*} should match '${built_version[$1]#*|}'); remove build/deps to build it again" >&2
+  exit 1
+}
+
+# Everything there: the packages, the locale, every library at its version and the
+# demo photographs (or the note that they cannot be had). No apt, no network.
+everything_present() {
+  [ "$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -c 'install ok installed')" \
+    -eq ${#packages[@]} ] || return 1
+  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' || return 1
+  local library
+  for library in "${!built_version[@]}"; do has_built_version "$library" || return 1; done
+  [ -f "$deps/demo-photos/.complete" ] || [ -f "$deps/demo-photos.missing" ]
+}
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
@@ -53,7 +97,6 @@ fetch_source() {
   [ -f "$apt/updated" ] || { apt-get "${opts[@]}" update -q >/dev/null && touch "$apt/updated"; }
   (cd "$deps/src" && apt-get "${opts[@]}" source -q "$@" >/dev/null)
 }
-fetch_libjpeg_source() { fetch_source libjpeg-turbo; }
 
 # The unpacked source of a package at the Debian version the build is made for
 # (package=version), fetched when missing; the unpacked folder is checked too.
@@ -68,17 +111,17 @@ pinned_source() {
 }
 
 build_libjpeg() {
-  [ -f "$prefix/lib/libjpeg.a" ] && return
+  [ -f "$prefix/lib/libjpeg.a" ] && { check_built_version libjpeg-turbo; return; }
   echo "setup: building libjpeg-turbo for Windows"
-  ls -d "$deps"/src/libjpeg-turbo-*/ >/dev/null 2>&1 || fetch_libjpeg_source
   local src
-  src=$(ls -d "$deps"/src/libjpeg-turbo-*/ | head -n 1)
+  src=$(pinned_source libjpeg-turbo=1:2.1.5-2 libjpeg-turbo-2.1.5)
   cmake -S "$src" -B "$deps/build-libjpeg" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
     -DWITH_TURBOJPEG=OFF >/dev/null
   cmake --build "$deps/build-libjpeg" -j"$(nproc)" >/dev/null
   cmake --install "$deps/build-libjpeg" >/dev/null
+  check_built_version libjpeg-turbo
 }
 
 # zlib, libpng, giflib and libwebp for Windows: static, at Debian's versions.
@@ -86,13 +129,14 @@ mingw=x86_64-w64-mingw32
 # Debian's zlib source has no Windows makefile: its library files are compiled
 # directly, as are giflib's below.
 build_zlib() {
-  [ -f "$prefix/lib/libz.a" ] && return
+  [ -f "$prefix/lib/libz.a" ] && { check_built_version zlib; return; }
   echo "setup: building zlib for Windows"
   local src
   src=$(pinned_source zlib=1:1.2.13.dfsg-1 zlib-1.2.13.dfsg)
   compile_library "$src" libz.a adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
     inffast inflate inftrees trees uncompr zutil
   cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  check_built_version zlib
 }
 
 # Compiles the named C files of a source folder into a static library in $prefix/lib.
@@ -111,7 +155,7 @@ compile_library() {
 }
 
 build_libpng() {
-  [ -f "$prefix/lib/libpng16.a" ] && return
+  [ -f "$prefix/lib/libpng16.a" ] && { check_built_version libpng; return; }
   echo "setup: building libpng for Windows"
   local src
   src=$(pinned_source libpng1.6=1.6.39-2+deb12u5 libpng1.6-1.6.39)
@@ -121,20 +165,22 @@ build_libpng() {
     -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
   cmake --build "$deps/build-libpng" -j"$(nproc)" >/dev/null
   cmake --install "$deps/build-libpng" >/dev/null
+  check_built_version libpng
 }
 
 build_giflib() {
-  [ -f "$prefix/lib/libgif.a" ] && return
+  [ -f "$prefix/lib/libgif.a" ] && { check_built_version giflib; return; }
   echo "setup: building giflib for Windows"
   local src
   src=$(pinned_source giflib=5.2.1-2.5+deb12u1 giflib-5.2.1)
   compile_library "$src" libgif.a dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray \
     quantize
   cp "$src/gif_lib.h" "$prefix/include/"
+  check_built_version giflib
 }
 
 build_libwebp() {
-  [ -f "$prefix/lib/libwebpdemux.a" ] && return
+  [ -f "$prefix/lib/libwebpdemux.a" ] && { check_built_version libwebp; return; }
   echo "setup: building libwebp for Windows"
   local src
   src=$(pinned_source libwebp=1.2.4-0.2+deb12u1 libwebp-1.2.4)
@@ -148,13 +194,14 @@ build_libwebp() {
     -DWEBP_BUILD_LIBWEBPMUX=ON "${tools[@]}" >/dev/null
   cmake --build "$deps/build-libwebp" -j"$(nproc)" >/dev/null
   cmake --install "$deps/build-libwebp" >/dev/null
+  check_built_version libwebp
 }
 
 # Little CMS from Debian's source package, the version the native build uses.
 lcms2_version=2.14
 
 build_lcms2() {
-  [ -f "$prefix/lib/liblcms2.a" ] && return
+  [ -f "$prefix/lib/liblcms2.a" ] && { check_built_version lcms2; return; }
   echo "setup: building Little CMS $lcms2_version for Windows"
   local apt="$deps/apt"
   if ! ls -d "$deps/src/lcms2-$lcms2_version/" >/dev/null 2>&1; then
@@ -173,18 +220,24 @@ build_lcms2() {
     "$src/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2 \
       --prefix="$prefix" --enable-static --disable-shared --without-jpeg --without-tiff --without-zlib >/dev/null &&
     make -C src -j"$(nproc)" install >/dev/null && make -C include install >/dev/null)
-  grep -q "#define LCMS_VERSION *${lcms2_version/./}0" "$prefix/include/lcms2.h" ||
-    { echo "setup: the Little CMS built is not version $lcms2_version" >&2; exit 1; }
+  check_built_version lcms2
 }
 
 build_googletest() {
-  [ -f "$prefix/lib/libgtest.a" ] && return
-  echo "setup: building GoogleTest for Windows"
+  [ -f "$prefix/lib/libgtest.a" ] && { check_built_version googletest; return; }
+  local version
+  version=$(dpkg-query -W -f='${Version}' googletest)
+  if [[ "$version" != "$googletest_version"-* ]]; then
+    echo "setup: Debian's googletest is version $version; the build is made for $googletest_version" >&2
+    exit 1
+  fi
+  echo "setup: building GoogleTest $googletest_version for Windows"
   cmake -S /usr/src/googletest -B "$deps/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
     -Dgtest_disable_pthreads=OFF >/dev/null
   cmake --build "$deps/build-gtest" -j"$(nproc)" >/dev/null
   cmake --install "$deps/build-gtest" >/dev/null
+  check_built_version googletest
 }
 
 # Photographs under free licences (Creative Commons, see its copyright file) for the
@@ -212,6 +265,7 @@ fetch_demo_photos() {
   rm -rf "$download"
 }
 
+everything_present && exit 0
 install_packages
 enable_japanese_locale
 fetch_demo_photos

@@ -1,6 +1,6 @@
 // Placing the picture control of the slideshow for the picture it holds, by the
-// size mode of the settings. Plain functions over the control, so the slideshow
-// window's own LayoutPicture and ScaleToFit are one-line calls.
+// size mode of the settings. Plain functions over the control, so they run in
+// tests without a window; slide advance calls LayoutPicture for each picture.
 #pragma once
 
 #include "vcl/ExtCtrls.h"

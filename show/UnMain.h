@@ -34,7 +34,6 @@ public:
     // unchanged when no group does.
     void LoadGroupList(const std::string& groupName);
     bool ScaleToFit(TImage& control, int target);
-    void LayoutPicture(int mode);
     // Shows the picture at FShow->FSlideIndex and advances it with wrap-around.
     void ShowNextPicture();
 

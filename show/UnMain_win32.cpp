@@ -60,7 +60,6 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     SetCaption("Tolvex Vol.1 スライドショウ");
     SetFormStyle(fsStayOnTop);
     GrpImage.SetCenter(true);
-    GrpImage.SetTransparent(true);
     Timer1.SetEnabled(false);
     Timer1.OnTimer = [this] { Timer1Timer(); };
 
@@ -160,17 +159,6 @@ void TFmMain::LoadGroupList(const std::string& groupName) {
 }
 
 bool TFmMain::ScaleToFit(TImage& control, int target) { return ::ScaleToFit(control, target); }
-
-void TFmMain::LayoutPicture(int mode) {
-    if (coversMonitors()) {
-        const std::vector<TImage*> images = monitorImages();
-        for (size_t m = 0; m < images.size(); ++m) LayoutPictureIn(*images[m], FMonitorAreas[m], mode);
-        return;
-    }
-    const TRect area = pictureArea();
-    GrpImage.SetParentClientSize(area.Width(), area.Height());
-    ::LayoutPicture(GrpImage, mode);
-}
 
 void TFmMain::ShowNextPicture() {
     InvalidateOnExit repaint(*this);

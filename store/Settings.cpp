@@ -33,19 +33,6 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     return settings;
 }
 
-Settings ReadDialogSettings(const TIniFile& ini) {
-    Settings settings;
-    settings.timeCount = Read(ini, keys::TimeCount);
-    settings.sizeMode = Read(ini, keys::SizeMode);
-    settings.backColorText = Read(ini, keys::BackColor);
-    settings.groupName = Read(ini, keys::GroupName);
-    settings.fileCount = Read(ini, keys::LegacyCount);
-    settings.autoRotate = Read(ini, keys::AutoRotate);
-    settings.monitors = Read(ini, keys::Monitors);
-    settings.matchShape = Read(ini, keys::MatchShape);
-    return settings;
-}
-
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList) {
     try {
         ini.WriteInteger(keys::TimeCount.section, keys::TimeCount.key, values.timeCount);

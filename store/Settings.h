@@ -91,9 +91,6 @@ struct Settings {
 // "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
 // "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape".
 Settings ReadSlideshowSettings(const TIniFile& ini);
-// "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName", "File"/"Count",
-// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape".
-Settings ReadDialogSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.
 struct DialogValues {

@@ -37,6 +37,9 @@ constexpr TShiftState ssShift = 1;
 constexpr TShiftState ssAlt = 2;
 constexpr TShiftState ssCtrl = 4;
 
+// Shift, Ctrl and Alt as the keyboard holds them for the message being handled.
+TShiftState KeyboardShiftState();
+
 // Events: plain callables set by the form that owns the control.
 using TNotifyEvent = std::function<void()>;
 using TKeyEvent = std::function<void(WORD& key, TShiftState shift)>;
@@ -49,7 +52,12 @@ public:
     TWinControl(const TWinControl&) = delete;
     TWinControl& operator=(const TWinControl&) = delete;
 
-    // The window, created on first use from CreateParams.
+    // Creates the window from CreateParams, unless it exists, then its children's,
+    // each after the siblings given before it: the Tab order is the order the
+    // controls were given their parent, also when some window was made early.
+    void CreateWindows();
+    // The window. A control without one has its window made with its parent's, by
+    // CreateWindows on the outermost control without a window.
     HWND Handle();
     bool HandleAllocated() const { return handle_ != nullptr; }
     void DestroyHandle();
@@ -98,8 +106,15 @@ protected:
     // DefaultHandler. Event handlers run inside RunEvent.
     virtual void WndProc(TMessage& message);
     void DefaultHandler(TMessage& message);
-    // Called once the window exists.
+    // Called once the window exists, before its children's are made.
     virtual void CreateWnd() {}
+    // WM_COMMAND, WM_NOTIFY or WM_CTLCOLOR* that this control sent to its parent,
+    // handed back to it; true when the control answered it (message.Result). A
+    // click (BN_CLICKED, STN_CLICKED) runs OnClick.
+    virtual bool Notification(TMessage& message);
+    // The one route of the notifications: a message of the kinds above that a child
+    // control sent goes to the child's Notification; true when it was answered.
+    bool ReflectNotification(TMessage& message);
     // The colour a window's background is filled with.
     COLORREF BackgroundColorRef() const;
 

@@ -36,15 +36,15 @@ void registerWindowClass(WNDPROC procedure) {
     registered = true;
 }
 
-TShiftState shiftFromKeyboard() {
+}  // namespace
+
+TShiftState KeyboardShiftState() {
     TShiftState shift = 0;
     if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
     if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
     if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
     return shift;
 }
-
-}  // namespace
 
 COLORREF ColorToRGB(TColor color) {
     const uint32_t value = static_cast<uint32_t>(color);
@@ -71,8 +71,25 @@ TWinControl* TWinControl::FromHandle(HWND window) {
 }
 
 HWND TWinControl::Handle() {
-    if (!handle_) createHandle();
+    if (!handle_) {
+        TWinControl* outermost = this;
+        while (outermost->parent_ && !outermost->parent_->handle_) outermost = outermost->parent_;
+        outermost->CreateWindows();
+    }
     return handle_;
+}
+
+void TWinControl::CreateWindows() {
+    if (!handle_) createHandle();
+    HWND previous = nullptr;
+    for (TWinControl* child : children_) {
+        child->CreateWindows();
+        // A window made before its turn moves to its place among its siblings.
+        if (GetWindow(child->handle_, GW_HWNDPREV) != previous)
+            SetWindowPos(child->handle_, previous ? previous : HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        previous = child->handle_;
+    }
 }
 
 void TWinControl::CreateParams(TCreateParams& params) {
@@ -205,7 +222,7 @@ void TWinControl::WndProc(TMessage& message) {
         const TKeyEvent& event = message.Msg == WM_KEYUP ? OnKeyUp : OnKeyDown;
         if (event) {
             WORD key = static_cast<WORD>(message.WParam);
-            RunEvent([&] { event(key, shiftFromKeyboard()); });
+            RunEvent([&] { event(key, KeyboardShiftState()); });
             if (key == 0) return;
         }
         break;
@@ -213,18 +230,16 @@ void TWinControl::WndProc(TMessage& message) {
     case WM_MOUSEMOVE:
         if (OnMouseMove) {
             const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
-            RunEvent([&] { OnMouseMove(shiftFromKeyboard(), x, y); });
+            RunEvent([&] { OnMouseMove(KeyboardShiftState(), x, y); });
         }
         break;
     case WM_COMMAND:
-        // Notifications of child controls go back to the control that sent them.
-        if (message.LParam) {
-            TWinControl* child = FromHandle(reinterpret_cast<HWND>(message.LParam));
-            if (child && HIWORD(message.WParam) == BN_CLICKED && child->OnClick) {
-                RunEvent(child->OnClick);
-                return;
-            }
-        }
+    case WM_NOTIFY:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        if (ReflectNotification(message)) return;
         break;
     case WM_MOVE:
     case WM_SIZE:
@@ -235,6 +250,29 @@ void TWinControl::WndProc(TMessage& message) {
         break;
     }
     DefaultHandler(message);
+}
+
+bool TWinControl::Notification(TMessage& message) {
+    // BN_CLICKED and STN_CLICKED are both 0.
+    if (message.Msg != WM_COMMAND || HIWORD(message.WParam) != BN_CLICKED || !OnClick) return false;
+    RunEvent(OnClick);
+    message.Result = 0;
+    return true;
+}
+
+bool TWinControl::ReflectNotification(TMessage& message) {
+    HWND sender = nullptr;
+    switch (message.Msg) {
+    case WM_COMMAND:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN: sender = reinterpret_cast<HWND>(message.LParam); break;
+    case WM_NOTIFY: sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom; break;
+    default: return false;
+    }
+    TWinControl* control = sender && sender != handle_ ? FromHandle(sender) : nullptr;
+    return control && control->parent_ == this && control->Notification(message);
 }
 
 LRESULT CALLBACK TWinControl::WindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept {

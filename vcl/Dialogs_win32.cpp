@@ -138,12 +138,6 @@ public:
     // Called when the text of an edit control changed, before it is shown.
     std::function<void(BoxControl& edit)> OnEditUpdate;
 
-    // Creates every window, the children in the order added (the tab order).
-    void CreateWindows() {
-        Handle();
-        for (auto& control : controls_) control->Handle();
-    }
-
 protected:
     void WndProc(TMessage& message) override {
         switch (message.Msg) {

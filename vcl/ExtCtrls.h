@@ -84,10 +84,6 @@ public:
     void SetStretch(bool stretch) { stretch_ = stretch; }
     bool Center() const { return center_; }
     void SetCenter(bool center) { center_ = center; }
-    // Kept for the form's settings; a picture with transparent pixels is always
-    // blended over what lies beneath.
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool transparent) { transparent_ = transparent; }
     bool Visible() const { return visible_; }
     void SetVisible(bool visible) { visible_ = visible; }
 
@@ -116,7 +112,6 @@ private:
     bool autoSize_ = false;
     bool stretch_ = false;
     bool center_ = false;
-    bool transparent_ = false;
     bool visible_ = true;
 };
 

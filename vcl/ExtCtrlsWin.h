@@ -7,12 +7,10 @@
 #include <vector>
 
 // A window of our own class that holds child controls: it keeps the font its
-// children take, hands their notifications back to them, and creates their windows
-// in the order they were given it (the order of the Tab key).
+// children take and gives its colour to those without one of their own.
 class TCustomContainer : public TStdControl {
 protected:
     void CreateParams(TCreateParams& params) override;
-    void CreateWnd() override;
     void WndProc(TMessage& message) override;
 
 private:
@@ -59,7 +57,6 @@ public:
     TTabSheet* Pages(int index) const { return pages_.at(static_cast<size_t>(index)); }
     int ActivePageIndex() const { return activePage_; }
     void SetActivePageIndex(int index);
-    HWND TabsHandle() const { return tabs_; }
 
 protected:
     void CreateWnd() override;

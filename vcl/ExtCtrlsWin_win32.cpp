@@ -46,29 +46,17 @@ void TCustomContainer::CreateParams(TCreateParams& params) {
     params.ExStyle |= WS_EX_CONTROLPARENT;
 }
 
-void TCustomContainer::CreateWnd() {
-    TStdControl::CreateWnd();
-    for (TWinControl* child : children_) child->Handle();
-}
-
 void TCustomContainer::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_SETFONT: font_ = reinterpret_cast<HFONT>(message.WParam); return;
     case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(font_); return;
-    case WM_COMMAND:
-    case WM_NOTIFY:
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
         if (ReflectNotification(message)) return;
-        if (message.Msg == WM_CTLCOLORSTATIC || message.Msg == WM_CTLCOLORBTN) {
-            // Children without colours of their own stand on the container's colour.
-            SetBkColor(reinterpret_cast<HDC>(message.WParam), ColorToRGB(Color()));
-            message.Result = reinterpret_cast<LRESULT>(BrushOf(Color()));
-            return;
-        }
-        break;
+        // Children without colours of their own stand on the container's colour.
+        SetBkColor(reinterpret_cast<HDC>(message.WParam), ColorToRGB(Color()));
+        message.Result = reinterpret_cast<LRESULT>(BrushOf(Color()));
+        return;
     default: break;
     }
     TStdControl::WndProc(message);

@@ -296,9 +296,7 @@ bool TForm::mouseMoveToGraphicChild(TMessage& message) {
         if (!child->Visible() || x < bounds.Left || x >= bounds.Right || y < bounds.Top || y >= bounds.Bottom)
             continue;
         if (child->OnMouseMove) {
-            TShiftState shift = 0;
-            if (message.WParam & MK_SHIFT) shift |= ssShift;
-            if (message.WParam & MK_CONTROL) shift |= ssCtrl;
+            const TShiftState shift = KeyboardShiftState();
             RunEvent([&] { child->OnMouseMove(shift, x - bounds.Left, y - bounds.Top); });
         }
         return true;

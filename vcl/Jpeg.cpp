@@ -247,11 +247,10 @@ Metadata ReadMetadata(const jpeg_decompress_struct& info) {
 }
 
 // Decodes the rows the sink asks for of the picture drawn at drawnWidth x
-// drawnHeight. Stops silently at an error. Counts the rows read in `rowsRead`.
+// drawnHeight. Stops silently at an error.
 // With `inksToTransform` a CMYK picture's rows are pushed as inks, for the
 // colour transform of its profile to convert.
-void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnHeight, bool inksToTransform,
-                int& rowsRead) {
+void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnHeight, bool inksToTransform) {
     Decompressor decompressor(data);
     int errorCode = 0;
     if (!decompressor.ReadHeader(errorCode)) return;
@@ -291,7 +290,6 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
         const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, needed.Bottom - first));
         JDIMENSION read = 0;
         if (!ReadScanlines(&info, &errors, rows, wanted, &read) || read == 0) return;
-        rowsRead += static_cast<int>(read);
         for (int i = 0; i < static_cast<int>(read); ++i) {
             if (first + i < needed.Top) continue;
             if (cmyk && !inksToTransform) CmykToBlueGreenRed(rows[i], info.output_width, info.saw_Adobe_marker);
@@ -403,7 +401,5 @@ void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
         return;
     }
     if (!data_) return;
-    ++decodes_;
-    decodedRows_ = 0;
-    DecodeInto(*data_, sink, drawnWidth, drawnHeight, colourTransform_ != nullptr, decodedRows_);
+    DecodeInto(*data_, sink, drawnWidth, drawnHeight, colourTransform_ != nullptr);
 }

@@ -46,11 +46,6 @@ public:
     // Takes the picture of another graphic: a JPEG's data is shared; any other kind
     // (a bitmap) is held as a copy, drawn as it is, and the JPEG data is discarded.
     void Assign(const TGraphic& graphic);
-    // How often this object has decoded its picture: a repaint of the same area
-    // blends the pixels drawn before.
-    int Decodes() const { return decodes_; }
-    // Rows the last decode took from libjpeg (at the scale it decoded at).
-    int DecodedRows() const { return decodedRows_; }
 
     // Most memory libjpeg may take for one decode (the whole-picture buffers of a
     // progressive JPEG); a picture needing more draws nothing.
@@ -69,6 +64,4 @@ private:
     std::shared_ptr<const ProfileTransform> colourTransform_;
     bool applyOrientation_ = true;
     std::unique_ptr<TGraphic> other_;  // a picture of another kind, held instead
-    mutable int decodes_ = 0;
-    mutable int decodedRows_ = 0;
 };

@@ -43,8 +43,7 @@ private:
     HFONT font_;
 };
 
-// The base of these controls: a font (the parent's unless ParentFont is false) and
-// the notifications the control sends to its parent handed back to it.
+// The base of these controls: a font (the parent's unless ParentFont is false).
 class TStdControl : public TWinControl {
 public:
     TStdControl();
@@ -58,12 +57,6 @@ public:
 
     TCanvas Canvas();
 
-    // WM_COMMAND, WM_NOTIFY or WM_CTLCOLOR* that this control sent to its parent;
-    // true when the control answered it (message.Result).
-    virtual bool Notification(TMessage& message);
-    // Hands a notification of a child control back to that child; true when answered.
-    static bool ReflectNotification(TMessage& message);
-
 protected:
     void CreateWnd() override;
     // The brush a static or list child paints its background with, in this colour.
@@ -73,10 +66,6 @@ private:
     HBRUSH brush_ = nullptr;
     TColor brushColor_ = 0;
 };
-
-// WM_NEXTDLGCTL for a form of our own class (a label's accelerator sends it):
-// focuses the control given, or the next or previous one in Tab order.
-bool MoveDialogFocus(HWND form, TMessage& message);
 
 class TButton : public TStdControl {
 protected:
@@ -213,8 +202,6 @@ public:
     void SetItemIndex(int index);
     // The selected entry's text, "" when none is selected.
     std::string Text();
-    // The first entry equal to the text ignoring case, or -1.
-    int IndexOfIgnoringCase(const std::string& text);
 
     // Only when the user chooses an entry, never when code sets the selection.
     TNotifyEvent OnChange;

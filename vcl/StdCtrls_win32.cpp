@@ -115,23 +115,6 @@ void TStdControl::CreateWnd() {
     if (!ParentFont) SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
 }
 
-bool TStdControl::Notification(TMessage&) { return false; }
-
-bool TStdControl::ReflectNotification(TMessage& message) {
-    HWND sender = nullptr;
-    switch (message.Msg) {
-    case WM_COMMAND:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: sender = reinterpret_cast<HWND>(message.LParam); break;
-    case WM_NOTIFY: sender = reinterpret_cast<NMHDR*>(message.LParam)->hwndFrom; break;
-    default: return false;
-    }
-    auto* control = dynamic_cast<TStdControl*>(FromHandle(sender));
-    return control && control->Notification(message);
-}
-
 HBRUSH TStdControl::BrushOf(TColor color) {
     if (!brush_ || brushColor_ != color) {
         if (brush_) DeleteObject(brush_);
@@ -139,17 +122,6 @@ HBRUSH TStdControl::BrushOf(TColor color) {
         brushColor_ = color;
     }
     return brush_;
-}
-
-bool MoveDialogFocus(HWND form, TMessage& message) {
-    HWND target = message.LParam ? reinterpret_cast<HWND>(message.WParam)
-                                 : GetNextDlgTabItem(form, GetFocus(), message.WParam != 0);
-    // An accelerator focuses its label first, then asks for the next control.
-    auto* label = dynamic_cast<TLabel*>(TWinControl::FromHandle(GetFocus()));
-    if (!message.LParam && label && label->FocusControl) target = label->FocusControl->Handle();
-    if (target) SetFocus(target);
-    message.Result = 0;
-    return true;
 }
 
 // ---- TButton ----
@@ -185,7 +157,7 @@ void TCheckBox::CreateWnd() {
 
 // Drawn on the colour of the page it stands on, as the labels beside it.
 bool TCheckBox::Notification(TMessage& message) {
-    if (message.Msg != WM_CTLCOLORSTATIC && message.Msg != WM_CTLCOLORBTN) return false;
+    if (message.Msg != WM_CTLCOLORSTATIC && message.Msg != WM_CTLCOLORBTN) return TStdControl::Notification(message);
     const TColor background = Parent() ? Parent()->Color() : Color();
     HDC dc = reinterpret_cast<HDC>(message.WParam);
     SetTextColor(dc, ColorToRGB(Font.Color));
@@ -216,7 +188,7 @@ void TLabel::CreateWnd() {
 }
 
 bool TLabel::Notification(TMessage& message) {
-    if (message.Msg != WM_CTLCOLORSTATIC) return false;
+    if (message.Msg != WM_CTLCOLORSTATIC) return TStdControl::Notification(message);
     const TColor background = ParentColor && Parent() ? Parent()->Color() : Color();
     HDC dc = reinterpret_cast<HDC>(message.WParam);
     SetTextColor(dc, ColorToRGB(Font.Color));
@@ -481,8 +453,7 @@ void TListBox::WndProc(TMessage& message) {
     if (message.Msg == WM_SYSKEYUP && OnKeyUp) {
         // A key released with Alt held is a key release too.
         WORD key = static_cast<WORD>(message.WParam);
-        const TShiftState shift = (GetKeyState(VK_SHIFT) < 0 ? ssShift : 0) |
-                                  (GetKeyState(VK_CONTROL) < 0 ? ssCtrl : 0) | (GetKeyState(VK_MENU) < 0 ? ssAlt : 0);
+        const TShiftState shift = KeyboardShiftState();
         RunEvent([&] { OnKeyUp(key, shift); });
     }
     if (DragMode == dmAutomatic) {
@@ -595,15 +566,8 @@ std::string TComboBox::Text() {
     return index >= 0 ? Strings(index) : std::string();
 }
 
-int TComboBox::IndexOfIgnoringCase(const std::string& text) {
-    const std::wstring wide = codepage::widen(text);
-    const LRESULT index =
-        SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
-    return index == CB_ERR ? -1 : static_cast<int>(index);
-}
-
 bool TComboBox::Notification(TMessage& message) {
-    if (message.Msg != WM_COMMAND || HIWORD(message.WParam) != CBN_SELCHANGE) return false;
+    if (message.Msg != WM_COMMAND || HIWORD(message.WParam) != CBN_SELCHANGE) return TStdControl::Notification(message);
     if (OnChange) RunEvent(OnChange);
     message.Result = 0;
     return true;

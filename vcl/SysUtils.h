@@ -18,6 +18,8 @@ private:
     std::string message_;
 };
 
+// One line each, as a table of the kinds: clang-format would spread each over three.
+// clang-format off
 class EConvertError : public Exception { using Exception::Exception; };
 class EStringListError : public Exception { using Exception::Exception; };
 class EStreamError : public Exception { using Exception::Exception; };
@@ -26,6 +28,7 @@ class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EIniFileException : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EJPEG : public Exception { using Exception::Exception; };
+// clang-format on
 
 // The platform's input/output error: the message follows the system error code.
 class EInOutError : public Exception {

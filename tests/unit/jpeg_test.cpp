@@ -21,14 +21,44 @@ constexpr uint32_t kBackground = 0x203040;
 
 TRect Whole(const PixelBuffer& pixels) { return Rect(0, 0, pixels.Width(), pixels.Height()); }
 
+// A JPEG picture whose decodes the test sees: how many there were and the rows the
+// last one pushed into the drawing's sink.
+class ObservedJpeg : public TJPEGImage {
+public:
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
+        ++decodes;
+        lastRows = 0;
+        CountingSink counting(sink, lastRows);
+        TJPEGImage::Decode(counting, drawnWidth, drawnHeight);
+    }
+    mutable int decodes = 0;
+    mutable int lastRows = 0;
+
+private:
+    class CountingSink : public RowSink {
+    public:
+        CountingSink(RowSink& sink, int& rows) : sink_(sink), rows_(rows) {}
+        TRect Begin(int width, int height, RowFormat format) override { return sink_.Begin(width, height, format); }
+        void PushRow(const uint8_t* pixels) override {
+            ++rows_;
+            sink_.PushRow(pixels);
+        }
+        bool Done() const override { return sink_.Done(); }
+
+    private:
+        RowSink& sink_;
+        int& rows_;
+    };
+};
+
 TEST(Jpeg, ReadsTheSizeFromTheHeaderAndDrawsTheBestQualityDecode) {
     for (const char* name : {"photo-420.jpg", "photo-444.jpg", "photo-progressive.jpg", "photo-gray.jpg"}) {
         SCOPED_TRACE(name);
-        TJPEGImage jpeg;
+        ObservedJpeg jpeg;
         jpeg.LoadFromFile(ImageFixture(name));
         EXPECT_EQ(jpeg.Width(), 96);
         EXPECT_EQ(jpeg.Height(), 64);
-        EXPECT_EQ(jpeg.Decodes(), 0);  // not before it is drawn
+        EXPECT_EQ(jpeg.decodes, 0);  // not before it is drawn
         PixelBuffer screen(96, 64);
         jpeg.Draw(screen, Whole(screen), Whole(screen));
         const PixelBuffer reference = DecodeReference(ReadFixture(name));
@@ -101,20 +131,20 @@ TEST(Jpeg, AHugeHeaderInASmallFileStopsWhereTheDataEnds) {
     // without restart intervals once let 8000 blank rows be decoded.
     for (const char* name : {"huge-header.jpg", "huge-header-stray-marker.jpg"}) {
         SCOPED_TRACE(name);
-        TJPEGImage jpeg;
+        ObservedJpeg jpeg;
         jpeg.LoadFromFile(ImageFixture(name));
         EXPECT_EQ(jpeg.Width(), 65000);
         EXPECT_EQ(jpeg.Height(), 65000);
         for (const TRect& destination : {Rect(0, 0, 1024, 1024), Rect(-32000, -32000, 33000, 33000)}) {
             PixelBuffer screen(1024, 768, kBackground);
             jpeg.Draw(screen, destination, Whole(screen));
-            EXPECT_LT(jpeg.DecodedRows(), 100);
+            EXPECT_LT(jpeg.lastRows, 100);
         }
     }
 }
 
 TEST(Jpeg, DecodesOnlyTheRowsSeenAtTheSmallestScale) {
-    TJPEGImage jpeg;
+    ObservedJpeg jpeg;
     jpeg.LoadFromBytes(EncodeJpeg(PhotoLike(1200, 800), 90, 2));
     PixelBuffer screen(1024, 768);
     const struct {
@@ -127,7 +157,7 @@ TEST(Jpeg, DecodesOnlyTheRowsSeenAtTheSmallestScale) {
     };
     for (const auto& c : cases) {
         jpeg.Draw(screen, c.destination, c.clip);
-        EXPECT_EQ(jpeg.DecodedRows(), c.rows) << c.destination.Top << " " << c.destination.Height();
+        EXPECT_EQ(jpeg.lastRows, c.rows) << c.destination.Top << " " << c.destination.Height();
     }
 }
 
@@ -154,17 +184,17 @@ TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessThreeEighthsIsTheDrawnSize) {
 }
 
 TEST(Jpeg, ARepaintOfTheSameAreaDoesNotDecodeAgain) {
-    TJPEGImage jpeg;
+    ObservedJpeg jpeg;
     jpeg.LoadFromFile(ImageFixture("photo-444.jpg"));
     PixelBuffer screen(200, 100);
     jpeg.Draw(screen, Rect(10, 10, 58, 42), Whole(screen));
     const PixelBuffer first = screen;
     screen = PixelBuffer(200, 100);
     jpeg.Draw(screen, Rect(10, 10, 58, 42), Whole(screen));
-    EXPECT_EQ(jpeg.Decodes(), 1);
+    EXPECT_EQ(jpeg.decodes, 1);
     EXPECT_EQ(screen.Pixels(), first.Pixels());
     jpeg.Draw(screen, Rect(10, 10, 106, 74), Whole(screen));
-    EXPECT_EQ(jpeg.Decodes(), 2);
+    EXPECT_EQ(jpeg.decodes, 2);
 }
 
 // The drawn picture against the full-size best-quality decode scaled by the same

@@ -10,7 +10,6 @@ namespace {
 struct Stage {
     Stage(int clientWidth, int clientHeight) {
         image.SetCenter(true);
-        image.SetTransparent(true);
         image.SetParentClientSize(clientWidth, clientHeight);
     }
     void Show(int pictureWidth, int pictureHeight, int mode) {

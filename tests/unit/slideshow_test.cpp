@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include <jerror.h>
@@ -94,7 +95,6 @@ class SlideShowTest : public ::testing::Test {
 protected:
     SlideShowTest() {
         image.SetCenter(true);
-        image.SetTransparent(true);
         image.SetParentClientSize(1024, 768);
         show.FInterval = 2000;
         show.FSizeMode = 2;
@@ -328,15 +328,38 @@ TEST_F(SlideShowTest, LaterLoadsDoNotDisturbThePictureOnScreen) {
     EXPECT_EQ(screen.Pixel(510, 385), 0u);
 }
 
+// The reader of JPEG files for the run, counting the decodes of the pictures read
+// through it: every copy the slideshow and the control take shares the count.
+class CountingJpegReader : public TGraphic {
+public:
+    explicit CountingJpegReader(std::shared_ptr<int> decodes) : decodes_(std::move(decodes)) {}
+    int Width() const override { return jpeg_.Width(); }
+    int Height() const override { return jpeg_.Height(); }
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
+        ++*decodes_;
+        jpeg_.Decode(sink, drawnWidth, drawnHeight);
+    }
+    std::unique_ptr<TGraphic> Clone() const override {
+        auto copy = std::make_unique<CountingJpegReader>(decodes_);
+        copy->jpeg_ = jpeg_;
+        return copy;
+    }
+    void LoadFromFile(const std::string& path) override { jpeg_.LoadFromFile(path); }
+
+private:
+    std::shared_ptr<int> decodes_;
+    TJPEGImage jpeg_;
+};
+
 TEST_F(SlideShowTest, ThePictureIsDecodedInTheTickAndAPaintOnlyBlendsIt) {
     AddFile("one.jpg", JpegBytes(30, 20, 0x40));
+    const auto decodes = std::make_shared<int>(0);
+    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<CountingJpegReader>(decodes);
     Next();
-    const auto* shown = dynamic_cast<const TJPEGImage*>(image.Picture().Graphic());
-    ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->Decodes(), 1) << "decoded before any paint";
+    EXPECT_EQ(*decodes, 1) << "decoded before any paint";
     PixelBuffer screen(image.ParentClientWidth(), image.ParentClientHeight());
     for (int paint = 0; paint < 2; ++paint) image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
-    EXPECT_EQ(shown->Decodes(), 1);
+    EXPECT_EQ(*decodes, 1);
     EXPECT_EQ(screen.Pixel(512, 384) & 0xF0F0F0, 0x404040u);
 }
 

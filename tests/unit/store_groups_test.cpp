@@ -49,8 +49,8 @@ struct DialogStart {
 
     explicit DialogStart(const StoreTestFolder& folder) {
         const TIniFile ini(store::SettingsFilePath(folder.basePath()));
-        const store::Settings settings = store::ReadDialogSettings(ini);
-        store::ResolveDialogGroups(folder.basePath(), ini, settings.groupName, settings.fileCount, names, groupMap,
+        store::ResolveDialogGroups(folder.basePath(), ini, store::Read(ini, store::keys::GroupName),
+                                   store::Read(ini, store::keys::LegacyCount), names, groupMap,
                                    pictures, selected);
     }
 };

@@ -18,21 +18,20 @@ TEST(SettingsPaths, SettingsFileIsTheBasePathWithIniNotUpperCased) {
     EXPECT_EQ(store::BasePath("C:\\dir.d\\Tolvex"), "C:\\dir.d\\Tolvex");
 }
 
-TEST(SettingsRead, MissingFileGivesEveryDefaultInBothOrders) {
+TEST(SettingsRead, MissingFileGivesEveryDefault) {
     StoreTestFolder folder;
     const TIniFile ini(folder.file(".INI"));
-    for (const store::Settings& settings : {store::ReadSlideshowSettings(ini), store::ReadDialogSettings(ini)}) {
-        EXPECT_EQ(settings.timeCount, 20);
-        EXPECT_EQ(settings.IntervalMilliseconds(), 2000);
-        EXPECT_EQ(settings.sizeMode, 0);
-        EXPECT_EQ(settings.BackColor(), clBlack);
-        EXPECT_EQ(settings.groupName, "標準");
-        EXPECT_EQ(settings.fileCount, 0);
-        EXPECT_EQ(settings.autoRotate, 1);
-        EXPECT_TRUE(settings.AutoRotate());
-        EXPECT_EQ(settings.monitors, 2);
-        EXPECT_TRUE(settings.MatchShape());
-    }
+    const store::Settings settings = store::ReadSlideshowSettings(ini);
+    EXPECT_EQ(settings.timeCount, 20);
+    EXPECT_EQ(settings.IntervalMilliseconds(), 2000);
+    EXPECT_EQ(settings.sizeMode, 0);
+    EXPECT_EQ(settings.BackColor(), clBlack);
+    EXPECT_EQ(settings.groupName, "標準");
+    EXPECT_EQ(settings.fileCount, 0);
+    EXPECT_EQ(settings.autoRotate, 1);
+    EXPECT_TRUE(settings.AutoRotate());
+    EXPECT_EQ(settings.monitors, 2);
+    EXPECT_TRUE(settings.MatchShape());
     EXPECT_FALSE(folder.exists(".INI"));
 }
 
@@ -67,7 +66,7 @@ TEST(SettingsRead, IntegerTextForms) {
 TEST(SettingsRead, PresentEmptyValueIsEmptyAndSectionAndKeyIgnoreCase) {
     StoreTestFolder folder;
     folder.write(".INI", "[file]\r\ngroupname=\r\n[SHOW]\r\nSIZE=2\r\n");
-    const store::Settings settings = store::ReadDialogSettings(TIniFile(folder.file(".INI")));
+    const store::Settings settings = store::ReadSlideshowSettings(TIniFile(folder.file(".INI")));
     EXPECT_EQ(settings.groupName, "");
     EXPECT_EQ(settings.sizeMode, 2);
 }
@@ -87,7 +86,7 @@ TEST(SettingsRead, ColourTextForms) {
 TEST(SettingsRead, BadColourRaisesOnlyWhenApplied) {
     StoreTestFolder folder;
     folder.write(".INI", "[Time]\r\nCount=5\r\n[Show]\r\nBackColor=red\r\n");
-    const store::Settings settings = store::ReadDialogSettings(TIniFile(folder.file(".INI")));
+    const store::Settings settings = store::ReadSlideshowSettings(TIniFile(folder.file(".INI")));
     EXPECT_EQ(settings.timeCount, 5);
     EXPECT_EQ(settings.IntervalMilliseconds(), 500);
     try {
@@ -129,7 +128,7 @@ TEST(SettingsRead, AutoRotateIsOffOnlyAtZero) {
         folder.write(".INI", std::string("[Show]\r\nAutoRotate=") + text + "\r\n");
         const TIniFile ini(folder.file(".INI"));
         EXPECT_EQ(store::ReadSlideshowSettings(ini).AutoRotate(), on) << text;
-        EXPECT_EQ(store::ReadDialogSettings(ini).AutoRotate(), on) << text;
+        EXPECT_EQ(store::Read(ini, store::keys::AutoRotate) != 0, on) << text;
     }
 }
 
@@ -190,7 +189,7 @@ TEST(SettingsWrite, ValuesRoundTripInTheirTextForms) {
         }
         const TIniFile ini(folder.file(".INI"));
         EXPECT_EQ(ini.ReadString("Show", "BackColor", ""), text);
-        const store::Settings settings = store::ReadDialogSettings(ini);
+        const store::Settings settings = store::ReadSlideshowSettings(ini);
         EXPECT_EQ(settings.BackColor(), colour);
         EXPECT_EQ(settings.timeCount, 300);
         EXPECT_EQ(settings.sizeMode, -1);

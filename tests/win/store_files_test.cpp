@@ -50,8 +50,8 @@ struct DialogStart {
     int selected = -2;
     explicit DialogStart(const std::string& basePath) {
         const TIniFile ini(store::SettingsFilePath(basePath));
-        const store::Settings settings = store::ReadDialogSettings(ini);
-        store::ResolveDialogGroups(basePath, ini, settings.groupName, settings.fileCount, names, groupMap, pictures,
+        store::ResolveDialogGroups(basePath, ini, store::Read(ini, store::keys::GroupName),
+                                   store::Read(ini, store::keys::LegacyCount), names, groupMap, pictures,
                                    selected);
     }
 };
