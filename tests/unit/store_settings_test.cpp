@@ -171,10 +171,11 @@ TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
                                                    "AutoRotate=0\r\n") +
                                            c.written + "\r\n[File]\r\nGroupName=a\r\n");
         const TIniFile ini(folder.file(".INI"));
-        for (const store::Settings& settings : {store::ReadSlideshowSettings(ini), store::ReadDialogSettings(ini)}) {
-            EXPECT_EQ(settings.monitors, c.monitors);
-            EXPECT_EQ(settings.MatchShape(), c.matchShape);
-        }
+        const store::Settings settings = store::ReadSlideshowSettings(ini);
+        EXPECT_EQ(settings.monitors, c.monitors);
+        EXPECT_EQ(settings.MatchShape(), c.matchShape);
+        EXPECT_EQ(store::Read(ini, store::keys::Monitors), c.monitors);  // as the dialog reads it
+        EXPECT_EQ(store::Read(ini, store::keys::MatchShape) != 0, c.matchShape);
     }
 }
 
