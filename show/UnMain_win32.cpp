@@ -186,7 +186,6 @@ void TFmMain::coverMonitors() {
         FMonitorImages.push_back(std::make_unique<TImage>());
         TImage& image = *FMonitorImages.back();
         image.SetCenter(true);
-        image.SetTransparent(true);
         addImageChild(image);
     }
     const std::vector<TImage*> images = monitorImages();

@@ -128,7 +128,6 @@ int RunSlideShow(int width, int height, const std::vector<std::string>& paths) {
     SlideShow show;
     TImage image;
     image.SetCenter(true);
-    image.SetTransparent(true);
     image.SetParentClientSize(width, height);
     PixelBuffer window(width, height);
     show.FInterval = 5000;

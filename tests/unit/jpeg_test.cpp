@@ -164,7 +164,7 @@ TEST(Jpeg, DecodesOnlyTheRowsSeenAtTheSmallestScale) {
 // The scales with SIMD code in libjpeg-turbo (1/8, 2/8, 4/8, 8/8) are taken before
 // 3/8, which is taken only where it gives exactly the drawn size.
 TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessThreeEighthsIsTheDrawnSize) {
-    TJPEGImage jpeg;
+    ObservedJpeg jpeg;
     jpeg.LoadFromBytes(EncodeJpeg(PhotoLike(1200, 800), 90, 2));
     const struct {
         int width, height, rows;
@@ -179,7 +179,7 @@ TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessThreeEighthsIsTheDrawnSize) {
     for (const auto& c : cases) {
         PixelBuffer screen(c.width, c.height);
         jpeg.Draw(screen, Whole(screen), Whole(screen));
-        EXPECT_EQ(jpeg.DecodedRows(), c.rows) << c.width << "x" << c.height;
+        EXPECT_EQ(jpeg.lastRows, c.rows) << c.width << "x" << c.height;
     }
 }
 

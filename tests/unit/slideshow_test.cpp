@@ -400,7 +400,6 @@ protected:
     MonitorsTest() {
         for (TImage* monitor : {&image, &portrait}) {
             monitor->SetCenter(true);
-            monitor->SetTransparent(true);
         }
         image.SetParentOrigin(0, 0);
         image.SetParentClientSize(1024, 768);
