@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (every fuzz/*_fuzzer.cpp; clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer) from the project's own CMake lists, and runs each
-# niced for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<name> and the test
-# pictures). FUZZ_TARGETS chooses targets by name ("png gif"); FUZZ_JOBS runs that
+# niced for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<name>, and the test
+# pictures for the picture targets). FUZZ_TARGETS chooses targets by name ("png gif"); FUZZ_JOBS runs that
 # many side by side; FUZZ_TIMEOUT (seconds, 10) is the time one input may take, to
 # be raised on a loaded machine, where a niced fuzzer may wait for the processor. libjpeg-turbo is built instrumented from the source that
 # scripts/setup.sh fetched, so that the fuzzer is guided through the decoder too;
@@ -53,7 +53,11 @@ mkdir -p "$build/findings"
 run_target() {
   local target=$1 corpus="$build/corpus-$1"
   mkdir -p "$corpus"
-  cp -n "$top"/tests/fixtures/images/* "$corpus/" 2>/dev/null || true
+  # The test pictures seed the picture targets only: as text they only make the
+  # other targets' inputs long.
+  if grep -q '"fuzz/FuzzPictures.h"' "$top/fuzz/${target}_fuzzer.cpp"; then
+    cp -n "$top"/tests/fixtures/images/* "$corpus/" 2>/dev/null || true
+  fi
   [ -d "$top/fuzz/corpus/$target" ] && cp -n "$top/fuzz/corpus/$target"/* "$corpus/" 2>/dev/null
   # One allocation above 600 MB or a process above 1 GB is a finding: the readers
   # promise to stay far below that.
@@ -81,6 +85,10 @@ while [ "$running" -gt 0 ]; do
   running=$((running - 1))
 done
 # Scratch folders of targets that read files, left by runs that crashed.
-rm -rf "$build"/findings/TOLVEXFUZZ*
+# Their links point into /dev/shm.
+for scratch in "$build"/findings/TOLVEXFUZZ*; do
+  [ -L "$scratch" ] && rm -rf "$(readlink "$scratch")"
+  rm -rf "$scratch"
+done
 echo "fuzz: findings of all runs so far in $build/findings: $(ls "$build/findings" | tr "\n" " ")"
 exit $status
