@@ -1,8 +1,13 @@
 // What the picture targets share: a loaded picture drawn as the slideshow would,
-// as long as it is small. A header claiming more than about a million pixels is
-// read (the header reading is what such an input exercises) but not drawn: a few
-// bytes may claim a picture that takes each run seconds to draw, and the fuzzer
-// would explore nothing else.
+// as long as it is small. Every input's header is read (that is what an input
+// claiming a large picture exercises); the drawing is kept to sizes that let a run
+// take about a millisecond, since a few bytes may claim a picture that takes each
+// run far longer to draw, and the fuzzer would explore nothing else:
+// - up to 256 x 256 pixels, drawn every way: reduced (scaled decoding), at natural
+//   size cut off (the rows and columns seen), and enlarged;
+// - up to about a million, by readers that decode at a reduced scale (JPEG's DCT
+//   scaling, libwebp's), drawn once into a few pixels, which decodes little of it;
+// - larger ones, or by the other readers, are not drawn.
 #pragma once
 
 #include "vcl/Graphics.h"
@@ -11,23 +16,38 @@
 
 namespace fuzz {
 
+constexpr int64_t kFullyDrawnPixels = int64_t{1} << 16;
 constexpr int64_t kMaxDrawnPixels = int64_t{1} << 20;
 
-inline bool SmallEnoughToDraw(const TGraphic& graphic) {
-    return int64_t{graphic.Width()} * graphic.Height() <= kMaxDrawnPixels;
-}
+// The screen is a few pixels: every way of drawing (reducing, cropping, skipping,
+// enlarging) is taken as it would be on a large one, with little pixel work.
+constexpr int kScreenWidth = 32, kScreenHeight = 24;
+inline PixelBuffer Screen() { return PixelBuffer(kScreenWidth, kScreenHeight); }
+inline TRect WholeScreen() { return Rect(0, 0, kScreenWidth, kScreenHeight); }
 
-// Reduced (scaled decoding), at natural size cut off (the rows and columns seen),
-// and enlarged.
-inline void DrawAsTheSlideshowWould(TGraphic& graphic) {
-    if (!SmallEnoughToDraw(graphic)) return;
+inline int64_t PixelsOf(const TGraphic& graphic) { return int64_t{graphic.Width()} * graphic.Height(); }
+
+enum class Decoding { Whole, Reduced };
+
+// True when the picture was drawn every way, so that a target may add its own.
+inline bool DrawAsTheSlideshowWould(TGraphic& graphic, Decoding decoding = Decoding::Whole) {
+    const int64_t pixels = PixelsOf(graphic);
+    PixelBuffer screen = Screen();
+    const TRect all = WholeScreen();
+    if (pixels > kFullyDrawnPixels) {
+        if (decoding == Decoding::Reduced && pixels <= kMaxDrawnPixels) graphic.Draw(screen, Rect(0, 0, 8, 6), all);
+        return false;
+    }
     const int width = graphic.Width(), height = graphic.Height();
-    PixelBuffer screen(96, 64);
-    const TRect all = Rect(0, 0, 96, 64);
+    const int middleX = kScreenWidth / 2, middleY = kScreenHeight / 2;
     graphic.Draw(screen, all, all);
-    graphic.Draw(screen, Rect(48 - width / 2, 32 - height / 2, 48 - width / 2 + width, 32 - height / 2 + height), all);
-    graphic.Draw(screen, Rect(-3, -5, width / 3 + 1, height / 3 + 1), Rect(20, 10, 60, 50));
-    graphic.Draw(screen, Rect(0, 0, width * 2 + 1, height * 2 + 1), Rect(30, 20, 50, 40));
+    graphic.Draw(
+        screen,
+        Rect(middleX - width / 2, middleY - height / 2, middleX - width / 2 + width, middleY - height / 2 + height),
+        all);
+    graphic.Draw(screen, Rect(-3, -5, width / 3 + 1, height / 3 + 1), Rect(7, 3, 20, 17));
+    graphic.Draw(screen, Rect(0, 0, width * 2 + 1, height * 2 + 1), Rect(10, 7, 17, 13));
+    return true;
 }
 
 }  // namespace fuzz

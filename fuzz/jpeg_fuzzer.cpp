@@ -16,15 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EJPEG&) {
         return 0;
     }
-    if (!fuzz::SmallEnoughToDraw(jpeg)) return 0;
-    const int width = jpeg.Width(), height = jpeg.Height();
-    PixelBuffer screen(96, 64);
-    const TRect all = Rect(0, 0, 96, 64);
-    jpeg.Draw(screen, all, all);
-    jpeg.Draw(screen, Rect(48 - width / 2, 32 - height / 2, 48 - width / 2 + width, 32 - height / 2 + height), all);
-    jpeg.Draw(screen, Rect(-3, -5, width / 3 + 1, height / 3 + 1), Rect(20, 10, 60, 50));
-    jpeg.Draw(screen, Rect(0, 0, width * 2 + 1, height * 2 + 1), Rect(30, 20, 50, 40));
+    if (!fuzz::DrawAsTheSlideshowWould(jpeg, fuzz::Decoding::Reduced)) return 0;
+    PixelBuffer screen = fuzz::Screen();
     jpeg.SetApplyOrientation(false);
-    jpeg.Draw(screen, Rect(0, 0, jpeg.Width() / 2 + 1, jpeg.Height() / 2 + 1), all);
+    jpeg.Draw(screen, Rect(0, 0, jpeg.Width() / 2 + 1, jpeg.Height() / 2 + 1), fuzz::WholeScreen());
     return 0;
 }
