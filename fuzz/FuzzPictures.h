@@ -12,6 +12,7 @@
 
 #include "vcl/Graphics.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fuzz {
@@ -29,8 +30,15 @@ inline int64_t PixelsOf(const TGraphic& graphic) { return int64_t{graphic.Width(
 
 enum class Decoding { Whole, Reduced };
 
-// True when the picture was drawn every way, so that a target may add its own.
-inline bool DrawAsTheSlideshowWould(TGraphic& graphic, Decoding decoding = Decoding::Whole) {
+// The ways of drawing, each a decode of its own: stretched to the screen, at
+// natural size in the middle (cut off on every side), reduced to a third partly off
+// the screen, and enlarged with a little of it seen.
+constexpr int kWays = 4;
+constexpr unsigned kEveryWay = (1u << kWays) - 1;
+
+// Draws the picture the ways chosen (bits 0 to kWays - 1 of `ways`); true when it
+// is small enough to be drawn so, and a target may add ways of its own.
+inline bool DrawAsTheSlideshowWould(TGraphic& graphic, Decoding decoding = Decoding::Whole, unsigned ways = kEveryWay) {
     const int64_t pixels = PixelsOf(graphic);
     PixelBuffer screen = Screen();
     const TRect all = WholeScreen();
@@ -39,15 +47,21 @@ inline bool DrawAsTheSlideshowWould(TGraphic& graphic, Decoding decoding = Decod
         return false;
     }
     const int width = graphic.Width(), height = graphic.Height();
-    const int middleX = kScreenWidth / 2, middleY = kScreenHeight / 2;
-    graphic.Draw(screen, all, all);
-    graphic.Draw(
-        screen,
-        Rect(middleX - width / 2, middleY - height / 2, middleX - width / 2 + width, middleY - height / 2 + height),
-        all);
-    graphic.Draw(screen, Rect(-3, -5, width / 3 + 1, height / 3 + 1), Rect(7, 3, 20, 17));
-    graphic.Draw(screen, Rect(0, 0, width * 2 + 1, height * 2 + 1), Rect(10, 7, 17, 13));
+    const int left = kScreenWidth / 2 - width / 2, top = kScreenHeight / 2 - height / 2;
+    if (ways & 1u) graphic.Draw(screen, all, all);
+    if (ways & 2u) graphic.Draw(screen, Rect(left, top, left + width, top + height), all);
+    if (ways & 4u) graphic.Draw(screen, Rect(-3, -5, width / 3 + 1, height / 3 + 1), Rect(7, 3, 20, 17));
+    if (ways & 8u) graphic.Draw(screen, Rect(0, 0, width * 2 + 1, height * 2 + 1), Rect(10, 7, 17, 13));
     return true;
+}
+
+// A number that follows every byte of the input, to choose among ways of drawing
+// where drawing each way for every input would be too slow: a mutation anywhere
+// may choose another.
+inline unsigned ChoiceOf(const uint8_t* data, size_t size) {
+    unsigned sum = static_cast<unsigned>(size);
+    for (size_t i = 0; i < size; ++i) sum += data[i];
+    return sum;
 }
 
 }  // namespace fuzz
