@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (every fuzz/*_fuzzer.cpp; clang, AddressSanitizer,
 # UndefinedBehaviorSanitizer) from the project's own CMake lists, and runs each
-# niced for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<name> and the test
-# pictures). FUZZ_TARGETS chooses targets by name ("png gif"); FUZZ_JOBS runs that
-# many side by side; FUZZ_TIMEOUT (seconds, 10) is the time one input may take, to
-# be raised on a loaded machine, where a niced fuzzer may wait for the processor. libjpeg-turbo is built instrumented from the source that
-# scripts/setup.sh fetched, so that the fuzzer is guided through the decoder too;
-# without that source the system library is used. Everything goes under
-# $BUILD_DIR/fuzz; findings to $BUILD_DIR/fuzz/findings (keep each one found in
-# fuzz/corpus/<name> with a test once it is fixed).
+# niced for FUZZ_SECONDS on its seed corpus (fuzz/corpus/<name>, or the test
+# pictures for a picture target without one). FUZZ_TARGETS chooses targets by name
+# ("png gif"); FUZZ_JOBS runs that many side by side; FUZZ_TIMEOUT (seconds, 10) is
+# the time one input may take, to be raised on a loaded machine, where a niced
+# fuzzer may wait for the processor. libjpeg-turbo is built instrumented from the
+# source that scripts/setup.sh fetched, so that the fuzzer is guided through the
+# decoder too; without that source the system library is used. Code that only
+# moves pixels is left out of the coverage (fuzz/coverage-ignorelist.txt).
+# Everything goes under $BUILD_DIR/fuzz; findings to $BUILD_DIR/fuzz/findings (keep
+# each one found in fuzz/corpus/<name> with a test once it is fixed).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +18,7 @@ build="$top/${BUILD_DIR:-build}/fuzz"
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+coverage="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$top/fuzz/coverage-ignorelist.txt"
 mkdir -p "$build"
 
 jpeg_options=()
@@ -45,7 +48,7 @@ fi
 echo "fuzz: building ${targets[*]}"
 cmake -S "$top" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTOLVEX_LIBFUZZER=ON \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link $sanitizers" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitizers" \
+  -DCMAKE_C_FLAGS="$coverage $sanitizers" -DCMAKE_CXX_FLAGS="$coverage $sanitizers" \
   "${jpeg_options[@]}" >/dev/null
 cmake --build "$build/tree" --target "${targets[@]/%/_fuzzer}" >/dev/null
 
@@ -53,8 +56,14 @@ mkdir -p "$build/findings"
 run_target() {
   local target=$1 corpus="$build/corpus-$1"
   mkdir -p "$corpus"
-  cp -n "$top"/tests/fixtures/images/* "$corpus/" 2>/dev/null || true
-  [ -d "$top/fuzz/corpus/$target" ] && cp -n "$top/fuzz/corpus/$target"/* "$corpus/" 2>/dev/null
+  # The test pictures seed the picture targets without seeds of their own (as text
+  # they only make the other targets' inputs long, and the JPEG target has smaller
+  # pictures of the same kinds, each run decoding a few times).
+  if [ -d "$top/fuzz/corpus/$target" ]; then
+    cp -n "$top/fuzz/corpus/$target"/* "$corpus/" 2>/dev/null
+  elif grep -q '"fuzz/FuzzPictures.h"' "$top/fuzz/${target}_fuzzer.cpp"; then
+    cp -n "$top"/tests/fixtures/images/* "$corpus/" 2>/dev/null || true
+  fi
   # One allocation above 600 MB or a process above 1 GB is a finding: the readers
   # promise to stay far below that.
   (cd "$build/findings" && nice -n 19 "$build/tree/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" \
@@ -81,6 +90,10 @@ while [ "$running" -gt 0 ]; do
   running=$((running - 1))
 done
 # Scratch folders of targets that read files, left by runs that crashed.
-rm -rf "$build"/findings/TOLVEXFUZZ*
+# Their links point into /dev/shm.
+for scratch in "$build"/findings/TOLVEXFUZZ*; do
+  [ -L "$scratch" ] && rm -rf "$(readlink "$scratch")"
+  rm -rf "$scratch"
+done
 echo "fuzz: findings of all runs so far in $build/findings: $(ls "$build/findings" | tr "\n" " ")"
 exit $status

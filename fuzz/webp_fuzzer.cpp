@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EInvalidGraphic&) {
         return 0;
     }
-    fuzz::DrawAsTheSlideshowWould(picture);
+    fuzz::DrawAsTheSlideshowWould(picture, fuzz::Decoding::Reduced);
     return 0;
 }

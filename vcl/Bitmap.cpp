@@ -63,13 +63,17 @@ void ReadPalette(const Reader& reader, size_t start, size_t end, size_t entrySiz
         }
 }
 
-// Runs of RLE8 or RLE4 data, expanded to one palette index a pixel. Runs and
-// absolute blocks that go past the end of a row are cut off there; the picture ends
-// at an end-of-bitmap code, at the last row, or where the data ends.
+// Runs of RLE8 or RLE4 data, expanded to one palette index a pixel, rows from the
+// bottom up to the last row the data reaches (a few bytes may claim millions of
+// pixels; the rows above are index 0 throughout). Runs and absolute blocks that go
+// past the end of a row are cut off there; the picture ends at an end-of-bitmap
+// code, at the last row, or where the data ends.
 std::vector<uint8_t> ExpandRle(std::string_view bytes, size_t offset, int width, int height, bool fourBits) {
-    std::vector<uint8_t> indexes(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    std::vector<uint8_t> indexes;
     const auto put = [&](int x, int rowFromBottom, uint8_t index) {
-        indexes[static_cast<size_t>(height - 1 - rowFromBottom) * width + x] = index;
+        const size_t at = static_cast<size_t>(rowFromBottom) * static_cast<size_t>(width) + static_cast<size_t>(x);
+        if (at >= indexes.size()) indexes.resize((static_cast<size_t>(rowFromBottom) + 1) * static_cast<size_t>(width));
+        indexes[at] = index;
     };
     const auto byteAt = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
     size_t at = offset;
@@ -227,7 +231,6 @@ BitmapPixels ParseBitmap(std::shared_ptr<const FileBytes> file) {
             ExpandRle(bytes, dataOffset, pixels.width, pixels.height, compression == kRle4));
         pixels.offset = 0;
         pixels.stride = static_cast<size_t>(pixels.width);
-        pixels.bottomUp = false;
         pixels.bitsPerPixel = 8;
         return pixels;
     }
@@ -250,6 +253,12 @@ const uint8_t* RowBytes(const BitmapPixels& pixels, int y, int begin, int end, s
         return reinterpret_cast<const uint8_t*>(pixels.buffer->Row(y) + begin);
     }
     const size_t storedRow = static_cast<size_t>(pixels.bottomUp ? pixels.height - 1 - y : y);
+    // Rows of an RLE picture above the last one its data reached: index 0 throughout.
+    if (pixels.expanded && storedRow * pixels.stride >= pixels.expanded->size()) {
+        channels = 4;
+        scratch.assign(static_cast<size_t>(end - begin), pixels.palette[0]);
+        return reinterpret_cast<const uint8_t*>(scratch.data());
+    }
     const uint8_t* row = pixels.expanded ? pixels.expanded->data() + storedRow * pixels.stride
                                          : pixels.file->data() + pixels.offset +
                                                storedRow * pixels.stride;

@@ -12,14 +12,14 @@
 // The pixels of a bitmap as the file holds them, shared by every copy: 24- and
 // 32-bit rows are read in place from the file's bytes; other forms are converted a
 // row at a time when drawn; RLE pictures are expanded to one palette index a pixel
-// when read.
+// when read, as far as their data reaches.
 struct BitmapPixels {
     enum class Form { Blue24, Blue32, Indexed, Masked16, Masked32, Buffer };
     Form form = Form::Buffer;
     int width = 0;
     int height = 0;
     std::shared_ptr<const FileBytes> file;                 // the file's bytes, for every form but Buffer
-    std::shared_ptr<const std::vector<uint8_t>> expanded;  // RLE pictures: one index a pixel, top-down
+    std::shared_ptr<const std::vector<uint8_t>> expanded;  // RLE: one index a pixel, the rows reached, bottom-up
     std::shared_ptr<const PixelBuffer> buffer;             // Form::Buffer
     size_t offset = 0;                                     // of the first stored row in `file`
     size_t stride = 0;                                     // bytes from one stored row to the next

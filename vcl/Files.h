@@ -47,6 +47,11 @@ public:
     void consume(size_t count) { bytes_.erase(0, count); }
 
 private:
+    // After a read that came short (the whole file, when its size was known), one
+    // byte is enough to find the end, and it fits in the room the read made; a file
+    // that grew meanwhile is read on in large pieces.
+    static size_t nextPiece(size_t asked, size_t got) { return got < asked ? 1 : 65536; }
+
     std::string path_;
     intptr_t handle_;
     int openError_ = 0;

@@ -79,8 +79,9 @@ int ReadingFile::readToEnd() {
                        ? static_cast<size_t>(info.st_size) + 1
                        : 65536;
     while (!ended_) {
+        const size_t before = bytes_.size();
         if (const int error = readPiece(piece)) return error;
-        piece = 65536;
+        piece = nextPiece(piece, bytes_.size() - before);
     }
     return 0;
 }

@@ -72,8 +72,9 @@ int ReadingFile::readToEnd() {
     // One read for what is left, then on until the end in case the file grew.
     size_t piece = static_cast<size_t>(std::max<LONGLONG>(size.QuadPart - position.QuadPart, 0)) + 1;
     while (!ended_) {
+        const size_t before = bytes_.size();
         if (const int error = readPiece(piece)) return error;
-        piece = 65536;
+        piece = nextPiece(piece, bytes_.size() - before);
     }
     return 0;
 }

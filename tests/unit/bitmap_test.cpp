@@ -210,6 +210,29 @@ TEST(Bitmap, RleMovesAndEndOfBitmapLeaveTheRestAtIndexZero) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(pixels.Pixel(x, y), expected[y][x]) << x << "," << y;
 }
 
+TEST(Bitmap, ALargeRlePictureShowsTheRowsItsDataReachesAndIndexZeroAbove) {
+    // 4096 x 4096 in 12 bytes: 3 red at the bottom row, end of line, a move 5 right
+    // and 200 up, 2 red, end of bitmap. Rows are drawn at natural size, 8 at a time.
+    std::string palette = std::string("\xFF\0\0\0", 4) + std::string("\0\0\xFF\0", 4);
+    palette += std::string(254 * 4, '\0');
+    const std::string data("\3\1\0\0\0\2\5\xC8\2\1\0\1", 12);
+    TBitmap bitmap;
+    bitmap.LoadFromBytes(InfoBitmap(4096, 4096, 8, 1, palette, data));
+    const uint32_t blue = Pixel(0, 0, 255), red = Pixel(255, 0, 0);
+    const auto expected = [&](int x, int y) {
+        if (y == 4095) return x < 3 ? red : blue;
+        if (y == 4095 - 201) return x == 5 || x == 6 ? red : blue;
+        return blue;
+    };
+    for (const int top : {0, 3890, 4088}) {
+        SCOPED_TRACE(top);
+        PixelBuffer screen(8, 8, 0xABCDEF);
+        bitmap.Draw(screen, Rect(0, -top, 4096, 4096 - top), Rect(0, 0, 8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(screen.Pixel(x, y), expected(x, top + y)) << x << "," << top + y;
+    }
+}
+
 TEST(Bitmap, CopiesShareThePictureAndStayWhenTheOriginalLoadsAnother) {
     TBitmap bitmap;
     bitmap.LoadFromFile(ImageFixture("pal4.bmp"));

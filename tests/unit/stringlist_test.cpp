@@ -103,6 +103,22 @@ TEST(StringList, FileRoundTripIsByteExact) {
     EXPECT_EQ(files::readAll(path), bytes);
 }
 
+// A file read whole is held by its readers (a bitmap keeps its file's bytes), so the
+// read leaves no spare piece behind; the bytes are exact at every size around one.
+TEST(Files, ReadAllHoldsTheBytesWithoutASparePiece) {
+    TempFolder folder;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{4095}, size_t{65536}, size_t{200001}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        const std::string path = folder.path("bytes.bin");
+        files::writeAllReplacing(path, bytes);
+        const std::string read = files::readAll(path);
+        EXPECT_EQ(read, bytes);
+        EXPECT_LT(read.capacity(), size + 4096);
+    }
+}
+
 TEST(StringList, MissingFileRaisesTheOpenError) {
     TempFolder folder;
     TStringList list;
