@@ -16,9 +16,8 @@ void CenterOnMainForm(TForm& dialog) {
     if (!GetMonitorInfoW(monitor, &info)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
     const RECT& work = info.rcWork;
     const int width = dialog.Width(), height = dialog.Height();
-    const TPoint origin =
-        dialogplacement::CentredOrigin(Rect(owner.left, owner.top, owner.right, owner.bottom), width, height,
-                                       Rect(work.left, work.top, work.right, work.bottom));
+    const TPoint origin = dialogplacement::CentredOrigin(Rect(owner.left, owner.top, owner.right, owner.bottom), width,
+                                                         height, Rect(work.left, work.top, work.right, work.bottom));
     dialog.Position = poDesigned;
     dialog.SetBounds(origin.X, origin.Y, width, height);
 }

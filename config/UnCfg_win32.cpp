@@ -289,13 +289,9 @@ void TFmCfg::FormDestroy() {
 void TFmCfg::BtnOKClick() { Close(); }
 
 // Matching shapes only means something while each monitor has a picture of its own.
-void TFmCfg::MonitorsComboBoxChange() {
-    CbMatchShape.SetEnabled(MonitorsComboBox.ItemIndex() == store::mmPerMonitor);
-}
+void TFmCfg::MonitorsComboBoxChange() { CbMatchShape.SetEnabled(MonitorsComboBox.ItemIndex() == store::mmPerMonitor); }
 
-void TFmCfg::BtnAboutClick() {
-    ShowAboutBox();
-}
+void TFmCfg::BtnAboutClick() { ShowAboutBox(); }
 
 // ---- groups ----
 
@@ -348,9 +344,7 @@ void TFmCfg::LoadPictureList(const std::string& name) {
     RaiseHorizontalExtent();
 }
 
-void TFmCfg::SavePictureList(const std::string& name) {
-    store::SavePictureList(*FGroupMap, name, BmpListBox.Items());
-}
+void TFmCfg::SavePictureList(const std::string& name) { store::SavePictureList(*FGroupMap, name, BmpListBox.Items()); }
 
 void TFmCfg::CreateGroup(const std::string& name) { store::CreateGroup(basePath_, *FGroupMap, name); }
 

@@ -227,9 +227,7 @@ void TFmMain::WMSysCommand(TMessage& message) {
 
 void TFmMain::WndProc(TMessage& message) {
     switch (message.Msg) {
-    case WM_SYSCOMMAND:
-        WMSysCommand(message);
-        return;
+    case WM_SYSCOMMAND: WMSysCommand(message); return;
     case WM_SIZE:
         TForm::WndProc(message);
         // Over several monitors each control keeps its monitor's area.
@@ -240,8 +238,6 @@ void TFmMain::WndProc(TMessage& message) {
         TForm::WndProc(message);
         if (Application.MainForm == this) Application.Terminate();
         return;
-    default:
-        TForm::WndProc(message);
-        return;
+    default: TForm::WndProc(message); return;
     }
 }

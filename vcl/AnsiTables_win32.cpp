@@ -113,29 +113,30 @@ public:
     // of the output, or nullptr.
     unsigned char* fromAnsi(std::string_view ansi, unsigned char* output) {
         if (!usable_) return nullptr;
-        return convertText(ansi, output, [this](const unsigned char*& in, const unsigned char* end, unsigned char*& out) {
-            const unsigned char lead = *in;
-            char16_t unit = single_[lead];
-            if (isLead_[lead]) {
-                if (end - in < 2) return false;
-                unit = pair(lead, in[1]);
-                in += 2;
-            } else {
-                ++in;
-            }
-            if (unit == kNoCharacter) return false;
-            if (unit < 0x80) {
-                *out++ = static_cast<unsigned char>(unit);
-            } else if (unit < 0x800) {
-                *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
-                *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            } else {
-                *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
-                *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
-                *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
-            }
-            return true;
-        });
+        return convertText(ansi, output,
+                           [this](const unsigned char*& in, const unsigned char* end, unsigned char*& out) {
+                               const unsigned char lead = *in;
+                               char16_t unit = single_[lead];
+                               if (isLead_[lead]) {
+                                   if (end - in < 2) return false;
+                                   unit = pair(lead, in[1]);
+                                   in += 2;
+                               } else {
+                                   ++in;
+                               }
+                               if (unit == kNoCharacter) return false;
+                               if (unit < 0x80) {
+                                   *out++ = static_cast<unsigned char>(unit);
+                               } else if (unit < 0x800) {
+                                   *out++ = static_cast<unsigned char>(0xC0 | (unit >> 6));
+                                   *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+                               } else {
+                                   *out++ = static_cast<unsigned char>(0xE0 | (unit >> 12));
+                                   *out++ = static_cast<unsigned char>(0x80 | ((unit >> 6) & 0x3F));
+                                   *out++ = static_cast<unsigned char>(0x80 | (unit & 0x3F));
+                               }
+                               return true;
+                           });
     }
 
 private:

@@ -89,32 +89,32 @@ std::vector<uint8_t> ExpandRle(std::string_view bytes, size_t offset, int width,
             continue;
         }
         switch (value) {
-            case 0:  // end of line
-                x = 0;
-                ++y;
-                break;
-            case 1:  // end of bitmap
-                return indexes;
-            case 2:  // move right and up
-                if (at + 2 > bytes.size()) return indexes;
-                x = std::min(x + byteAt(at), width);  // past the row end is all the same
-                y += byteAt(at + 1);
-                at += 2;
-                break;
-            default: {  // `value` pixels stored as they are, padded to a 16-bit boundary
-                const size_t length = fourBits ? (value + 1u) / 2 : value;
-                for (int i = 0; i < value; ++i) {
-                    const size_t source = at + (fourBits ? i / 2 : i);
-                    if (source >= bytes.size()) return indexes;
-                    const uint8_t byte = byteAt(source);
-                    if (x < width) {
-                        put(x, y, fourBits ? static_cast<uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
-                        ++x;
-                    }
+        case 0:  // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1:  // end of bitmap
+            return indexes;
+        case 2:  // move right and up
+            if (at + 2 > bytes.size()) return indexes;
+            x = std::min(x + byteAt(at), width);  // past the row end is all the same
+            y += byteAt(at + 1);
+            at += 2;
+            break;
+        default: {  // `value` pixels stored as they are, padded to a 16-bit boundary
+            const size_t length = fourBits ? (value + 1u) / 2 : value;
+            for (int i = 0; i < value; ++i) {
+                const size_t source = at + (fourBits ? i / 2 : i);
+                if (source >= bytes.size()) return indexes;
+                const uint8_t byte = byteAt(source);
+                if (x < width) {
+                    put(x, y, fourBits ? static_cast<uint8_t>(i % 2 == 0 ? byte >> 4 : byte & 0x0F) : byte);
+                    ++x;
                 }
-                at += (length + 1) & ~size_t{1};
-                break;
             }
+            at += (length + 1) & ~size_t{1};
+            break;
+        }
         }
     }
     return indexes;
@@ -201,29 +201,28 @@ BitmapPixels ParseBitmap(std::shared_ptr<const FileBytes> file) {
         Invalid();
     }
     switch (bits) {
-        case 1:
-        case 4:
-        case 8:
-            if (headerSize == kCoreHeaderSize && compression != kRgb) Invalid();
-            ReadPalette(reader, paletteStart, dataOffset, paletteEntrySize, colorsUsed, pixels);
-            pixels.form = BitmapPixels::Form::Indexed;
-            break;
-        case 16:
-            if (compression == kRgb) pixels.masks = {0x7C00, 0x03E0, 0x001F};
-            pixels.form = BitmapPixels::Form::Masked16;
-            break;
-        case 24:
-            if (compression != kRgb) Invalid();
-            pixels.form = BitmapPixels::Form::Blue24;
-            break;
-        case 32:
-            if (compression == kRgb) pixels.masks = {0xFF0000, 0x00FF00, 0x0000FF};
-            pixels.form = pixels.masks == std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}
-                              ? BitmapPixels::Form::Blue32
-                              : BitmapPixels::Form::Masked32;
-            break;
-        default:
-            Invalid();
+    case 1:
+    case 4:
+    case 8:
+        if (headerSize == kCoreHeaderSize && compression != kRgb) Invalid();
+        ReadPalette(reader, paletteStart, dataOffset, paletteEntrySize, colorsUsed, pixels);
+        pixels.form = BitmapPixels::Form::Indexed;
+        break;
+    case 16:
+        if (compression == kRgb) pixels.masks = {0x7C00, 0x03E0, 0x001F};
+        pixels.form = BitmapPixels::Form::Masked16;
+        break;
+    case 24:
+        if (compression != kRgb) Invalid();
+        pixels.form = BitmapPixels::Form::Blue24;
+        break;
+    case 32:
+        if (compression == kRgb) pixels.masks = {0xFF0000, 0x00FF00, 0x0000FF};
+        pixels.form = pixels.masks == std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}
+                          ? BitmapPixels::Form::Blue32
+                          : BitmapPixels::Form::Masked32;
+        break;
+    default: Invalid();
     }
 
     if (rle) {
@@ -260,17 +259,11 @@ const uint8_t* RowBytes(const BitmapPixels& pixels, int y, int begin, int end, s
         return reinterpret_cast<const uint8_t*>(scratch.data());
     }
     const uint8_t* row = pixels.expanded ? pixels.expanded->data() + storedRow * pixels.stride
-                                         : pixels.file->data() + pixels.offset +
-                                               storedRow * pixels.stride;
+                                         : pixels.file->data() + pixels.offset + storedRow * pixels.stride;
     switch (pixels.form) {
-        case BitmapPixels::Form::Blue24:
-            channels = 3;
-            return row + static_cast<size_t>(begin) * 3;
-        case BitmapPixels::Form::Blue32:
-            channels = 4;
-            return row + static_cast<size_t>(begin) * 4;
-        default:
-            break;
+    case BitmapPixels::Form::Blue24: channels = 3; return row + static_cast<size_t>(begin) * 3;
+    case BitmapPixels::Form::Blue32: channels = 4; return row + static_cast<size_t>(begin) * 4;
+    default: break;
     }
     channels = 4;
     scratch.resize(static_cast<size_t>(end - begin));

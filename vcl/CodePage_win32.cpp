@@ -128,9 +128,9 @@ std::string AnsiUpperCase(const std::string& text) {
     const std::wstring wide = codepage::widen(text);
     if (wide.empty()) return text;
     std::wstring upper(wide.size() * 2 + 1, L'\0');
-    const int length = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, wide.data(),
-                                     static_cast<int>(wide.size()), upper.data(), static_cast<int>(upper.size()),
-                                     nullptr, nullptr, 0);
+    const int length =
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                      upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
     upper.resize(static_cast<size_t>(length > 0 ? length : 0));
     return codepage::narrow(upper);
 }

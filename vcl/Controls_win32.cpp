@@ -113,9 +113,9 @@ void TWinControl::createHandle() {
     CreateParams(params);
     const bool ownClass = params.ClassName[0] == L'\0';
     if (ownClass) registerWindowClass(WindowProcedure);
-    HWND window = CreateWindowExW(params.ExStyle, ownClass ? windowClassName : params.ClassName,
-                                  params.Caption.c_str(), params.Style, params.X, params.Y, params.Width,
-                                  params.Height, params.WndParent, nullptr, GetModuleHandleW(nullptr), this);
+    HWND window = CreateWindowExW(params.ExStyle, ownClass ? windowClassName : params.ClassName, params.Caption.c_str(),
+                                  params.Style, params.X, params.Y, params.Width, params.Height, params.WndParent,
+                                  nullptr, GetModuleHandleW(nullptr), this);
     if (!window) throw Exception(Format("ウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
     if (!ownClass) {
         handle_ = window;
@@ -246,8 +246,7 @@ void TWinControl::WndProc(TMessage& message) {
         DefaultHandler(message);
         updateBoundsFromWindow();
         return;
-    default:
-        break;
+    default: break;
     }
     DefaultHandler(message);
 }

@@ -141,33 +141,26 @@ public:
 protected:
     void WndProc(TMessage& message) override {
         switch (message.Msg) {
-            case WM_GETFONT:
-                message.Result = reinterpret_cast<LRESULT>(Font());
+        case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(Font()); return;
+        case DM_GETDEFID: message.Result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0; return;
+        case WM_CLOSE: ModalResult = cancelResult_; return;
+        case WM_COMMAND:
+            if (LOWORD(message.WParam) == IDCANCEL && message.LParam == 0) {
+                ModalResult = cancelResult_;  // Esc without a control of that id
                 return;
-            case DM_GETDEFID:
-                message.Result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0;
-                return;
-            case WM_CLOSE:
-                ModalResult = cancelResult_;
-                return;
-            case WM_COMMAND:
-                if (LOWORD(message.WParam) == IDCANCEL && message.LParam == 0) {
-                    ModalResult = cancelResult_;  // Esc without a control of that id
+            }
+            if (HIWORD(message.WParam) == EN_UPDATE && OnEditUpdate) {
+                if (auto* edit = dynamic_cast<BoxControl*>(FromHandle(reinterpret_cast<HWND>(message.LParam)))) {
+                    OnEditUpdate(*edit);
                     return;
                 }
-                if (HIWORD(message.WParam) == EN_UPDATE && OnEditUpdate) {
-                    if (auto* edit = dynamic_cast<BoxControl*>(FromHandle(reinterpret_cast<HWND>(message.LParam)))) {
-                        OnEditUpdate(*edit);
-                        return;
-                    }
-                }
-                break;
-            case WM_ACTIVATE:
-                TForm::WndProc(message);
-                if (LOWORD(message.WParam) != WA_INACTIVE && focusControl_) SetFocus(focusControl_->Handle());
-                return;
-            default:
-                break;
+            }
+            break;
+        case WM_ACTIVATE:
+            TForm::WndProc(message);
+            if (LOWORD(message.WParam) != WA_INACTIVE && focusControl_) SetFocus(focusControl_->Handle());
+            return;
+        default: break;
         }
         TForm::WndProc(message);
     }

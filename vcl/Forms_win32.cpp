@@ -293,8 +293,7 @@ bool TForm::mouseMoveToGraphicChild(TMessage& message) {
     const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
     for (auto child = graphicChildren_.rbegin(); child != graphicChildren_.rend(); ++child) {
         const TRect bounds = child->BoundsRect();
-        if (!child->Visible() || x < bounds.Left || x >= bounds.Right || y < bounds.Top || y >= bounds.Bottom)
-            continue;
+        if (!child->Visible() || x < bounds.Left || x >= bounds.Right || y < bounds.Top || y >= bounds.Bottom) continue;
         if (child->OnMouseMove) {
             const TShiftState shift = KeyboardShiftState();
             RunEvent([&] { child->OnMouseMove(shift, x - bounds.Left, y - bounds.Top); });
@@ -330,11 +329,8 @@ void TForm::WndProc(TMessage& message) {
     case WM_ACTIVATEAPP:
         if (message.WParam) Application.Activate();
         break;
-    case WM_CLOSE:
-        Close();
-        return;
-    default:
-        break;
+    case WM_CLOSE: Close(); return;
+    default: break;
     }
     TWinControl::WndProc(message);
 }
@@ -366,7 +362,7 @@ HWND TApplication::Handle() {
 
 void TApplication::Initialize() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS |
-                                                         ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+                                                       ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     SetErrorReporter([this](const std::string& message) { ShowException(message); });
 }
@@ -479,6 +475,5 @@ bool TScreen::ApplyCursor() const {
 }
 
 void ShowMessage(const std::string& text) {
-    MessageBoxW(messageBoxOwner(), codepage::widen(text).c_str(), codepage::widen(Application.Title()).c_str(),
-                MB_OK);
+    MessageBoxW(messageBoxOwner(), codepage::widen(text).c_str(), codepage::widen(Application.Title()).c_str(), MB_OK);
 }

@@ -64,9 +64,8 @@ TWinControl* hintControlAt(POINT point) {
 
 // Made when the service starts, so that a failure shows there, once.
 HWND createTooltipWindow() {
-    HWND window =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0,
-                        Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
+                                  0, 0, 0, Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window) throw Exception(Format("ヒントのウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;

@@ -5,12 +5,9 @@
 
 Orientation Inverse(Orientation orientation) {
     switch (orientation) {
-        case Orientation::Rotate90:
-            return Orientation::Rotate270;
-        case Orientation::Rotate270:
-            return Orientation::Rotate90;
-        default:
-            return orientation;  // mirrors and the half turn undo themselves
+    case Orientation::Rotate90: return Orientation::Rotate270;
+    case Orientation::Rotate270: return Orientation::Rotate90;
+    default: return orientation;  // mirrors and the half turn undo themselves
     }
 }
 
@@ -18,22 +15,14 @@ TPoint StoredPoint(Orientation orientation, int x, int y, int storedWidth, int s
     const int right = storedWidth - 1;
     const int bottom = storedHeight - 1;
     switch (orientation) {
-        case Orientation::Normal:
-            return {x, y};
-        case Orientation::MirrorHorizontal:
-            return {right - x, y};
-        case Orientation::Rotate180:
-            return {right - x, bottom - y};
-        case Orientation::MirrorVertical:
-            return {x, bottom - y};
-        case Orientation::Transpose:
-            return {y, x};
-        case Orientation::Rotate90:
-            return {y, bottom - x};
-        case Orientation::Transverse:
-            return {right - y, bottom - x};
-        case Orientation::Rotate270:
-            return {right - y, x};
+    case Orientation::Normal: return {x, y};
+    case Orientation::MirrorHorizontal: return {right - x, y};
+    case Orientation::Rotate180: return {right - x, bottom - y};
+    case Orientation::MirrorVertical: return {x, bottom - y};
+    case Orientation::Transpose: return {y, x};
+    case Orientation::Rotate90: return {y, bottom - x};
+    case Orientation::Transverse: return {right - y, bottom - x};
+    case Orientation::Rotate270: return {right - y, x};
     }
     return {x, y};
 }

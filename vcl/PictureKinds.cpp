@@ -20,12 +20,8 @@ std::unique_ptr<TGraphic> Create() {
 
 const std::vector<PictureKind>& PictureKinds() {
     static const std::vector<PictureKind> kinds = {
-        {".BMP", Create<TBitmap>},
-        {".JPG", Create<TJPEGImage>},
-        {".JPEG", Create<TJPEGImage>},
-        {".PNG", Create<TPngImage>},
-        {".GIF", Create<TGIFImage>},
-        {".WEBP", Create<TWebPImage>},
+        {".BMP", Create<TBitmap>},   {".JPG", Create<TJPEGImage>}, {".JPEG", Create<TJPEGImage>},
+        {".PNG", Create<TPngImage>}, {".GIF", Create<TGIFImage>},  {".WEBP", Create<TWebPImage>},
     };
     return kinds;
 }

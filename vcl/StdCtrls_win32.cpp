@@ -458,45 +458,44 @@ void TListBox::WndProc(TMessage& message) {
     }
     if (DragMode == dmAutomatic) {
         switch (message.Msg) {
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-                if (mouseDown(message)) return;
-                break;
-            case WM_MOUSEMOVE: {
-                const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
-                if (dragging_) {
-                    DragTo(x, y);
-                    return;
-                }
-                if (dragPending_ && (message.WParam & MK_LBUTTON) &&
-                    (std::abs(x - dragStart_.x) >= GetSystemMetrics(SM_CXDRAG) ||
-                     std::abs(y - dragStart_.y) >= GetSystemMetrics(SM_CYDRAG))) {
-                    BeginDrag();
-                    DragTo(x, y);
-                    return;
-                }
-                break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            if (mouseDown(message)) return;
+            break;
+        case WM_MOUSEMOVE: {
+            const int x = GET_X_LPARAM(message.LParam), y = GET_Y_LPARAM(message.LParam);
+            if (dragging_) {
+                DragTo(x, y);
+                return;
             }
-            case WM_LBUTTONUP:
-                dragPending_ = false;
-                if (dragging_) {
-                    DragTo(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
-                    EndDrag(true);
-                } else if (GetCapture() == Handle()) {
-                    ReleaseCapture();
-                }
-                break;
-            case WM_CAPTURECHANGED:
-                if (dragging_ && reinterpret_cast<HWND>(message.LParam) != Handle()) EndDrag(false);
-                break;
-            case WM_KEYDOWN:
-                if (dragging_ && message.WParam == VK_ESCAPE) {
-                    EndDrag(false);
-                    return;
-                }
-                break;
-            default:
-                break;
+            if (dragPending_ && (message.WParam & MK_LBUTTON) &&
+                (std::abs(x - dragStart_.x) >= GetSystemMetrics(SM_CXDRAG) ||
+                 std::abs(y - dragStart_.y) >= GetSystemMetrics(SM_CYDRAG))) {
+                BeginDrag();
+                DragTo(x, y);
+                return;
+            }
+            break;
+        }
+        case WM_LBUTTONUP:
+            dragPending_ = false;
+            if (dragging_) {
+                DragTo(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+                EndDrag(true);
+            } else if (GetCapture() == Handle()) {
+                ReleaseCapture();
+            }
+            break;
+        case WM_CAPTURECHANGED:
+            if (dragging_ && reinterpret_cast<HWND>(message.LParam) != Handle()) EndDrag(false);
+            break;
+        case WM_KEYDOWN:
+            if (dragging_ && message.WParam == VK_ESCAPE) {
+                EndDrag(false);
+                return;
+            }
+            break;
+        default: break;
         }
     }
     TStdControl::WndProc(message);

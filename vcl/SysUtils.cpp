@@ -61,8 +61,8 @@ std::string Format(const std::string& pattern, std::initializer_list<std::string
     std::string result;
     auto next = arguments.begin();
     for (size_t i = 0; i < pattern.size(); ++i) {
-        const bool placeholder = pattern[i] == '%' && i + 1 < pattern.size() &&
-                                 (pattern[i + 1] == 's' || pattern[i + 1] == 'd');
+        const bool placeholder =
+            pattern[i] == '%' && i + 1 < pattern.size() && (pattern[i + 1] == 's' || pattern[i + 1] == 'd');
         if (placeholder && next != arguments.end()) {
             result += *next++;
             ++i;
@@ -123,6 +123,4 @@ std::string ExtractFilePath(const std::string& fileName) {
     return "";
 }
 
-std::string ExtractFileName(const std::string& fileName) {
-    return fileName.substr(ExtractFilePath(fileName).size());
-}
+std::string ExtractFileName(const std::string& fileName) { return fileName.substr(ExtractFilePath(fileName).size()); }

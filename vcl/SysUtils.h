@@ -59,7 +59,7 @@ int AnsiCompareText(const std::string& a, const std::string& b);
 inline bool AnsiSameText(const std::string& a, const std::string& b) { return AnsiCompareText(a, b) == 0; }
 
 // File names, with the backslash and the colon as delimiters.
-std::string ExtractFileExt(const std::string& fileName);   // from the last dot of the name, dot included
+std::string ExtractFileExt(const std::string& fileName);  // from the last dot of the name, dot included
 std::string ChangeFileExt(const std::string& fileName, const std::string& extension);
 std::string ExtractFilePath(const std::string& fileName);  // up to and including the last delimiter
 std::string ExtractFileName(const std::string& fileName);

@@ -218,7 +218,8 @@ void WriteWebP(const std::string& path, int width, int height) {
     PhotoRows(width, height, [&](unsigned char* row) { pixels.insert(pixels.end(), row, row + width * 3); });
     uint8_t* output = nullptr;
     const size_t size = WebPEncodeRGB(pixels.data(), width, height, width * 3, 90, &output);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(output), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(output), static_cast<std::streamsize>(size));
     WebPFree(output);
 }
 

@@ -77,8 +77,8 @@ Process RunProcess(const std::vector<std::string>& command) {
     wait4(child, &status, 0, &usage);
     Process run;
     run.wall = Milliseconds(start);
-    run.cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.cpu =
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     // The draw child's exit status carries a pixel so the draw is kept: only a
     // failure to start or a crash counts.
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
@@ -226,9 +226,7 @@ struct Photo {
     bool progressive;
 };
 
-std::string PhotoPath(const std::string& folder, const Photo& photo) {
-    return folder + "/" + photo.name;
-}
+std::string PhotoPath(const std::string& folder, const Photo& photo) { return folder + "/" + photo.name; }
 
 }  // namespace
 
@@ -278,8 +276,8 @@ int main(int argc, char** argv) {
             const double wallRatio = Median(oursWall) / Median(djpegWall);
             const double cpuRatio = Median(oursCpu) / Median(djpegCpu);
             std::printf("  %-38s %6.2f %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f  (target <= 1.00: %s)\n", photo.name,
-                        bitsPerPixel, Median(oursWall), Median(djpegWall), Median(oursCpu), Median(djpegCpu),
-                        wallRatio, cpuRatio, wallRatio <= 1.0 ? "met" : "NOT met");
+                        bitsPerPixel, Median(oursWall), Median(djpegWall), Median(oursCpu), Median(djpegCpu), wallRatio,
+                        cpuRatio, wallRatio <= 1.0 ? "met" : "NOT met");
         }
     }
 

@@ -310,7 +310,8 @@ int list(const std::wstring& folder) {
     TStringList scratch;
     const std::string name = codepage::narrow(folder);
     if (!DirExists(name)) return fail(name + " is not a folder");
-    dropping::AppendDroppedName(files, name, PicturePatterns(), scratch, [](const std::string& path) { printLine(path); });
+    dropping::AppendDroppedName(files, name, PicturePatterns(), scratch,
+                                [](const std::string& path) { printLine(path); });
     return 0;
 }
 

@@ -238,8 +238,8 @@ public:
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         const std::wstring folder = std::filesystem::path(executable).parent_path().wstring();
-        if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder.c_str(), &startup, &process))
+        if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                            &startup, &process))
             throw std::runtime_error("cannot start the screen saver");
         CloseHandle(process.hThread);
         process_ = process.hProcess;

@@ -54,7 +54,8 @@ TEST(SettingsModeDialogs, GroupDialogCreatesAGroupAndVersionDialogShowsTheProduc
     ChildProcess saver(L"\"" + codepage::widen(program) + L"\" /c");
     ASSERT_TRUE(saver.Started());
     HWND settings = nullptr;
-    ASSERT_TRUE(poll([&] { return (settings = visibleWindowOf(saver.Id(), "Tolvex スライドショーの設定")) != nullptr; }));
+    ASSERT_TRUE(
+        poll([&] { return (settings = visibleWindowOf(saver.Id(), "Tolvex スライドショーの設定")) != nullptr; }));
 
     // The group dialog, and a group created in it through the input box.
     click(settings, "ｸﾞﾙｰﾌﾟ設定(&G)");

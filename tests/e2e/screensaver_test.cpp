@@ -76,8 +76,7 @@ TEST(FullScreen, ShowsTheChosenGroupInListOrderOnTheBackgroundColour) {
     const std::string green = folder.WritePicture("green.bmp", bmpBytes(480, 640, solid(kGreen)));
     const std::string blue = folder.WritePicture("縦長.bmp", bmpBytes(480, 640, solid(kBlue)));
     const std::string yellow = folder.WritePicture("yellow.jpg", jpegBytes(480, 640, solid(kYellow)));
-    folder.WriteSettings(
-        {"[Time]", "Count=5", "[Show]", "Size=2", "BackColor=clRed", "[File]", "GroupName=旅行"});
+    folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=2", "BackColor=clRed", "[File]", "GroupName=旅行"});
     folder.WriteGroup(0, "標準", {green});
     folder.WriteGroup(1, "旅行", {blue, yellow});
 

@@ -155,21 +155,11 @@ inline std::string EncodePng(const Rgba& picture, const PngForm& form) {
                 const uint8_t* p = picture.bytes.data() + (static_cast<size_t>(y) * picture.width + x) * 4;
                 std::vector<int> values;
                 switch (form.colourType) {
-                    case PNG_COLOR_TYPE_GRAY:
-                        values = {p[0]};
-                        break;
-                    case PNG_COLOR_TYPE_GRAY_ALPHA:
-                        values = {p[0], p[3]};
-                        break;
-                    case PNG_COLOR_TYPE_RGB:
-                        values = {p[0], p[1], p[2]};
-                        break;
-                    case PNG_COLOR_TYPE_RGB_ALPHA:
-                        values = {p[0], p[1], p[2], p[3]};
-                        break;
-                    default:
-                        values = {indices[static_cast<size_t>(y) * picture.width + x]};
-                        break;
+                case PNG_COLOR_TYPE_GRAY: values = {p[0]}; break;
+                case PNG_COLOR_TYPE_GRAY_ALPHA: values = {p[0], p[3]}; break;
+                case PNG_COLOR_TYPE_RGB: values = {p[0], p[1], p[2]}; break;
+                case PNG_COLOR_TYPE_RGB_ALPHA: values = {p[0], p[1], p[2], p[3]}; break;
+                default: values = {indices[static_cast<size_t>(y) * picture.width + x]}; break;
                 }
                 const size_t n = values.size();
                 for (size_t i = 0; i < n; ++i) {

@@ -7,10 +7,9 @@ namespace {
 
 TEST(StringToColor, ReadsNamesIgnoringCaseAndNumbers) {
     const std::pair<const char*, uint32_t> cases[] = {
-        {"clRed", 0x000000FF},       {"CLRED", 0x000000FF},     {"clred", 0x000000FF},
-        {"$000000FF", 0x000000FF},   {"255", 0x000000FF},       {"clBtnFace", 0x8000000F},
-        {"clNone", 0x1FFFFFFF},      {"cl3DDkShadow", 0x80000015}, {"$00804020", 0x00804020},
-        {"-1", 0xFFFFFFFF},
+        {"clRed", 0x000000FF},     {"CLRED", 0x000000FF},     {"clred", 0x000000FF},  {"$000000FF", 0x000000FF},
+        {"255", 0x000000FF},       {"clBtnFace", 0x8000000F}, {"clNone", 0x1FFFFFFF}, {"cl3DDkShadow", 0x80000015},
+        {"$00804020", 0x00804020}, {"-1", 0xFFFFFFFF},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(static_cast<uint32_t>(StringToColor(text)), value) << text;
 }

@@ -47,8 +47,7 @@ struct DropCase {
 
 TEST(Dropping, EachNameAddsItsPicturesInTheShellsOrder) {
     ModelFiles files;
-    files.longNames = {{"C:\\PICTUR~1\\LONGNA~1.JPG", "C:\\Pictures\\long name.jpg"},
-                       {"C:\\PICTUR~1", "C:\\Pictures"}};
+    files.longNames = {{"C:\\PICTUR~1\\LONGNA~1.JPG", "C:\\Pictures\\long name.jpg"}, {"C:\\PICTUR~1", "C:\\Pictures"}};
     files.folders = {
         {"C:\\Pictures", {"C:\\Pictures\\b.jpg", "C:\\Pictures\\notes.txt", "C:\\Pictures\\a.BMP"}},
         {"C:\\年表", {"C:\\年表\\x.jpeg", "C:\\年表\\y.tif", "C:\\年表\\z.PNG", "C:\\年表\\w.webp"}},
@@ -69,7 +68,9 @@ TEST(Dropping, EachNameAddsItsPicturesInTheShellsOrder) {
         {"file, folder, file",
          {"D:\\1.jpg", "C:\\年表", "D:\\2.bmp"},
          {"D:\\1.jpg", "C:\\年表\\x.jpeg", "C:\\年表\\z.PNG", "C:\\年表\\w.webp", "D:\\2.bmp"}},
-        {"an empty folder after a full one", {"C:\\Pictures", "C:\\Empty"}, {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
+        {"an empty folder after a full one",
+         {"C:\\Pictures", "C:\\Empty"},
+         {"C:\\Pictures\\b.jpg", "C:\\Pictures\\a.BMP"}},
         {"a drive root", {"C:"}, {"C:\\root.jpg"}},
         {"the same file twice", {"D:\\1.jpg", "D:\\1.jpg"}, {"D:\\1.jpg", "D:\\1.jpg"}},
     };

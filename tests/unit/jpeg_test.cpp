@@ -169,12 +169,11 @@ TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessThreeEighthsIsTheDrawnSize) {
     const struct {
         int width, height, rows;
     } cases[] = {
-        {150, 100, 100},  // 1/8
-        {151, 100, 200},  // 2/8
-        {450, 300, 300},  // 3/8, exactly the drawn size
-        {400, 267, 400},  // 3/8 would be larger: 4/8
-        {451, 300, 400},
-        {601, 400, 800},  // more than half: full size
+        {150, 100, 100},                   // 1/8
+        {151, 100, 200},                   // 2/8
+        {450, 300, 300},                   // 3/8, exactly the drawn size
+        {400, 267, 400},                   // 3/8 would be larger: 4/8
+        {451, 300, 400}, {601, 400, 800},  // more than half: full size
     };
     for (const auto& c : cases) {
         PixelBuffer screen(c.width, c.height);

@@ -182,7 +182,7 @@ TEST(ListEditing, MovingWithoutASelectionDoesNothing) {
 struct DropCase {
     const char* what;
     std::set<int> selection;
-    int itemUnderMouse;  // -1: below the last entry
+    int itemUnderMouse;                // -1: below the last entry
     std::vector<int> expectedIndices;  // where the dragged entries end up
 };
 

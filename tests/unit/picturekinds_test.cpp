@@ -1,8 +1,8 @@
+#include "vcl/PictureKinds.h"
 #include "util/FileSearch.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Gif.h"
 #include "vcl/Jpeg.h"
-#include "vcl/PictureKinds.h"
 #include "vcl/Png.h"
 #include "vcl/WebP.h"
 
@@ -29,14 +29,14 @@ TEST(PictureKinds, TheExtensionChoosesTheReaderIgnoringCase) {
         const char* extension;  // null: no kind
         Reader reader;
     } cases[] = {
-        {"C:\\pics\\a.jpg", ".JPG", Reader::Jpeg},     {"C:\\pics\\b.JPEG", ".JPEG", Reader::Jpeg},
-        {"C:\\pics\\c.Bmp", ".BMP", Reader::Bitmap},   {"C:\\年表\\表.JPG", ".JPG", Reader::Jpeg},
-        {"C:\\pics\\e.gif", ".GIF", Reader::Gif},      {"C:\\pics\\e.GIF", ".GIF", Reader::Gif},
-        {"C:\\pics\\f.png", ".PNG", Reader::Png},      {"C:\\年表\\表.Png", ".PNG", Reader::Png},
-        {"C:\\pics\\g.webp", ".WEBP", Reader::WebP},   {"C:\\pics\\g.WebP", ".WEBP", Reader::WebP},
-        {"C:\\pics\\d.jpe", nullptr, Reader::None},    {"C:\\pics\\h.web", nullptr, Reader::None},
-        {"C:\\pics\\i.pn", nullptr, Reader::None},     {"C:\\pics\\j.tif", nullptr, Reader::None},
-        {"C:\\pics\\noext", nullptr, Reader::None},    {"C:\\pics.jpg\\noext", nullptr, Reader::None},
+        {"C:\\pics\\a.jpg", ".JPG", Reader::Jpeg},      {"C:\\pics\\b.JPEG", ".JPEG", Reader::Jpeg},
+        {"C:\\pics\\c.Bmp", ".BMP", Reader::Bitmap},    {"C:\\年表\\表.JPG", ".JPG", Reader::Jpeg},
+        {"C:\\pics\\e.gif", ".GIF", Reader::Gif},       {"C:\\pics\\e.GIF", ".GIF", Reader::Gif},
+        {"C:\\pics\\f.png", ".PNG", Reader::Png},       {"C:\\年表\\表.Png", ".PNG", Reader::Png},
+        {"C:\\pics\\g.webp", ".WEBP", Reader::WebP},    {"C:\\pics\\g.WebP", ".WEBP", Reader::WebP},
+        {"C:\\pics\\d.jpe", nullptr, Reader::None},     {"C:\\pics\\h.web", nullptr, Reader::None},
+        {"C:\\pics\\i.pn", nullptr, Reader::None},      {"C:\\pics\\j.tif", nullptr, Reader::None},
+        {"C:\\pics\\noext", nullptr, Reader::None},     {"C:\\pics.jpg\\noext", nullptr, Reader::None},
         {"C:\\pics\\a.bmp.txt", nullptr, Reader::None}, {"C:\\pics\\a.png.gz", nullptr, Reader::None},
     };
     for (const auto& c : cases) {

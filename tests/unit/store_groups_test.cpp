@@ -50,8 +50,7 @@ struct DialogStart {
     explicit DialogStart(const StoreTestFolder& folder) {
         const TIniFile ini(store::SettingsFilePath(folder.basePath()));
         store::ResolveDialogGroups(folder.basePath(), ini, store::Read(ini, store::keys::GroupName),
-                                   store::Read(ini, store::keys::LegacyCount), names, groupMap,
-                                   pictures, selected);
+                                   store::Read(ini, store::keys::LegacyCount), names, groupMap, pictures, selected);
     }
 };
 

@@ -5,9 +5,9 @@
 
 #include "vcl/CodePage.h"
 
-#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>

@@ -189,9 +189,7 @@ struct Seen {
 class DerivedForm : public PlainForm {
 public:
     explicit DerivedForm(std::vector<Seen>& seen) {
-        OnDestroy = [this, &seen] {
-            seen.push_back({witness.alive, name, HandleAllocated() && IsWindow(Handle())});
-        };
+        OnDestroy = [this, &seen] { seen.push_back({witness.alive, name, HandleAllocated() && IsWindow(Handle())}); };
     }
     Witness witness;
     std::string name = "派生フォームの名前";

@@ -390,8 +390,7 @@ TEST(CfgDialog, TheStatusLineRunsFromTheRightAndGoesOnWhereItWasWhenTheTextChang
     // The text is drawn in aqua on black, straight on the label.
     bool aqua = false;
     for (int x = width - 120; x < width && !aqua; ++x)
-        for (int y = 0; y < form->LbScroll.Height() && !aqua; ++y)
-            aqua = labelPixel(*form, x, y) == RGB(0, 255, 255);
+        for (int y = 0; y < form->LbScroll.Height() && !aqua; ++y) aqua = labelPixel(*form, x, y) == RGB(0, 255, 255);
     EXPECT_TRUE(aqua);
     EXPECT_EQ(labelPixel(*form, 1, 1), RGB(0, 0, 0));
 

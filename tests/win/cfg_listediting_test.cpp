@@ -168,10 +168,18 @@ struct MoveCase {
 TEST_F(ListEditing, MovesTheSelectionToTheTopOrTheBottom) {
     const std::vector<MoveCase> cases = {
         {"b and d to the top", letters(5), {1, 3}, &TFmCfg::BtnUp, {"b.jpg", "d.jpg", "a.jpg", "c.jpg", "e.jpg"}, 0},
-        {"b and d to the bottom", letters(5), {1, 3}, &TFmCfg::BtnDown,
-         {"a.jpg", "c.jpg", "e.jpg", "b.jpg", "d.jpg"}, 3},
-        {"the second copy of a path to the top", {"x.jpg", "p.jpg", "y.jpg", "p.jpg"}, {3}, &TFmCfg::BtnUp,
-         {"p.jpg", "x.jpg", "p.jpg", "y.jpg"}, 0},
+        {"b and d to the bottom",
+         letters(5),
+         {1, 3},
+         &TFmCfg::BtnDown,
+         {"a.jpg", "c.jpg", "e.jpg", "b.jpg", "d.jpg"},
+         3},
+        {"the second copy of a path to the top",
+         {"x.jpg", "p.jpg", "y.jpg", "p.jpg"},
+         {3},
+         &TFmCfg::BtnUp,
+         {"p.jpg", "x.jpg", "p.jpg", "y.jpg"},
+         0},
     };
     for (const MoveCase& c : cases) {
         open(c.items, c.selection, *c.selection.begin());

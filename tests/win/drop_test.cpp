@@ -30,7 +30,8 @@ std::string platformShortName(const std::string& path) {
 bool makeFolder(const std::string& path) { return CreateDirectoryW(codepage::widen(path).c_str(), nullptr) != 0; }
 
 bool makeFile(const std::string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
-    HANDLE file = CreateFileW(codepage::widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    HANDLE file =
+        CreateFileW(codepage::widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
@@ -115,10 +116,10 @@ protected:
         ASSERT_FALSE(base.empty());
         for (const char* folder : {"pictures", "pictures\\sub", "年表", "Long Picture Folder"})
             ASSERT_TRUE(makeFolder(at(folder))) << folder;
-        for (const char* file : {"pictures\\a.jpg", "pictures\\b.BMP", "pictures\\c.jpeg", "pictures\\d.tif",
-                                 "pictures\\e.png", "pictures\\f.GIF", "pictures\\g.webp",
-                                 "pictures\\notes.txt", "pictures\\sub\\deep.jpg", "年表\\表.jpg", "年表\\ソ.bmp",
-                                 "Long Picture Folder\\Long Picture Name.jpeg"})
+        for (const char* file :
+             {"pictures\\a.jpg", "pictures\\b.BMP", "pictures\\c.jpeg", "pictures\\d.tif", "pictures\\e.png",
+              "pictures\\f.GIF", "pictures\\g.webp", "pictures\\notes.txt", "pictures\\sub\\deep.jpg", "年表\\表.jpg",
+              "年表\\ソ.bmp", "Long Picture Folder\\Long Picture Name.jpeg"})
             ASSERT_TRUE(makeFile(at(file))) << file;
         ASSERT_TRUE(makeFile(at("pictures\\hidden.jpg"), FILE_ATTRIBUTE_HIDDEN));
         files.writeGroup(0, "標準", {kEarlier});
@@ -185,7 +186,9 @@ TEST_F(Drop, EachNameAppendsItsPicturesInTheShellsOrder) {
          {at("年表\\表.jpg")}},
         {"a short name", {shortName}, {longName}},
         {"a name in another case", {at("PICTURES\\A.JPG")}, {at("pictures\\a.jpg")}},
-        {"the same file twice", {at("pictures\\a.jpg"), at("pictures\\a.jpg")}, {at("pictures\\a.jpg"), at("pictures\\a.jpg")}},
+        {"the same file twice",
+         {at("pictures\\a.jpg"), at("pictures\\a.jpg")},
+         {at("pictures\\a.jpg"), at("pictures\\a.jpg")}},
         {"a picture name not on disk", {at("pictures\\gone.jpg")}, {at("pictures\\gone.jpg")}},
     };
     for (const DropCase& c : cases) {

@@ -1,7 +1,7 @@
 // The form layer under Wine: window messages reach the handlers, errors raised in
 // handlers are reported and the loop goes on, timers tick in the loop.
-#include "vcl/Events.h"
 #include "vcl/Forms.h"
+#include "vcl/Events.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Timer.h"
 

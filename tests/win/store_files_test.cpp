@@ -51,8 +51,7 @@ struct DialogStart {
     explicit DialogStart(const std::string& basePath) {
         const TIniFile ini(store::SettingsFilePath(basePath));
         store::ResolveDialogGroups(basePath, ini, store::Read(ini, store::keys::GroupName),
-                                   store::Read(ini, store::keys::LegacyCount), names, groupMap, pictures,
-                                   selected);
+                                   store::Read(ini, store::keys::LegacyCount), names, groupMap, pictures, selected);
     }
 };
 

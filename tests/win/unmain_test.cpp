@@ -60,8 +60,8 @@ struct ApplicationReset {
 
 TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTimer) {
     SlideshowFiles files;
-    files.WriteSettings({"[Time]", "Count=7", "[Show]", "Size=1", "BackColor=clAqua", "AutoRotate=0", "[File]",
-                         "GroupName=旅行"});
+    files.WriteSettings(
+        {"[Time]", "Count=7", "[Show]", "Size=1", "BackColor=clAqua", "AutoRotate=0", "[File]", "GroupName=旅行"});
     files.WriteGroup("0", {"標準"});
     files.WriteGroup("3", {"旅行", files.picture, files.picture});
     ApplicationReset reset;
