@@ -1,7 +1,9 @@
 // Tolvex.scr on two monitors (the bench's X server with a 1024x768 primary and a
 // 768x1024 portrait monitor right of it): the window covers both, each monitor
 // shows its own picture or the background as the setting says, and a mouse
-// movement on the second monitor ends the run. Run by scripts/two-monitors.sh.
+// movement on the second monitor ends the run; the settings dialog's own dialogs open
+// on the monitor it is on. Run by scripts/two-monitors.sh.
+#include "tests/e2e/ChildProcess.h"
 #include "tests/e2e/ScreenSaverRun.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +165,101 @@ TEST_F(TwoMonitors, AMouseMovementOnTheSecondMonitorEndsTheRun) {
     GetCursorPos(&where);
     EXPECT_EQ(where.x, 1400);
     moveMouseOnDesktop(1500, 700);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
+RECT windowRect(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+std::string describe(const RECT& rect) {
+    char text[64];
+    snprintf(text, sizeof text, "(%ld,%ld)-(%ld,%ld)", rect.left, rect.top, rect.right, rect.bottom);
+    return text;
+}
+
+bool inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+MONITORINFO monitorInfo(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(monitor, &info);
+    return info;
+}
+
+void click(HWND parent, const std::string& button) {
+    HWND control = descendantWithText(parent, button);
+    ASSERT_NE(control, nullptr) << button;
+    PostMessageW(control, BM_CLICK, 0, 0);
+}
+
+// The settings dialog moved onto the second monitor, also half over its edges: the
+// group and version dialogs open centred on it and inside that monitor's work area,
+// not on the primary, and not spilling over the border onto the primary or past the
+// screen's edge.
+TEST_F(TwoMonitors, DialogsOverTheSettingsDialogOpenOnItsMonitor) {
+    const HMONITOR second = MonitorFromPoint(POINT{1400, 500}, MONITOR_DEFAULTTONULL);
+    ASSERT_NE(second, nullptr);
+    const RECT secondArea = monitorInfo(second).rcMonitor, work = monitorInfo(second).rcWork;
+    ASSERT_EQ(describe(secondArea), "(1024,0)-(1792,1024)");
+
+    ScreenSaverFolder folder;
+    folder.WriteGroup(0, "標準", {});
+    ScreenSaverProcess process(folder.Executable(), L"/c");
+    HWND settings = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (settings = process.FindTopLevel(L"Tolvex スライドショーの設定")) != nullptr; }));
+    const RECT start = windowRect(settings);
+    const int width = start.right - start.left, height = start.bottom - start.top;
+
+    const struct {
+        const char* where;
+        int left, top;
+        bool wholeOwnerOnTheMonitor;
+    } owners[] = {
+        {"centred on the second monitor", 1024 + (768 - width) / 2, (1024 - height) / 2, true},
+        {"over the border, mostly on the second monitor", 1024 - width / 4, 300, false},
+        {"half past the second monitor's bottom right corner", 1792 - width / 2, 1024 - height / 2, false},
+    };
+    const struct {
+        const char *button, *caption, *close;
+    } dialogs[] = {
+        {"ｸﾞﾙｰﾌﾟ設定(&G)", "グループ設定", "閉じる　(&X)"},
+        {"バージョン情報(&A)", "バージョン情報", "OK"},
+    };
+    for (const auto& owner : owners) {
+        SCOPED_TRACE(owner.where);
+        SetWindowPos(settings, nullptr, owner.left, owner.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ASSERT_TRUE(waitFor([&] {
+            const RECT now = windowRect(settings);
+            return now.left == owner.left && now.top == owner.top;
+        })) << describe(windowRect(settings));
+        const RECT ownerRect = windowRect(settings);
+        ASSERT_EQ(MonitorFromWindow(settings, MONITOR_DEFAULTTONULL), second);
+
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.caption);
+            click(settings, d.button);
+            HWND dialog = nullptr;
+            ASSERT_TRUE(
+                waitFor([&] { return (dialog = process.FindTopLevel(codepage::widen(d.caption))) != nullptr; }));
+            const RECT rect = windowRect(dialog);
+            EXPECT_EQ(MonitorFromWindow(dialog, MONITOR_DEFAULTTONULL), second) << describe(rect);
+            EXPECT_TRUE(inside(rect, work)) << describe(rect) << " in " << describe(work);
+            if (owner.wholeOwnerOnTheMonitor) {
+                EXPECT_NEAR(rect.left + rect.right, ownerRect.left + ownerRect.right, 2) << describe(rect);
+                EXPECT_NEAR(rect.top + rect.bottom, ownerRect.top + ownerRect.bottom, 2) << describe(rect);
+            }
+            click(dialog, d.close);
+            ASSERT_TRUE(waitFor([&] { return process.FindTopLevel(codepage::widen(d.caption)) == nullptr; }));
+        }
+    }
+
+    click(settings, "閉じる");
     EXPECT_EQ(process.ExitCode(), 0);
 }
 
