@@ -187,37 +187,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// A 24-bit bottom-up BMP of the photograph-like picture.
-void WriteBmp(const std::string& path, int width, int height) {
-    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t dataSize = stride * static_cast<uint32_t>(height);
-    std::string bytes = "BM";
-    const auto u32 = [&bytes](uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    };
-    u32(54 + dataSize);
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(static_cast<uint32_t>(width));
-    u32(static_cast<uint32_t>(height));
-    u32(1 | 24 << 16);  // planes, bits per pixel
-    for (int i = 0; i < 6; ++i) u32(0);
-    bytes.reserve(54 + dataSize);
-    uint32_t noise = 1;
-    std::string row(stride, '\0');
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = bench::PhotoPixel(x, y, width, height, noise);
-            row[3 * x] = static_cast<char>(pixel);
-            row[3 * x + 1] = static_cast<char>(pixel >> 8);
-            row[3 * x + 2] = static_cast<char>(pixel >> 16);
-        }
-        bytes += row;
-    }
-    WriteFile(path, bytes);
-}
-
 struct Photo {
     const char* name;
     int width;
@@ -283,7 +252,7 @@ int main(int argc, char** argv) {
 
     // Four files of each kind in turn, so that each slide loads another file.
     const std::string bmpPath = folder + "/slides-4000x3000-24.bmp";
-    if (!Exists(bmpPath)) WriteBmp(bmpPath, 4000, 3000);
+    if (!Exists(bmpPath)) WriteFile(bmpPath, bench::PhotoBmp(4000, 3000));
     const std::string jpegPath = folder + "/slides-3840x2160-420.jpg";
     if (!Exists(jpegPath)) WriteFile(jpegPath, bench::SensorPhotoJpeg(3840, 2160, 2, false));
     std::vector<std::string> bmps, jpegs;

@@ -126,10 +126,15 @@ inline PixelFunction solid(uint32_t colour) {
     return [colour](int, int) { return colour; };
 }
 
-// The screen as it is now, 0x00RRGGBB pixels, rows top-down.
+// The primary screen (or with `virtualScreen` every monitor) as it is now, 0x00RRGGBB
+// pixels, rows top-down; Pixel(0, 0) is the area's top left.
 class ScreenShot {
 public:
-    ScreenShot() : width_(GetSystemMetrics(SM_CXSCREEN)), height_(GetSystemMetrics(SM_CYSCREEN)) {
+    explicit ScreenShot(bool virtualScreen = false)
+        : left_(virtualScreen ? GetSystemMetrics(SM_XVIRTUALSCREEN) : 0),
+          top_(virtualScreen ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0),
+          width_(GetSystemMetrics(virtualScreen ? SM_CXVIRTUALSCREEN : SM_CXSCREEN)),
+          height_(GetSystemMetrics(virtualScreen ? SM_CYVIRTUALSCREEN : SM_CYSCREEN)) {
         pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
@@ -143,7 +148,7 @@ public:
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width_, height_, screen, 0, 0, SRCCOPY);
+        BitBlt(memory, 0, 0, width_, height_, screen, left_, top_, SRCCOPY);
         GdiFlush();
         const auto* source = static_cast<const uint32_t*>(bits);
         for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = source[i] & 0x00FFFFFF;
@@ -161,6 +166,8 @@ public:
     }
 
 private:
+    int left_;
+    int top_;
     int width_;
     int height_;
     std::vector<uint32_t> pixels_;
