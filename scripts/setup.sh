@@ -250,6 +250,7 @@ fetch_demo_photos() {
   [ -f "$target/.complete" ] && return
   [ -n "$(find "$missing" -mmin -1440 2>/dev/null)" ] && return
   echo "setup: unpacking the demo photographs of $demo_package"
+  mkdir -p "$deps"  # dpkg-deb makes the target folder, not its parents
   local download
   download=$(mktemp -d)
   if (cd "$download" && { apt-get download -q "$demo_package" >/dev/null 2>&1 \
@@ -259,7 +260,6 @@ fetch_demo_photos() {
     rm -f "$missing"
   else
     echo "setup: $demo_package cannot be had; make run shows the pictures of res/demo instead" >&2
-    mkdir -p "$deps"
     touch "$missing"
   fi
   rm -rf "$download"
