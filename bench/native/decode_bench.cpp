@@ -10,6 +10,7 @@
 #include "vcl/PictureKinds.h"
 #include "vcl/SysUtils.h"
 
+#include "bench/native/ChildProcess.h"
 #include "bench/native/PhotoPictures.h"
 
 #include <fcntl.h>
@@ -99,33 +100,10 @@ struct Measure {
 Measure Run(const std::vector<std::string>& command, bool reportsItself, int runs = kRuns) {
     Measure best{1e18, 1e18, 0};
     for (int run = 0; run < runs; ++run) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) std::exit(2);
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(pipeEnds[1], STDOUT_FILENO);
-            const int devNull = open("/dev/null", O_WRONLY);
-            dup2(devNull, STDERR_FILENO);
-            if (!reportsItself) dup2(devNull, STDOUT_FILENO);
-            std::vector<char*> arguments;
-            for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-            arguments.push_back(nullptr);
-            execvp(arguments[0], arguments.data());
-            _exit(127);
-        }
-        close(pipeEnds[1]);
-        std::string output;
-        char buffer[256];
-        ssize_t n;
-        while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-        close(pipeEnds[0]);
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        const double wall = Milliseconds(start);
-        const double cpu = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-                           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        const bench::ChildRun child = bench::RunChild(command, reportsItself);
+        const int status = child.status;
+        const double wall = child.wall, cpu = child.cpu;
+        const std::string& output = child.output;
         if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !reportsItself)) {
             std::fprintf(stderr, "failed: %s\n", command[0].c_str());
             return Measure{NAN, NAN, NAN};

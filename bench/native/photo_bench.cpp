@@ -11,6 +11,7 @@
 #include "show/SlideShow.h"
 #include "vcl/SysUtils.h"
 
+#include "bench/native/ChildProcess.h"
 #include "bench/native/PhotoPictures.h"
 
 #include <fcntl.h>
@@ -60,25 +61,11 @@ struct Process {
 };
 
 Process RunProcess(const std::vector<std::string>& command) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
-        std::vector<char*> arguments;
-        for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-        arguments.push_back(nullptr);
-        execvp(arguments[0], arguments.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
+    const bench::ChildRun child = bench::RunChild(command, false);
+    const int status = child.status;
     Process run;
-    run.wall = Milliseconds(start);
-    run.cpu =
-        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.wall = child.wall;
+    run.cpu = child.cpu;
     // The draw child's exit status carries a pixel so the draw is kept: only a
     // failure to start or a crash counts.
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) {
@@ -151,27 +138,9 @@ int RunSlideShow(int width, int height, const std::vector<std::string>& paths) {
 // Runs the slideshow child and prints its figures beside the target.
 void SlideShowMemory(const std::string& self, const char* title, int width, int height,
                      const std::vector<std::string>& paths, double targetMebibytes) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) std::exit(2);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        std::vector<std::string> command = {self, "--slideshow", std::to_string(width), std::to_string(height)};
-        command.insert(command.end(), paths.begin(), paths.end());
-        std::vector<char*> arguments;
-        for (const std::string& argument : command) arguments.push_back(const_cast<char*>(argument.c_str()));
-        arguments.push_back(nullptr);
-        execv(arguments[0], arguments.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[256];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    std::vector<std::string> command = {self, "--slideshow", std::to_string(width), std::to_string(height)};
+    command.insert(command.end(), paths.begin(), paths.end());
+    const std::string output = bench::RunChild(command, true, true).output;
     double peak = NAN, steady = NAN, slide = NAN;
     if (std::sscanf(output.c_str(), "%lf %lf %lf", &peak, &steady, &slide) != 3) {
         std::printf("  %-44s failed\n", title);
