@@ -11,9 +11,11 @@
 #pragma once
 
 #include "vcl/Graphics.h"
+#include "vcl/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace fuzz {
 
@@ -53,6 +55,20 @@ inline bool DrawAsTheSlideshowWould(TGraphic& graphic, Decoding decoding = Decod
     if (ways & 4u) graphic.Draw(screen, Rect(-3, -5, width / 3 + 1, height / 3 + 1), Rect(7, 3, 20, 17));
     if (ways & 8u) graphic.Draw(screen, Rect(0, 0, width * 2 + 1, height * 2 + 1), Rect(10, 7, 17, 13));
     return true;
+}
+
+// Reads the bytes as a file of the reader's kind and draws the picture; data not
+// of the kind raises EInvalidGraphic, the reader's answer rather than a finding.
+template <typename Reader>
+int LoadAndDraw(const uint8_t* data, size_t size, Decoding decoding = Decoding::Whole) {
+    Reader picture;
+    try {
+        picture.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const EInvalidGraphic&) {
+        return 0;
+    }
+    DrawAsTheSlideshowWould(picture, decoding);
+    return 0;
 }
 
 // A number that follows every byte of the input, to choose among ways of drawing

@@ -1,19 +1,10 @@
 // libFuzzer target: any bytes read as a GIF file, then drawn as the slideshow would.
 #include "fuzz/FuzzPictures.h"
 #include "vcl/Gif.h"
-#include "vcl/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TGIFImage picture;
-    try {
-        picture.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const EInvalidGraphic&) {
-        return 0;
-    }
-    fuzz::DrawAsTheSlideshowWould(picture);
-    return 0;
+    return fuzz::LoadAndDraw<TGIFImage>(data, size);
 }
