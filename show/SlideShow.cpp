@@ -28,10 +28,13 @@ void showOn(TImage& image, const TJPEGImage& picture, int sizeMode) {
     image.SetVisible(true);
 }
 
-// FMonitors 1: one picture, loaded once, on every monitor.
+// The next picture of the list, loaded once, on every control given: the one
+// picture control, or every monitor's with FMonitors 1.
 void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
                      const FileExistsTest& fileExists) {
     if (show.FPictureList.Count() == 0) return;
+    // Stopped while loading: no tick queues up behind a slow load, and after an error
+    // the slideshow stays where it failed.
     timer.SetInterval(0);
     const std::string& path = show.FPictureList[show.FSlideIndex - 1];
     if (fileExists(AnsiUpperCase(path))) {
@@ -83,20 +86,7 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
 }  // namespace
 
 void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const FileExistsTest& fileExists) {
-    if (show.FPictureList.Count() == 0) return;
-    // Stopped while loading: no tick queues up behind a slow load, and after an error
-    // the slideshow stays where it failed.
-    timer.SetInterval(0);
-    const std::string& path = show.FPictureList[show.FSlideIndex - 1];
-    if (fileExists(AnsiUpperCase(path))) {
-        image.SetVisible(false);
-        loadPicture(show, path, show.FJpeg);
-        show.FJpeg.SetApplyOrientation(show.FAutoRotate);
-        showOn(image, show.FJpeg, show.FSizeMode);
-    }
-    ++show.FSlideIndex;
-    if (show.FSlideIndex > show.FPictureList.Count()) show.FSlideIndex = 1;
-    timer.SetInterval(show.FInterval);
+    showSamePicture(show, {&image}, timer, fileExists);
 }
 
 void ShowNextPictures(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
