@@ -9,12 +9,17 @@ namespace {
 
 // Reads the picture file with the reader of its kind and hands it to the JPEG
 // object. Other extensions read nothing: the JPEG object keeps the picture it held.
-// False when nothing was read.
-bool loadPicture(SlideShow& show, const std::string& path, TJPEGImage& target) {
+// Before reading, the reader, the JPEG object and the hidden controls let go of the
+// last picture, so that the file is read into the memory it frees instead of
+// beside it. False when nothing was read.
+bool loadPicture(SlideShow& show, const std::string& path, TJPEGImage& target, const std::vector<TImage*>& hidden) {
     const PictureKind* kind = PictureKindOf(path);
     if (!kind) return false;
     std::unique_ptr<TGraphic>& reader = show.FReaders[kind];
     if (!reader) reader = kind->create();
+    for (TImage* image : hidden) image->Picture().Assign(nullptr);
+    target.Clear();
+    reader->Clear();
     reader->LoadFromFile(path);
     target.Assign(*reader);
     return true;
@@ -39,7 +44,7 @@ void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, Interv
     const std::string& path = show.FPictureList[show.FSlideIndex - 1];
     if (fileExists(AnsiUpperCase(path))) {
         for (TImage* image : images) image->SetVisible(false);
-        loadPicture(show, path, show.FJpeg);
+        loadPicture(show, path, show.FJpeg, images);
         show.FJpeg.SetApplyOrientation(show.FAutoRotate);
         for (TImage* image : images) showOn(*image, show.FJpeg, show.FSizeMode);
     }
@@ -65,7 +70,8 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
         if (!fileExists(AnsiUpperCase(path))) continue;
         TJPEGImage& dealt = *show.FDealt[m];
         try {
-            if (!loadPicture(show, path, dealt)) continue;
+            // The monitor's control keeps its picture (and its pixels) until the new one comes.
+            if (!loadPicture(show, path, dealt, {})) continue;
         } catch (...) {
             images[m]->SetVisible(false);
             throw;

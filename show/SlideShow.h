@@ -32,6 +32,7 @@ struct SlideShow {
     int FMonitors = 2;         // how several monitors show pictures (store::MonitorsMode)
     bool FMatchShape = true;   // portrait pictures swapped onto portrait monitors within a tick
     TJPEGImage FJpeg;          // every picture passes through it; holds the last one loaded
+                               // until a file of a listed kind is read next
     // One reader per picture kind, made when a file of the kind first comes and
     // reused for the run; FJpeg takes each picture read from it.
     std::map<const PictureKind*, std::unique_ptr<TGraphic>> FReaders;
@@ -48,7 +49,9 @@ using FileExistsTest = std::function<bool(const std::string& path)>;
 // and shows FJpeg's picture again), tells FJpeg whether to apply the picture's
 // recorded orientation (FAutoRotate), hands FJpeg to the control, lays it out in
 // FSizeMode, renders it for that layout and shows it; a missing file leaves the
-// control as it is. Then advances
+// control as it is. The control, hidden while loading, FJpeg and the reader let go
+// of the last picture before the next file is read, so that one picture's memory
+// serves both. Then advances
 // FSlideIndex, wrapping to 1, and sets the timer's interval to FInterval. The timer
 // stands at 0 while loading, so an error (which propagates) leaves it stopped, the
 // control hidden and the position where it was. An empty list does nothing at all.

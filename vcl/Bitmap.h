@@ -48,6 +48,7 @@ public:
     // the bitmap keeps the picture it had.
     void LoadFromFile(const std::string& path) override;
     void LoadFromBytes(std::string bytes);
+    void Clear() override { *this = TBitmap(); }
 
     // The whole picture at its natural size.
     PixelBuffer ToPixels() const;

@@ -8,6 +8,17 @@ int TFileGraphic::Height() const { return SwapsAxes(orientation_) ? width_ : hei
 
 void TFileGraphic::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
 
+void TFileGraphic::Clear() {
+    data_.reset();
+    width_ = 0;
+    height_ = 0;
+    exif_.clear();
+    iccProfile_.clear();
+    orientation_ = Orientation::Normal;
+    colourTransform_.reset();
+    PictureChanged();
+}
+
 void TFileGraphic::Hold(std::string bytes, Header header) {
     const auto* exif = reinterpret_cast<const uint8_t*>(header.exif.data());
     const Orientation orientation = ExifOrientation(exif, header.exif.size()).value_or(Orientation::Normal);

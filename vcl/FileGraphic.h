@@ -23,6 +23,7 @@ public:
     // Reads a file's bytes with its header; raises the kind's error when they are
     // not of that kind, keeping the picture held before.
     virtual void LoadFromBytes(std::string bytes) = 0;
+    void Clear() override;
 
     // The raw EXIF data and ICC profile the header carries, empty when it has none.
     const std::string& Exif() const { return exif_; }

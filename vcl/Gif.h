@@ -25,6 +25,7 @@ public:
     // is not a GIF holding a picture; the picture held before is kept then.
     void LoadFromFile(const std::string& path) override;
     void LoadFromBytes(std::string bytes);
+    void Clear() override { *this = TGIFImage(); }
 
     // Most memory the whole frame of an interlaced GIF may take (a byte a pixel);
     // a larger one draws nothing.

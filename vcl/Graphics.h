@@ -53,6 +53,8 @@ public:
     // An independent object showing the same picture (shared data where immutable).
     virtual std::unique_ptr<TGraphic> Clone() const = 0;
     virtual void LoadFromFile(const std::string& path) = 0;
+    // Lets go of the picture and what was drawn of it: empty afterwards.
+    virtual void Clear() = 0;
 
 protected:
     // Derived classes call it whenever their picture changes.

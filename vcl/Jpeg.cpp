@@ -395,6 +395,16 @@ void TJPEGImage::Assign(const TGraphic& graphic) {
     PictureChanged();
 }
 
+void TJPEGImage::Clear() {
+    data_.reset();
+    width_ = 0;
+    height_ = 0;
+    orientation_ = Orientation::Normal;
+    colourTransform_.reset();
+    other_.reset();
+    PictureChanged();
+}
+
 void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
     if (other_) {
         other_->Decode(sink, drawnWidth, drawnHeight);

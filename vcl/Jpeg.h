@@ -46,6 +46,8 @@ public:
     // Takes the picture of another graphic: a JPEG's data is shared; any other kind
     // (a bitmap) is held as a copy, drawn as it is, and the JPEG data is discarded.
     void Assign(const TGraphic& graphic);
+    // Keeps whether the orientation is applied.
+    void Clear() override;
 
     // Most memory libjpeg may take for one decode (the whole-picture buffers of a
     // progressive JPEG); a picture needing more draws nothing.

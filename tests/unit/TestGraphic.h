@@ -36,6 +36,7 @@ public:
     }
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TestGraphic>(width_, height_); }
     void LoadFromFile(const std::string&) override { throw EInvalidGraphic("not loadable"); }
+    void Clear() override { Resize(0, 0); }
 
     void Resize(int width, int height) {
         width_ = width;

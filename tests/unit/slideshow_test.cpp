@@ -345,6 +345,7 @@ public:
         return copy;
     }
     void LoadFromFile(const std::string& path) override { jpeg_.LoadFromFile(path); }
+    void Clear() override { jpeg_.Clear(); }
 
 private:
     std::shared_ptr<int> decodes_;
@@ -361,6 +362,60 @@ TEST_F(SlideShowTest, ThePictureIsDecodedInTheTickAndAPaintOnlyBlendsIt) {
     for (int paint = 0; paint < 2; ++paint) image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
     EXPECT_EQ(*decodes, 1);
     EXPECT_EQ(screen.Pixel(512, 384) & 0xF0F0F0, 0x404040u);
+}
+
+// The reader of JPEG files for the run, noting at each read whether any copy of the
+// picture it read before is still held: holding it would keep the memory of two
+// pictures while the next file is read.
+class TrackingJpegReader : public TGraphic {
+public:
+    struct Reads {
+        std::weak_ptr<const int> last;  // alive while a copy of the last picture is
+        std::vector<bool> lastGone;     // at each read
+    };
+    explicit TrackingJpegReader(std::shared_ptr<Reads> reads) : reads_(std::move(reads)) {}
+    int Width() const override { return jpeg_.Width(); }
+    int Height() const override { return jpeg_.Height(); }
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
+        jpeg_.Decode(sink, drawnWidth, drawnHeight);
+    }
+    std::unique_ptr<TGraphic> Clone() const override {
+        auto copy = std::make_unique<TrackingJpegReader>(reads_);
+        copy->jpeg_ = jpeg_;
+        copy->picture_ = picture_;
+        return copy;
+    }
+    void LoadFromFile(const std::string& path) override {
+        reads_->lastGone.push_back(reads_->last.expired());
+        jpeg_.LoadFromFile(path);
+        picture_ = std::make_shared<const int>(0);
+        reads_->last = picture_;
+    }
+    void Clear() override {
+        jpeg_.Clear();
+        picture_.reset();
+    }
+
+private:
+    std::shared_ptr<Reads> reads_;
+    TJPEGImage jpeg_;
+    std::shared_ptr<const int> picture_;
+};
+
+// The reader, the JPEG object and the hidden control let go of the picture before
+// the next file is read; a file that reads nothing still shows the last picture.
+TEST_F(SlideShowTest, TheLastPictureIsLetGoBeforeTheNextFileIsRead) {
+    AddFile("one.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("note.txt", "not a picture");
+    AddFile("two.jpg", JpegBytes(20, 30, 0x40));
+    const auto reads = std::make_shared<TrackingJpegReader::Reads>();
+    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<TrackingJpegReader>(reads);
+    const char* shown[] = {"30x20", "30x20", "20x30", "30x20"};
+    for (const char* expected : shown) {
+        Next();
+        EXPECT_EQ(Shown(), expected);
+    }
+    EXPECT_EQ(reads->lastGone, std::vector<bool>({true, true, true}));
 }
 
 // A photo stored landscape and tagged to be turned a quarter clockwise: shown as a
