@@ -354,7 +354,8 @@ int Run(const std::filesystem::path& folder) {
     std::printf(
         "\nPer slide in the running slideshow (size mode 2): from the tick to the picture read back from the\n"
         "screen, split into the tick's handler (load, lay out, render), the paint of the window (UpdateWindow,\n"
-        "GdiFlush) and the hand-over to the display. Beside it the whole process of djpeg.exe -dct int\n"
+        "GdiFlush; of which compose: our drawing of the window's pixels, timed apart after the slides) and the\n"
+        "rest of the hand-over to the display. Beside it the whole process of djpeg.exe -dct int\n"
         "-outfile NUL (the same libjpeg-turbo, full size) on the same file, and on an 8 x 8 JPEG: its start-up,\n"
         "taken off for the net decode. One untimed round, then %d rounds of slides alternating with djpeg.exe\n"
         "runs; wall times (QueryPerformanceCounter), medians, on a machine shared with other work.\n\n",
@@ -380,9 +381,24 @@ int Run(const std::filesystem::path& folder) {
     }
     const Memory last = ProcessMemory();
 
+    // Where the paint's time goes: the composition of the window's pixels (PaintTo,
+    // into a buffer kept as the window keeps its own), apart from Wine's copy of them
+    // to the display. After the memory figures, which this buffer would change.
+    PixelBuffer composed(screenWidth, screenHeight);
+    std::vector<std::vector<double>> composeTimes(count);
+    for (size_t slide = 0; slide < count; ++slide) {
+        const int index = form.FShow->FSlideIndex - 1;
+        Slide(form, background);
+        for (int run = 0; run < 3; ++run) {
+            const LARGE_INTEGER start = Now();
+            form.PaintTo(composed);
+            composeTimes[static_cast<size_t>(index)].push_back(Milliseconds(start, Now()));
+        }
+    }
+
     const double startUp = Median(tinyTimes);
-    std::printf("  %-38s %8s %7s %7s %7s %8s %8s %7s\n", "file", "ours ms", "tick", "paint", "screen", "djpeg ms",
-                "net ms", "ours/net");
+    std::printf("  %-38s %8s %7s %7s %7s %7s %8s %8s %7s\n", "file", "ours ms", "tick", "paint", "compose", "screen",
+                "djpeg ms", "net ms", "ours/net");
     for (size_t i = 0; i < count; ++i) {
         std::vector<double> total, tick, paint, screen;
         for (const SlideTimes& times : slides[i]) {
@@ -393,9 +409,9 @@ int Run(const std::filesystem::path& folder) {
         }
         const double djpegMedian = Median(djpegTimes[i]), net = djpegMedian - startUp;
         const double ratio = Median(total) / net;
-        std::printf("  %-38s %8.1f %7.1f %7.1f %7.1f %8.1f %8.1f %7.2f  (target <= 1.00: %s)\n",
-                    bench::kCameraPhotos[i].name, Median(total), Median(tick), Median(paint), Median(screen),
-                    djpegMedian, net, ratio, ratio <= 1.0 ? "met" : "NOT met");
+        std::printf("  %-38s %8.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %7.2f  (target <= 1.00: %s)\n",
+                    bench::kCameraPhotos[i].name, Median(total), Median(tick), Median(paint), Median(composeTimes[i]),
+                    Median(screen), djpegMedian, net, ratio, ratio <= 1.0 ? "met" : "NOT met");
     }
     std::printf("  djpeg.exe on the 8 x 8 JPEG (process start-up): %.1f ms\n", startUp);
     std::printf("\nWorking set: %.1f MiB before the window, %.1f MiB after the slides, peak %.1f MiB\n",
