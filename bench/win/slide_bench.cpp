@@ -39,7 +39,8 @@
 
 namespace {
 
-constexpr int kRounds = 5;  // timed rounds over the photos, after one untimed round
+constexpr int kRounds = 5;       // timed rounds over the photos, after one untimed round
+constexpr int kProbeRounds = 3;  // rounds that time the paint's parts
 const char* const kTinyPhoto = "tiny-8x8.jpg";
 // Drawn over the window before each slide, so that a picture read back from the
 // screen can only have come from that slide's paint.
@@ -234,17 +235,32 @@ struct SlideTimes {
     double tick = NAN;    // Timer1Timer: load, lay out, render
     double paint = NAN;   // UpdateWindow + GdiFlush: the paint of the whole window
     double screen = NAN;  // until the screen read back shows the picture
+    // With a probe: the window's pixels drawn into it before the paint, the first
+    // time after the tick and once more.
+    double firstCompose = NAN, compose = NAN;
     double Total() const { return tick + paint + screen; }
 };
 
 // One slide, as a tick brings it: the time from the tick to the picture on the
 // screen. Throws when the picture does not show or the margin is not background.
-SlideTimes Slide(TFmMain& form, uint32_t background) {
+// With a probe, the window's pixels are drawn into it between the tick and the
+// paint (which then finds our part of its work done, and times Win32's).
+SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullptr) {
     if (!Mark(form)) throw std::runtime_error("the marker drawn over the window never showed on the screen");
     SlideTimes times;
     const LARGE_INTEGER start = Now();
     form.Timer1Timer();
-    const LARGE_INTEGER ticked = Now();
+    LARGE_INTEGER ticked = Now();
+    if (probe) {
+        times.tick = Milliseconds(start, ticked);
+        form.PaintTo(*probe);
+        const LARGE_INTEGER first = Now();
+        form.PaintTo(*probe);
+        const LARGE_INTEGER again = Now();
+        times.firstCompose = Milliseconds(ticked, first);
+        times.compose = Milliseconds(first, again);
+        ticked = again;
+    }
     UpdateWindow(form.Handle());
     GdiFlush();
     const LARGE_INTEGER painted = Now();
@@ -255,12 +271,19 @@ SlideTimes Slide(TFmMain& form, uint32_t background) {
     if (!PollUntil([&] { return ShowsPicture(e2e::screenPixel(place.pictureX, place.pictureY), background); }, 10, 1))
         throw std::runtime_error("the slide's picture never showed on the screen");
     const LARGE_INTEGER shown = Now();
-    times.tick = Milliseconds(start, ticked);
+    if (!probe) times.tick = Milliseconds(start, ticked);
     times.paint = Milliseconds(ticked, painted);
     times.screen = Milliseconds(painted, shown);
     if (place.margin && e2e::screenPixel(place.marginX, place.marginY) != background)
         throw std::runtime_error("the margin beside the picture is not the background colour");
     return times;
+}
+
+template <typename Value>
+double MedianOf(const std::vector<SlideTimes>& slides, Value value) {
+    std::vector<double> values;
+    for (const SlideTimes& times : slides) values.push_back(std::invoke(value, times));
+    return Median(values);
 }
 
 struct Memory {
@@ -354,8 +377,7 @@ int Run(const std::filesystem::path& folder) {
     std::printf(
         "\nPer slide in the running slideshow (size mode 2): from the tick to the picture read back from the\n"
         "screen, split into the tick's handler (load, lay out, render), the paint of the window (UpdateWindow,\n"
-        "GdiFlush; of which compose: our drawing of the window's pixels, timed apart after the slides) and the\n"
-        "rest of the hand-over to the display. Beside it the whole process of djpeg.exe -dct int\n"
+        "GdiFlush) and the rest of the hand-over to the display. Beside it the whole process of djpeg.exe -dct int\n"
         "-outfile NUL (the same libjpeg-turbo, full size) on the same file, and on an 8 x 8 JPEG: its start-up,\n"
         "taken off for the net decode. One untimed round, then %d rounds of slides alternating with djpeg.exe\n"
         "runs; wall times (QueryPerformanceCounter), medians, on a machine shared with other work.\n\n",
@@ -381,39 +403,42 @@ int Run(const std::filesystem::path& folder) {
     }
     const Memory last = ProcessMemory();
 
-    // Where the paint's time goes: the composition of the window's pixels (PaintTo,
-    // into a buffer kept as the window keeps its own), apart from Wine's copy of them
-    // to the display. After the memory figures, which this buffer would change.
-    PixelBuffer composed(screenWidth, screenHeight);
-    std::vector<std::vector<double>> composeTimes(count);
-    for (size_t slide = 0; slide < count; ++slide) {
-        const int index = form.FShow->FSlideIndex - 1;
-        Slide(form, background);
-        for (int run = 0; run < 3; ++run) {
-            const LARGE_INTEGER start = Now();
-            form.PaintTo(composed);
-            composeTimes[static_cast<size_t>(index)].push_back(Milliseconds(start, Now()));
+    // Where the paint's time goes: our drawing of the window's pixels (PaintTo, into
+    // a buffer kept as the window keeps its own), the first time after the tick and
+    // once more, apart from the Win32 paint that follows. After the memory figures,
+    // which this buffer would change.
+    PixelBuffer probe(screenWidth, screenHeight);
+    std::vector<std::vector<SlideTimes>> probed(count);
+    for (int round = 0; round < kProbeRounds; ++round) {
+        for (size_t slide = 0; slide < count; ++slide) {
+            const int index = form.FShow->FSlideIndex - 1;
+            probed[static_cast<size_t>(index)].push_back(Slide(form, background, &probe));
         }
     }
 
     const double startUp = Median(tinyTimes);
-    std::printf("  %-38s %8s %7s %7s %7s %7s %8s %8s %7s\n", "file", "ours ms", "tick", "paint", "compose", "screen",
-                "djpeg ms", "net ms", "ours/net");
+    std::printf("  %-38s %8s %7s %7s %7s %8s %8s %8s\n", "file", "ours ms", "tick", "paint", "screen", "djpeg ms",
+                "net ms", "ours/net");
     for (size_t i = 0; i < count; ++i) {
-        std::vector<double> total, tick, paint, screen;
-        for (const SlideTimes& times : slides[i]) {
-            total.push_back(times.Total());
-            tick.push_back(times.tick);
-            paint.push_back(times.paint);
-            screen.push_back(times.screen);
-        }
         const double djpegMedian = Median(djpegTimes[i]), net = djpegMedian - startUp;
-        const double ratio = Median(total) / net;
-        std::printf("  %-38s %8.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %7.2f  (target <= 1.00: %s)\n",
-                    bench::kCameraPhotos[i].name, Median(total), Median(tick), Median(paint), Median(composeTimes[i]),
-                    Median(screen), djpegMedian, net, ratio, ratio <= 1.0 ? "met" : "NOT met");
+        const double ours = MedianOf(slides[i], &SlideTimes::Total), ratio = ours / net;
+        std::printf("  %-38s %8.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.2f  (target <= 1.00: %s)\n",
+                    bench::kCameraPhotos[i].name, ours, MedianOf(slides[i], &SlideTimes::tick),
+                    MedianOf(slides[i], &SlideTimes::paint), MedianOf(slides[i], &SlideTimes::screen), djpegMedian, net,
+                    ratio, ratio <= 1.0 ? "met" : "NOT met");
     }
     std::printf("  djpeg.exe on the 8 x 8 JPEG (process start-up): %.1f ms\n", startUp);
+
+    std::printf(
+        "\nThe paint's parts (%d more rounds, medians): our drawing of the window's pixels (TForm::PaintTo into\n"
+        "a kept buffer) right after the tick and once more, then the Win32 paint, which finds our part done.\n",
+        kProbeRounds);
+    std::printf("  %-38s %9s %9s %9s\n", "file", "1st draw", "2nd draw", "Win32");
+    for (size_t i = 0; i < count; ++i)
+        std::printf("  %-38s %9.1f %9.1f %9.1f\n", bench::kCameraPhotos[i].name,
+                    MedianOf(probed[i], &SlideTimes::firstCompose), MedianOf(probed[i], &SlideTimes::compose),
+                    MedianOf(probed[i], &SlideTimes::paint));
+
     std::printf("\nWorking set: %.1f MiB before the window, %.1f MiB after the slides, peak %.1f MiB\n",
                 idle.workingSet, last.workingSet, last.peakWorkingSet);
     return 0;
