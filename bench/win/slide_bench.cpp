@@ -12,7 +12,8 @@
 // set-up's build in build/deps. WINE_BENCH_SCREEN, when set (1920x1080x24), is the
 // screen the run must see.
 // (internally also: --write-photos <folder>, run as a child process so that the
-// encoder's memory stays out of the slideshow's peak working set)
+// encoder's memory stays out of the slideshow's peak working set; --run-djpeg
+// <djpeg.exe>, the child process that starts the djpeg.exe runs)
 #include "show/UnMain.h"
 #include "vcl/CodePage.h"
 
@@ -137,6 +138,78 @@ double DjpegRun(const std::filesystem::path& djpeg, const std::string& file) {
         throw std::runtime_error("djpeg.exe failed on " + file + " (exit code " + std::to_string(run.exitCode) + ")");
     return run.wall;
 }
+
+// The runner's side: one file path a line on its standard input, one djpeg.exe run
+// for each, its wall time in milliseconds a line on its standard output.
+int RunDjpegs(const std::filesystem::path& djpeg) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string file(line);
+        while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
+        std::printf("%.3f\n", DjpegRun(djpeg, file));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// djpeg.exe runs started by a child process of ours, the runner: under Wine each
+// process this one started would write-protect all of its memory for the fork, and
+// the slides after it would pay a page fault for each page they write again.
+class DjpegRunner {
+public:
+    explicit DjpegRunner(const std::filesystem::path& djpeg) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE childInput = nullptr, childOutput = nullptr, toChild = nullptr, fromChild = nullptr;
+        if (!CreatePipe(&childInput, &toChild, &inherited, 0)) throw std::runtime_error("cannot make a pipe");
+        const OwnedHandle input(childInput);
+        toChild_.reset(toChild);
+        if (!CreatePipe(&fromChild, &childOutput, &inherited, 0)) throw std::runtime_error("cannot make a pipe");
+        const OwnedHandle output(childOutput);
+        fromChild_.reset(fromChild);
+        SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+
+        const std::filesystem::path self = ThisProgram();
+        std::wstring commandLine = L"\"" + self.wstring() + L"\" --run-djpeg \"" + djpeg.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput;
+        startup.hStdOutput = childOutput;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                            &info))
+            throw std::runtime_error("cannot start the djpeg.exe runner");
+        process_.reset(info.hProcess);
+        CloseHandle(info.hThread);
+    }
+    // The end of its input ends the runner.
+    ~DjpegRunner() {
+        toChild_.reset();
+        WaitForSingleObject(process_.get(), 10000);
+    }
+    DjpegRunner(const DjpegRunner&) = delete;
+    DjpegRunner& operator=(const DjpegRunner&) = delete;
+
+    // The wall time of one djpeg.exe run on the file.
+    double Run(const std::string& file) {
+        const std::string request = file + "\n";
+        DWORD written = 0;
+        if (!WriteFile(toChild_.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) ||
+            written != request.size())
+            throw std::runtime_error("the djpeg.exe runner ended");
+        std::string answer;
+        char c = 0;
+        DWORD read = 0;
+        while (ReadFile(fromChild_.get(), &c, 1, &read, nullptr) && read == 1 && c != '\n') answer += c;
+        if (c != '\n') throw std::runtime_error("the djpeg.exe runner ended without an answer for " + file);
+        return std::atof(answer.c_str());
+    }
+
+private:
+    OwnedHandle process_, toChild_, fromChild_;
+};
 
 // --- The photos ---------------------------------------------------------------
 
@@ -351,6 +424,9 @@ int Run(const std::filesystem::path& folder) {
     group.insert(group.end(), paths.begin(), paths.end());
     writeAnsi("TOLVEX0.GRD", group);
 
+    // Started before the window, so that its own start-up's cost to this process
+    // falls on the untimed round.
+    DjpegRunner djpegRunner(djpeg);
     const Memory idle = ProcessMemory();
     FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.path("Tolvex"));
     TFmMain& form = *owner;
@@ -392,8 +468,8 @@ int Run(const std::filesystem::path& folder) {
         for (size_t slide = 0; slide < count; ++slide) {
             const int index = form.FShow->FSlideIndex - 1;  // the picture this tick shows
             const SlideTimes times = Slide(form, background);
-            const double full = DjpegRun(djpeg, paths[static_cast<size_t>(index)]);
-            const double start = DjpegRun(djpeg, tiny);
+            const double full = djpegRunner.Run(paths[static_cast<size_t>(index)]);
+            const double start = djpegRunner.Run(tiny);
             Application.ProcessMessages();
             if (round == 0) continue;
             slides[static_cast<size_t>(index)].push_back(times);
@@ -450,6 +526,7 @@ int main() {
     try {
         const std::vector<std::wstring> arguments = Arguments();
         if (arguments.size() == 3 && arguments[1] == L"--write-photos") return WritePhotos(arguments[2]);
+        if (arguments.size() == 3 && arguments[1] == L"--run-djpeg") return RunDjpegs(arguments[2]);
         const std::filesystem::path folder = arguments.size() > 1 ? std::filesystem::path(arguments[1])
                                                                   : ThisProgram().parent_path() / L"slide-bench-files";
         return Run(folder);
