@@ -16,6 +16,7 @@
 // <djpeg.exe>, the child process that starts the djpeg.exe runs)
 #include "show/UnMain.h"
 #include "vcl/CodePage.h"
+#include "vcl/Handles.h"
 
 #include "bench/PhotoPictures.h"
 #include "tests/e2e/ScreenSaverRun.h"
@@ -40,7 +41,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;       // timed rounds over the photos, after one untimed round
+constexpr int kRounds = 7;       // timed rounds over the photos, after one untimed round
 constexpr int kProbeRounds = 3;  // rounds that time the paint's parts
 const char* const kTinyPhoto = "tiny-8x8.jpg";
 // Drawn over the window before each slide, so that a picture read back from the
@@ -152,9 +153,10 @@ int RunDjpegs(const std::filesystem::path& djpeg) {
     return 0;
 }
 
-// djpeg.exe runs started by a child process of ours, the runner: under Wine each
-// process this one started would write-protect all of its memory for the fork, and
-// the slides after it would pay a page fault for each page they write again.
+// djpeg.exe runs started by a child process of ours, the runner. Under Wine a
+// process that starts another forks, which write-protects all of its memory: the
+// slides after each start paid a page fault for each page they wrote again (a
+// 3840x2160 slide took 430 ms instead of 160).
 class DjpegRunner {
 public:
     explicit DjpegRunner(const std::filesystem::path& djpeg) {
@@ -267,9 +269,8 @@ bool Mark(TFmMain& form) {
     HDC dc = GetDC(window);
     RECT client{};
     GetClientRect(window, &client);
-    HBRUSH brush = CreateSolidBrush(kMarker);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    const GdiObject brush(CreateSolidBrush(kMarker));
+    FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
     ReleaseDC(window, dc);
     GdiFlush();
     return PollUntil([&] { return e2e::screenPixel(client.right / 2, client.bottom / 2) == Rgb(kMarker); }, 10, 1);
@@ -316,8 +317,9 @@ struct SlideTimes {
 
 // One slide, as a tick brings it: the time from the tick to the picture on the
 // screen. Throws when the picture does not show or the margin is not background.
-// With a probe, the window's pixels are drawn into it between the tick and the
-// paint (which then finds our part of its work done, and times Win32's).
+// With a probe, the window's pixels are drawn into it twice between the tick and
+// the paint: the first draw shows any work the paint leaves to later, the second
+// what the paint's own drawing costs, the rest of the paint being Win32's.
 SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullptr) {
     if (!Mark(form)) throw std::runtime_error("the marker drawn over the window never showed on the screen");
     SlideTimes times;
@@ -507,13 +509,15 @@ int Run(const std::filesystem::path& folder) {
 
     std::printf(
         "\nThe paint's parts (%d more rounds, medians): our drawing of the window's pixels (TForm::PaintTo into\n"
-        "a kept buffer) right after the tick and once more, then the Win32 paint, which finds our part done.\n",
+        "a kept buffer, as the paint draws) right after the tick and once more, then the paint itself; its\n"
+        "Win32 part (SetDIBitsToDevice, the copy to the display) is the paint less the second draw.\n",
         kProbeRounds);
-    std::printf("  %-38s %9s %9s %9s\n", "file", "1st draw", "2nd draw", "Win32");
-    for (size_t i = 0; i < count; ++i)
-        std::printf("  %-38s %9.1f %9.1f %9.1f\n", bench::kCameraPhotos[i].name,
-                    MedianOf(probed[i], &SlideTimes::firstCompose), MedianOf(probed[i], &SlideTimes::compose),
-                    MedianOf(probed[i], &SlideTimes::paint));
+    std::printf("  %-38s %9s %9s %9s %9s\n", "file", "1st draw", "2nd draw", "paint", "Win32");
+    for (size_t i = 0; i < count; ++i) {
+        const double draw = MedianOf(probed[i], &SlideTimes::compose), paint = MedianOf(probed[i], &SlideTimes::paint);
+        std::printf("  %-38s %9.1f %9.1f %9.1f %9.1f\n", bench::kCameraPhotos[i].name,
+                    MedianOf(probed[i], &SlideTimes::firstCompose), draw, paint, paint - draw);
+    }
 
     std::printf("\nWorking set: %.1f MiB before the window, %.1f MiB after the slides, peak %.1f MiB\n",
                 idle.workingSet, last.workingSet, last.peakWorkingSet);
