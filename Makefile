@@ -62,10 +62,19 @@ FUZZ_SECONDS ?= 60
 fuzz: setup
 	@BUILD_DIR=$(BUILD_DIR) FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
 
-# Benchmarks print their figures; they are not tests.
+# Benchmarks print their figures; they are not tests. The Windows ones run on the
+# tests' 1024x768 screen, except the slide benchmark, which runs once on each of
+# SLIDE_BENCH_SCREENS beside the Windows djpeg.exe the set-up builds.
+SLIDE_BENCH_SCREENS ?= 1920x1080x24 3840x2160x24
+SLIDE_BENCH := $(WINDOWS)/bench/bench_slide_bench.exe
 bench: native windows
 	@for b in $(NATIVE)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
-	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
+	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
+	@status=0; for screen in $(SLIDE_BENCH_SCREENS); do \
+	  echo "== $(SLIDE_BENCH) on $$screen"; \
+	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen TOLVEX_DJPEG=$(CURDIR)/build/deps/mingw/bin/djpeg.exe \
+	    $(WINE_BENCH) wine $(SLIDE_BENCH) || status=1; \
+	done; exit $$status
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -5,6 +5,9 @@
 # server for the whole run. Stops only what it started.
 # TOLVEX_BENCH_DISPLAY=user keeps the DISPLAY given instead (make run on the user's
 # screen); any inherited DISPLAY is otherwise ignored.
+# WINE_BENCH_SCREEN=<width>x<height>x<depth> gives the virtual display another size
+# (the slide benchmark's 1920x1080x24 and 3840x2160x24); the wine server started
+# below then belongs to that display.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,12 @@ export WINEARCH=win64
 export WINEDEBUG=-all
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+
+screen="${WINE_BENCH_SCREEN:-1024x768x24}"
+if ! [[ "$screen" =~ ^[0-9]+x[0-9]+x[0-9]+$ ]]; then
+  echo "wine-bench: WINE_BENCH_SCREEN='$screen' is not <width>x<height>x<depth>" >&2
+  exit 1
+fi
 
 xvfb_pid=""
 started_server=""
@@ -39,7 +48,7 @@ start_display() {
   fi
   local fd_file
   fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fd_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fd_file" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 1 100); do
     [ -s "$fd_file" ] && break

@@ -10,8 +10,8 @@
 #include "vcl/PictureKinds.h"
 #include "vcl/SysUtils.h"
 
+#include "bench/PhotoPictures.h"
 #include "bench/native/ChildProcess.h"
-#include "bench/native/PhotoPictures.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

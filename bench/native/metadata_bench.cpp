@@ -8,7 +8,7 @@
 #include "vcl/Files.h"
 #include "vcl/Jpeg.h"
 
-#include "bench/native/PhotoPictures.h"
+#include "bench/PhotoPictures.h"
 
 #include <algorithm>
 #include <chrono>

@@ -11,8 +11,8 @@
 #include "show/SlideShow.h"
 #include "vcl/SysUtils.h"
 
+#include "bench/PhotoPictures.h"
 #include "bench/native/ChildProcess.h"
-#include "bench/native/PhotoPictures.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -156,15 +156,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct Photo {
-    const char* name;
-    int width;
-    int height;
-    int subsampling;
-    bool progressive;
-};
-
-std::string PhotoPath(const std::string& folder, const Photo& photo) { return folder + "/" + photo.name; }
+std::string PhotoPath(const std::string& folder, const bench::CameraPhoto& photo) { return folder + "/" + photo.name; }
 
 }  // namespace
 
@@ -178,15 +170,9 @@ int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : binFolder + "photo-bench-files";
     mkdir(folder.c_str(), 0755);
 
-    const Photo photos[] = {{"sensor-6000x4000-420.jpg", 6000, 4000, 2, false},
-                            {"sensor-6000x4000-444.jpg", 6000, 4000, 1, false},
-                            {"sensor-6000x4000-420-progressive.jpg", 6000, 4000, 2, true},
-                            {"sensor-5120x2880-444.jpg", 5120, 2880, 1, false},
-                            {"sensor-5120x2880-444-progressive.jpg", 5120, 2880, 1, true}};
-    for (const Photo& photo : photos) {
+    for (const bench::CameraPhoto& photo : bench::kCameraPhotos) {
         const std::string path = PhotoPath(folder, photo);
-        if (!Exists(path))
-            WriteFile(path, bench::SensorPhotoJpeg(photo.width, photo.height, photo.subsampling, photo.progressive));
+        if (!Exists(path)) WriteFile(path, bench::CameraPhotoJpeg(photo));
     }
 
     std::printf(
@@ -199,7 +185,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("  %-38s %6s %8s %8s %8s %8s %7s %7s\n", "file", "bpp", "ours ms", "djpeg ms", "ours CPU",
                     "djpg CPU", "wall x", "CPU x");
-        for (const Photo& photo : photos) {
+        for (const bench::CameraPhoto& photo : bench::kCameraPhotos) {
             const std::string path = PhotoPath(folder, photo);
             const double bitsPerPixel = SizeOfFile(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
             std::vector<double> oursWall, oursCpu, djpegWall, djpegCpu;

@@ -135,6 +135,26 @@ inline std::string SensorPhotoJpeg(int width, int height, int subsampling, bool 
     return PhotoJpeg(width, height, options);
 }
 
+// The camera-like photos the benchmarks time, each written once by SensorPhotoJpeg
+// and kept: the common sensor sizes, baseline and progressive, 4:2:0 and 4:4:4.
+struct CameraPhoto {
+    const char* name;  // file name
+    int width;
+    int height;
+    int subsampling;
+    bool progressive;
+};
+
+inline constexpr CameraPhoto kCameraPhotos[] = {{"sensor-6000x4000-420.jpg", 6000, 4000, 2, false},
+                                                {"sensor-6000x4000-444.jpg", 6000, 4000, 1, false},
+                                                {"sensor-6000x4000-420-progressive.jpg", 6000, 4000, 2, true},
+                                                {"sensor-5120x2880-444.jpg", 5120, 2880, 1, false},
+                                                {"sensor-5120x2880-444-progressive.jpg", 5120, 2880, 1, true}};
+
+inline std::string CameraPhotoJpeg(const CameraPhoto& photo) {
+    return SensorPhotoJpeg(photo.width, photo.height, photo.subsampling, photo.progressive);
+}
+
 // A 24-bit bottom-up BMP of the photograph-like picture.
 inline std::string PhotoBmp(int width, int height) {
     const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;

@@ -1,0 +1,541 @@
+// What a user of the running slideshow waits for: the time from a tick of the slide
+// timer to the next camera-like photo drawn on the screen (the tick's handler, the
+// paint it asks for, and the painted pixels handed to the display and read back),
+// in this process's own full-screen slideshow window in size mode 2. Beside it, the
+// whole process of a Windows djpeg.exe built from the same libjpeg-turbo decoding
+// the same file at full size, and decoding an 8 x 8 JPEG, whose time is the cost of
+// starting a process: the difference is djpeg.exe's decode. Slides and djpeg.exe
+// runs alternate; wall times, medians.
+//
+// Usage: bench_slide_bench [folder for the generated photos]
+// djpeg.exe is TOLVEX_DJPEG (a Windows path, or under Wine a Unix one), else the
+// set-up's build in build/deps. WINE_BENCH_SCREEN, when set (1920x1080x24), is the
+// screen the run must see.
+// (internally also: --write-photos <folder>, run as a child process so that the
+// encoder's memory stays out of the slideshow's peak working set; --run-djpeg
+// <djpeg.exe>, the child process that starts the djpeg.exe runs)
+#include "show/UnMain.h"
+#include "vcl/CodePage.h"
+#include "vcl/Handles.h"
+
+#include "bench/PhotoPictures.h"
+#include "tests/e2e/ScreenSaverRun.h"
+#include "tests/unit/TempFolder.h"
+
+#include <psapi.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 7;       // timed rounds over the photos, after one untimed round
+constexpr int kProbeRounds = 3;  // rounds that time the paint's parts
+const char* const kTinyPhoto = "tiny-8x8.jpg";
+// Drawn over the window before each slide, so that a picture read back from the
+// screen can only have come from that slide's paint.
+constexpr COLORREF kMarker = RGB(255, 0, 255);
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using OwnedHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(to.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+LARGE_INTEGER Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? NAN : values[values.size() / 2];
+}
+
+std::vector<std::wstring> Arguments() {
+    int count = 0;
+    std::unique_ptr<LPWSTR, decltype(&LocalFree)> arguments(CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+    return std::vector<std::wstring>(arguments.get(), arguments.get() + count);
+}
+
+std::filesystem::path ThisProgram() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
+// A Unix path (as the Makefile gives it) names the file through Wine's drive
+// mapping; a Windows path is taken as it is.
+std::filesystem::path WindowsPath(const std::wstring& path) {
+    if (path.empty() || path[0] != L'/') return path;
+    using DosName = LPWSTR(CDECL*)(LPCSTR);
+    const auto dosName = reinterpret_cast<DosName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (!dosName) return path;
+    const LPWSTR converted = dosName(codepage::narrow(path).c_str());
+    if (!converted) return path;
+    std::filesystem::path result(converted);
+    HeapFree(GetProcessHeap(), 0, converted);
+    return result;
+}
+
+std::filesystem::path DjpegPath() {
+    if (const wchar_t* given = _wgetenv(L"TOLVEX_DJPEG"); given && *given) return WindowsPath(given);
+    // build/windows/bench/ -> build/deps/mingw/bin/
+    return (ThisProgram().parent_path() / L"../../deps/mingw/bin/djpeg.exe").lexically_normal();
+}
+
+bool FileExists(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// One run of a program to its end: its wall time from the start to the end of the
+// wait, and its exit code.
+struct ProcessRun {
+    double wall = NAN;
+    DWORD exitCode = 0;
+};
+
+ProcessRun RunProcess(const std::filesystem::path& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program.wstring() + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    const LARGE_INTEGER start = Now();
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        throw std::runtime_error("cannot start " + codepage::narrow(program.wstring()));
+    const OwnedHandle process(info.hProcess), thread(info.hThread);
+    WaitForSingleObject(process.get(), INFINITE);
+    ProcessRun run;
+    run.wall = Milliseconds(start, Now());
+    GetExitCodeProcess(process.get(), &run.exitCode);
+    return run;
+}
+
+// djpeg.exe decoding the file at full size with the integer DCT, its output thrown away.
+double DjpegRun(const std::filesystem::path& djpeg, const std::string& file) {
+    const ProcessRun run = RunProcess(djpeg, L"-dct int -outfile NUL \"" + codepage::widen(file) + L"\"");
+    if (run.exitCode != 0)
+        throw std::runtime_error("djpeg.exe failed on " + file + " (exit code " + std::to_string(run.exitCode) + ")");
+    return run.wall;
+}
+
+// The runner's side: one file path a line on its standard input, one djpeg.exe run
+// for each, its wall time in milliseconds a line on its standard output.
+int RunDjpegs(const std::filesystem::path& djpeg) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string file(line);
+        while (!file.empty() && (file.back() == '\n' || file.back() == '\r')) file.pop_back();
+        std::printf("%.3f\n", DjpegRun(djpeg, file));
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// djpeg.exe runs started by a child process of ours, the runner. Under Wine a
+// process that starts another forks, which write-protects all of its memory: the
+// slides after each start paid a page fault for each page they wrote again (a
+// 3840x2160 slide took 430 ms instead of 160).
+class DjpegRunner {
+public:
+    explicit DjpegRunner(const std::filesystem::path& djpeg) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        HANDLE childInput = nullptr, childOutput = nullptr, toChild = nullptr, fromChild = nullptr;
+        if (!CreatePipe(&childInput, &toChild, &inherited, 0)) throw std::runtime_error("cannot make a pipe");
+        const OwnedHandle input(childInput);
+        toChild_.reset(toChild);
+        if (!CreatePipe(&fromChild, &childOutput, &inherited, 0)) throw std::runtime_error("cannot make a pipe");
+        const OwnedHandle output(childOutput);
+        fromChild_.reset(fromChild);
+        SetHandleInformation(toChild, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromChild, HANDLE_FLAG_INHERIT, 0);
+
+        const std::filesystem::path self = ThisProgram();
+        std::wstring commandLine = L"\"" + self.wstring() + L"\" --run-djpeg \"" + djpeg.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput;
+        startup.hStdOutput = childOutput;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                            &info))
+            throw std::runtime_error("cannot start the djpeg.exe runner");
+        process_.reset(info.hProcess);
+        CloseHandle(info.hThread);
+    }
+    // The end of its input ends the runner.
+    ~DjpegRunner() {
+        toChild_.reset();
+        WaitForSingleObject(process_.get(), 10000);
+    }
+    DjpegRunner(const DjpegRunner&) = delete;
+    DjpegRunner& operator=(const DjpegRunner&) = delete;
+
+    // The wall time of one djpeg.exe run on the file.
+    double Run(const std::string& file) {
+        const std::string request = file + "\n";
+        DWORD written = 0;
+        if (!WriteFile(toChild_.get(), request.data(), static_cast<DWORD>(request.size()), &written, nullptr) ||
+            written != request.size())
+            throw std::runtime_error("the djpeg.exe runner ended");
+        std::string answer;
+        char c = 0;
+        DWORD read = 0;
+        while (ReadFile(fromChild_.get(), &c, 1, &read, nullptr) && read == 1 && c != '\n') answer += c;
+        if (c != '\n') throw std::runtime_error("the djpeg.exe runner ended without an answer for " + file);
+        return std::atof(answer.c_str());
+    }
+
+private:
+    OwnedHandle process_, toChild_, fromChild_;
+};
+
+// --- The photos ---------------------------------------------------------------
+
+std::string PhotoPath(const std::filesystem::path& folder, const char* name) {
+    return codepage::narrow((folder / name).wstring());
+}
+
+bool HavePhotos(const std::filesystem::path& folder) {
+    if (!FileExists(folder / kTinyPhoto)) return false;
+    for (const bench::CameraPhoto& photo : bench::kCameraPhotos)
+        if (!FileExists(folder / photo.name)) return false;
+    return true;
+}
+
+// Written under another name and renamed, so that an interrupted run leaves no
+// truncated photo to be taken for a finished one.
+void WritePhoto(const std::filesystem::path& folder, const char* name, const std::string& bytes) {
+    const std::filesystem::path path = folder / name, part = folder / (std::string(name) + ".part");
+    e2e::writeBytes(part, bytes);
+    if (!MoveFileExW(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw std::runtime_error("cannot write " + PhotoPath(folder, name));
+}
+
+int WritePhotos(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    if (!FileExists(folder / kTinyPhoto)) WritePhoto(folder, kTinyPhoto, bench::SensorPhotoJpeg(8, 8, 2, false));
+    for (const bench::CameraPhoto& photo : bench::kCameraPhotos) {
+        if (FileExists(folder / photo.name)) continue;
+        std::printf("  writing %s\n", photo.name);
+        std::fflush(stdout);
+        WritePhoto(folder, photo.name, bench::CameraPhotoJpeg(photo));
+    }
+    return 0;
+}
+
+// --- The screen ---------------------------------------------------------------
+
+// Runs the thread's messages until the condition holds or the deadline passes,
+// waking for each message and at least every `pollMilliseconds`.
+bool PollUntil(const std::function<bool()>& done, int seconds, DWORD pollMilliseconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        Application.ProcessMessages();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, pollMilliseconds, QS_ALLINPUT);
+    }
+    return true;
+}
+
+uint32_t Rgb(COLORREF colour) { return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour); }
+
+// Covers the window's client area with the marker colour, on the screen.
+bool Mark(TFmMain& form) {
+    HWND window = form.Handle();
+    HDC dc = GetDC(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    const GdiObject brush(CreateSolidBrush(kMarker));
+    FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
+    ReleaseDC(window, dc);
+    GdiFlush();
+    return PollUntil([&] { return e2e::screenPixel(client.right / 2, client.bottom / 2) == Rgb(kMarker); }, 10, 1);
+}
+
+// Where the picture control stands: its centre must show the picture, and a point
+// of the margin beside it (when there is one) the background.
+struct Placement {
+    int pictureX = 0, pictureY = 0;
+    bool margin = false;
+    int marginX = 0, marginY = 0;
+};
+
+Placement PlacementOf(const TImage& image) {
+    const TRect bounds = image.BoundsRect();
+    Placement place;
+    place.pictureX = (bounds.Left + bounds.Right) / 2;
+    place.pictureY = (bounds.Top + bounds.Bottom) / 2;
+    if (bounds.Left > 0) {
+        place.margin = true;
+        place.marginX = bounds.Left / 2;
+        place.marginY = place.pictureY;
+    } else if (bounds.Top > 0) {
+        place.margin = true;
+        place.marginX = place.pictureX;
+        place.marginY = bounds.Top / 2;
+    }
+    return place;
+}
+
+bool ShowsPicture(uint32_t pixel, uint32_t background) { return pixel != Rgb(kMarker) && pixel != background; }
+
+// --- The slideshow ------------------------------------------------------------
+
+struct SlideTimes {
+    double tick = NAN;    // Timer1Timer: load, lay out, render
+    double paint = NAN;   // UpdateWindow + GdiFlush: the paint of the whole window
+    double screen = NAN;  // until the screen read back shows the picture
+    // With a probe: the window's pixels drawn into it before the paint, the first
+    // time after the tick and once more.
+    double firstCompose = NAN, compose = NAN;
+    double Total() const { return tick + paint + screen; }
+};
+
+// One slide, as a tick brings it: the time from the tick to the picture on the
+// screen. Throws when the picture does not show or the margin is not background.
+// With a probe, the window's pixels are drawn into it twice between the tick and
+// the paint: the first draw shows any work the paint leaves to later, the second
+// what the paint's own drawing costs, the rest of the paint being Win32's.
+SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullptr) {
+    if (!Mark(form)) throw std::runtime_error("the marker drawn over the window never showed on the screen");
+    SlideTimes times;
+    const LARGE_INTEGER start = Now();
+    form.Timer1Timer();
+    LARGE_INTEGER ticked = Now();
+    if (probe) {
+        times.tick = Milliseconds(start, ticked);
+        form.PaintTo(*probe);
+        const LARGE_INTEGER first = Now();
+        form.PaintTo(*probe);
+        const LARGE_INTEGER again = Now();
+        times.firstCompose = Milliseconds(ticked, first);
+        times.compose = Milliseconds(first, again);
+        ticked = again;
+    }
+    UpdateWindow(form.Handle());
+    GdiFlush();
+    const LARGE_INTEGER painted = Now();
+    // An idle moment of the message loop, when Wine hands window contents to the display.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const Placement place = PlacementOf(form.GrpImage);
+    if (!PollUntil([&] { return ShowsPicture(e2e::screenPixel(place.pictureX, place.pictureY), background); }, 10, 1))
+        throw std::runtime_error("the slide's picture never showed on the screen");
+    const LARGE_INTEGER shown = Now();
+    if (!probe) times.tick = Milliseconds(start, ticked);
+    times.paint = Milliseconds(ticked, painted);
+    times.screen = Milliseconds(painted, shown);
+    if (place.margin && e2e::screenPixel(place.marginX, place.marginY) != background)
+        throw std::runtime_error("the margin beside the picture is not the background colour");
+    return times;
+}
+
+template <typename Value>
+double MedianOf(const std::vector<SlideTimes>& slides, Value value) {
+    std::vector<double> values;
+    for (const SlideTimes& times : slides) values.push_back(std::invoke(value, times));
+    return Median(values);
+}
+
+struct Memory {
+    double workingSet = NAN, peakWorkingSet = NAN;  // MiB
+};
+
+Memory ProcessMemory() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    Memory memory;
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) {
+        memory.workingSet = static_cast<double>(counters.WorkingSetSize) / (1024.0 * 1024.0);
+        memory.peakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize) / (1024.0 * 1024.0);
+    }
+    return memory;
+}
+
+// "1920x1080x24" -> 1920, 1080; false when the text is no such size.
+bool ParseScreen(const char* text, int& width, int& height) {
+    return text && std::sscanf(text, "%dx%d", &width, &height) == 2;
+}
+
+int Run(const std::filesystem::path& folder) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    std::printf("Screen seen by the slideshow: %d x %d\n", screenWidth, screenHeight);
+    int wantedWidth = 0, wantedHeight = 0;
+    if (ParseScreen(std::getenv("WINE_BENCH_SCREEN"), wantedWidth, wantedHeight) &&
+        (wantedWidth != screenWidth || wantedHeight != screenHeight)) {
+        std::fprintf(stderr, "bench_slide_bench: the screen is %d x %d, not the %d x %d of WINE_BENCH_SCREEN\n",
+                     screenWidth, screenHeight, wantedWidth, wantedHeight);
+        return 1;
+    }
+    const std::filesystem::path djpeg = DjpegPath();
+    if (!FileExists(djpeg)) {
+        std::fprintf(stderr,
+                     "bench_slide_bench: djpeg.exe not found at %s\n"
+                     "  (scripts/setup.sh builds it into build/deps/mingw/bin; TOLVEX_DJPEG names another)\n",
+                     codepage::narrow(djpeg.wstring()).c_str());
+        return 1;
+    }
+
+    if (!HavePhotos(folder)) {
+        std::printf("Writing the camera-like photos once into %s\n", codepage::narrow(folder.wstring()).c_str());
+        std::fflush(stdout);
+        const ProcessRun writer = RunProcess(ThisProgram(), L"--write-photos \"" + folder.wstring() + L"\"");
+        if (writer.exitCode != 0 || !HavePhotos(folder)) {
+            std::fprintf(stderr, "bench_slide_bench: the photos could not be written\n");
+            return 1;
+        }
+    }
+    std::vector<std::string> paths;
+    for (const bench::CameraPhoto& photo : bench::kCameraPhotos) paths.push_back(PhotoPath(folder, photo.name));
+    const std::string tiny = PhotoPath(folder, kTinyPhoto);
+
+    // The slideshow's files: scaled to fit the screen, and a 30 s interval, so that
+    // no tick of the timer comes between the slides the benchmark gives.
+    TempFolder files;
+    const auto writeAnsi = [&files](const std::string& name, const std::vector<std::string>& lines) {
+        std::string bytes;
+        for (const std::string& line : lines) bytes += platformToAnsi(line) + "\r\n";
+        e2e::writeBytes(codepage::widen(files.path(name)), bytes);
+    };
+    writeAnsi("Tolvex.INI", {"[Time]", "Count=300", "[Show]", "Size=2", "[File]", "GroupName=標準"});
+    std::vector<std::string> group{"標準"};
+    group.insert(group.end(), paths.begin(), paths.end());
+    writeAnsi("TOLVEX0.GRD", group);
+
+    // Started before the window, so that its own start-up's cost to this process
+    // falls on the untimed round.
+    DjpegRunner djpegRunner(djpeg);
+    const Memory idle = ProcessMemory();
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.path("Tolvex"));
+    TFmMain& form = *owner;
+    form.DoCreate();
+    // The benchmark's own pointer and windows must not end the run.
+    form.FCloseOnInput = false;
+    form.Show();
+    const uint32_t background = Rgb(ColorToRGB(form.Color()));
+    const bool up = PollUntil(
+        [&] {
+            RECT window{};
+            GetWindowRect(form.Handle(), &window);
+            const Placement place = PlacementOf(form.GrpImage);
+            return IsWindowVisible(form.Handle()) && window.left == 0 && window.top == 0 &&
+                   window.right == screenWidth && window.bottom == screenHeight && form.GrpImage.Visible() &&
+                   ShowsPicture(e2e::screenPixel(place.pictureX, place.pictureY), background);
+        },
+        60);
+    if (!up || form.FShow->FPictureList.Count() != static_cast<int>(paths.size())) {
+        std::fprintf(stderr, "bench_slide_bench: the slideshow window did not come up full screen with its photos\n");
+        return 1;
+    }
+
+    std::printf(
+        "\nPer slide in the running slideshow (size mode 2): from the tick to the picture read back from the\n"
+        "screen, split into the tick's handler (load, lay out, render), the paint of the window (UpdateWindow,\n"
+        "GdiFlush) and the rest of the hand-over to the display. Beside it the whole process of djpeg.exe -dct int\n"
+        "-outfile NUL (the same libjpeg-turbo, full size) on the same file, and on an 8 x 8 JPEG: its start-up,\n"
+        "taken off for the net decode. One untimed round, then %d rounds of slides alternating with djpeg.exe\n"
+        "runs; wall times (QueryPerformanceCounter), medians, on a machine shared with other work.\n\n",
+        kRounds);
+    std::fflush(stdout);
+
+    const size_t count = paths.size();
+    std::vector<std::vector<SlideTimes>> slides(count);
+    std::vector<std::vector<double>> djpegTimes(count);
+    std::vector<double> tinyTimes;
+    for (int round = 0; round <= kRounds; ++round) {
+        for (size_t slide = 0; slide < count; ++slide) {
+            const int index = form.FShow->FSlideIndex - 1;  // the picture this tick shows
+            const SlideTimes times = Slide(form, background);
+            const double full = djpegRunner.Run(paths[static_cast<size_t>(index)]);
+            const double start = djpegRunner.Run(tiny);
+            Application.ProcessMessages();
+            if (round == 0) continue;
+            slides[static_cast<size_t>(index)].push_back(times);
+            djpegTimes[static_cast<size_t>(index)].push_back(full);
+            tinyTimes.push_back(start);
+        }
+    }
+    const Memory last = ProcessMemory();
+
+    // Where the paint's time goes: our drawing of the window's pixels (PaintTo, into
+    // a buffer kept as the window keeps its own), the first time after the tick and
+    // once more, apart from the Win32 paint that follows. After the memory figures,
+    // which this buffer would change.
+    PixelBuffer probe(screenWidth, screenHeight);
+    std::vector<std::vector<SlideTimes>> probed(count);
+    for (int round = 0; round < kProbeRounds; ++round) {
+        for (size_t slide = 0; slide < count; ++slide) {
+            const int index = form.FShow->FSlideIndex - 1;
+            probed[static_cast<size_t>(index)].push_back(Slide(form, background, &probe));
+        }
+    }
+
+    const double startUp = Median(tinyTimes);
+    std::printf("  %-38s %8s %7s %7s %7s %8s %8s %8s\n", "file", "ours ms", "tick", "paint", "screen", "djpeg ms",
+                "net ms", "ours/net");
+    for (size_t i = 0; i < count; ++i) {
+        const double djpegMedian = Median(djpegTimes[i]), net = djpegMedian - startUp;
+        const double ours = MedianOf(slides[i], &SlideTimes::Total), ratio = ours / net;
+        std::printf("  %-38s %8.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.2f  (target <= 1.00: %s)\n",
+                    bench::kCameraPhotos[i].name, ours, MedianOf(slides[i], &SlideTimes::tick),
+                    MedianOf(slides[i], &SlideTimes::paint), MedianOf(slides[i], &SlideTimes::screen), djpegMedian, net,
+                    ratio, ratio <= 1.0 ? "met" : "NOT met");
+    }
+    std::printf("  djpeg.exe on the 8 x 8 JPEG (process start-up): %.1f ms\n", startUp);
+
+    std::printf(
+        "\nThe paint's parts (%d more rounds, medians): our drawing of the window's pixels (TForm::PaintTo into\n"
+        "a kept buffer, as the paint draws) right after the tick and once more, then the paint itself; its\n"
+        "Win32 part (SetDIBitsToDevice, the copy to the display) is the paint less the second draw.\n",
+        kProbeRounds);
+    std::printf("  %-38s %9s %9s %9s %9s\n", "file", "1st draw", "2nd draw", "paint", "Win32");
+    for (size_t i = 0; i < count; ++i) {
+        const double draw = MedianOf(probed[i], &SlideTimes::compose), paint = MedianOf(probed[i], &SlideTimes::paint);
+        std::printf("  %-38s %9.1f %9.1f %9.1f %9.1f\n", bench::kCameraPhotos[i].name,
+                    MedianOf(probed[i], &SlideTimes::firstCompose), draw, paint, paint - draw);
+    }
+
+    std::printf("\nWorking set: %.1f MiB before the window, %.1f MiB after the slides, peak %.1f MiB\n",
+                idle.workingSet, last.workingSet, last.peakWorkingSet);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        const std::vector<std::wstring> arguments = Arguments();
+        if (arguments.size() == 3 && arguments[1] == L"--write-photos") return WritePhotos(arguments[2]);
+        if (arguments.size() == 3 && arguments[1] == L"--run-djpeg") return RunDjpegs(arguments[2]);
+        const std::filesystem::path folder = arguments.size() > 1 ? std::filesystem::path(arguments[1])
+                                                                  : ThisProgram().parent_path() / L"slide-bench-files";
+        return Run(folder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_slide_bench: %s\n", error.what());
+        return 1;
+    }
+}
