@@ -172,17 +172,15 @@ private:
 
 // The scale N/8 to decode at for the drawn size: the smallest of 1/8, 2/8 and 4/8
 // (those libjpeg-turbo has SIMD code for) whose output is at least the drawn size,
-// 8/8 otherwise; another scale, plain C code, only where its output is exactly the
-// drawn size, so that the resampler then only repacks the pixels. Decoding at 4/8
-// and reducing measures as fast as decoding at 3/8 and reducing, and looks better;
-// decoding at 8/8 and reducing, faster than at 5/8 or 6/8.
+// 8/8 otherwise; 3/8, plain C code, only where its output is exactly the drawn
+// size, so that the resampler then only repacks the pixels. Decoding at 4/8 and
+// reducing measures as fast as decoding at 3/8 and reducing, and looks better.
 int ScaleEighths(int width, int height, int drawnWidth, int drawnHeight) {
     const auto scaled = [](int size, int eighths) { return (int64_t{size} * eighths + 7) / 8; };
-    for (int eighths = 1; eighths < 8; ++eighths) {
+    for (int eighths : {1, 2, 3, 4}) {
         const int64_t scaledWidth = scaled(width, eighths), scaledHeight = scaled(height, eighths);
         if (scaledWidth < drawnWidth || scaledHeight < drawnHeight) continue;
-        const bool simd = eighths == 1 || eighths == 2 || eighths == 4;
-        if (simd || (scaledWidth == drawnWidth && scaledHeight == drawnHeight)) return eighths;
+        if (eighths != 3 || (scaledWidth == drawnWidth && scaledHeight == drawnHeight)) return eighths;
     }
     return 8;
 }

@@ -162,8 +162,8 @@ TEST(Jpeg, DecodesOnlyTheRowsSeenAtTheSmallestScale) {
 }
 
 // The scales with SIMD code in libjpeg-turbo (1/8, 2/8, 4/8, 8/8) are taken before
-// the others, which are taken only where they give exactly the drawn size.
-TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessAnotherIsTheDrawnSize) {
+// 3/8, which is taken only where it gives exactly the drawn size.
+TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessThreeEighthsIsTheDrawnSize) {
     ObservedJpeg jpeg;
     jpeg.LoadFromBytes(EncodeJpeg(PhotoLike(1200, 800), 90, 2));
     const struct {
@@ -173,10 +173,7 @@ TEST(Jpeg, DecodesAtAScaleWithSimdCodeUnlessAnotherIsTheDrawnSize) {
         {151, 100, 200},                   // 2/8
         {450, 300, 300},                   // 3/8, exactly the drawn size
         {400, 267, 400},                   // 3/8 would be larger: 4/8
-        {750, 500, 500},                   // 5/8, exactly the drawn size
-        {900, 600, 600},                   // 6/8, exactly the drawn size
-        {451, 300, 400},                   // 4/8
-        {601, 400, 800}, {901, 600, 800},  // more than half, not exact: full size
+        {451, 300, 400}, {601, 400, 800},  // more than half: full size
     };
     for (const auto& c : cases) {
         PixelBuffer screen(c.width, c.height);
