@@ -1,8 +1,11 @@
 #include "vcl/Graphics.h"
 
 #include "vcl/Resample.h"
+#include "vcl/RowWorker.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 PixelBuffer::PixelBuffer(int width, int height, uint32_t fill)
     : width_(std::max(width, 0)),
@@ -27,7 +30,8 @@ void PixelBuffer::Resize(int width, int height) {
 namespace {
 
 // The sink at the end of a reader: each row through the graphic's transform (on a
-// copy, since the reader's row is its own), then into the resampler.
+// copy, since the reader's row is its own), then into the resampler. A large
+// picture's rows go there on a second thread while the reader decodes on.
 class ResamplingSink : public RowSink {
 public:
     ResamplingSink(int drawnWidth, int drawnHeight, const TRect& inside, resample::PixelRows output,
@@ -38,24 +42,55 @@ public:
         resampler_ =
             std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format, output_);
         format_ = format;
-        return Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
+        const TRect needed =
+            Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
+        if (int64_t{needed.Width()} * needed.Height() >= kSecondThreadFrom && std::thread::hardware_concurrency() > 1) {
+            try {
+                worker_ = std::make_unique<RowWorker>(
+                    static_cast<size_t>(needed.Width()) * static_cast<size_t>(format.channels),
+                    [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the rows are processed here.
+            }
+        }
+        return needed;
     }
     void PushRow(const uint8_t* pixels) override {
         if (!resampler_) return;
-        if (transform_) {
-            const int count = resampler_->EndColumn() - resampler_->FirstColumn();
-            row_.assign(pixels, pixels + static_cast<size_t>(count) * static_cast<size_t>(format_.channels));
-            transform_->Apply(row_.data(), count, format_);
-            pixels = row_.data();
+        if (worker_) {
+            worker_->Push(pixels);
+            return;
         }
-        resampler_->PushRow(pixels);
+        if (transform_) {
+            row_.assign(pixels, pixels + rowBytes());
+            process(row_.data());
+        } else {
+            resampler_->PushRow(pixels);
+        }
     }
-    bool Done() const override { return !resampler_ || resampler_->Done(); }
+    bool Done() const override { return !resampler_ || (worker_ ? worker_->Done() : resampler_->Done()); }
+    // Waits for the rows still on their way; raises what their processing raised.
+    void Finish() {
+        if (worker_) worker_->Finish();
+    }
 
     int RowsWritten() const { return resampler_ ? resampler_->RowsWritten() : 0; }
     bool Opaque() const { return !format_.alpha; }
 
+    // Pictures of fewer pixels decode too fast for a second thread to pay.
+    static constexpr int64_t kSecondThreadFrom = int64_t{1} << 19;
+
 private:
+    size_t rowBytes() const {
+        return static_cast<size_t>(resampler_->EndColumn() - resampler_->FirstColumn()) *
+               static_cast<size_t>(format_.channels);
+    }
+    // A row of our own: transformed in place, then resampled.
+    void process(uint8_t* row) {
+        if (transform_) transform_->Apply(row, resampler_->EndColumn() - resampler_->FirstColumn(), format_);
+        resampler_->PushRow(row);
+    }
+
     int drawnWidth_;
     int drawnHeight_;
     TRect inside_;
@@ -64,6 +99,7 @@ private:
     std::unique_ptr<resample::Resampler> resampler_;
     RowFormat format_;
     std::vector<uint8_t> row_;
+    std::unique_ptr<RowWorker> worker_;  // last: stopped before the rest goes
 };
 
 TRect Offset(const TRect& rect, int dx, int dy) {
@@ -102,6 +138,7 @@ void TGraphic::render(const TRect& destination, const TRect& visible) {
     }
     ResamplingSink sink(storedWidth, storedHeight, storedInside, output, ColourTransform());
     Decode(sink, storedWidth, storedHeight);
+    sink.Finish();
 
     // The rows written (a reader may stop early at damaged data), as shown.
     const TRect storedDrawn =

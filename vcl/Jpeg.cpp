@@ -174,7 +174,8 @@ private:
 // (those libjpeg-turbo has SIMD code for) whose output is at least the drawn size,
 // 8/8 otherwise; 3/8, plain C code, only where its output is exactly the drawn
 // size, so that the resampler then only repacks the pixels. Decoding at 4/8 and
-// reducing measures as fast as decoding at 3/8 and reducing, and looks better.
+// reducing measures as fast as decoding at 3/8 and reducing, and looks better; and
+// with the reduction on a second thread, 8/8 is faster than an exact 5/8 or 6/8.
 int ScaleEighths(int width, int height, int drawnWidth, int drawnHeight) {
     const auto scaled = [](int size, int eighths) { return (int64_t{size} * eighths + 7) / 8; };
     for (int eighths : {1, 2, 3, 4}) {

@@ -10,6 +10,10 @@
 #include <cmath>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace resample {
 
 namespace {
@@ -93,26 +97,61 @@ inline uint32_t PackPixel(uint32_t blue, uint32_t green, uint32_t red, uint32_t 
     return (values == 4 ? alpha : 0xFFu) << 24 | red << 16 | green << 8 | blue;
 }
 
-// Rows summed down first: each value is a sum of weights times 8-bit values; the
-// columns are then combined across into finished pixels.
+// Rows summed down first are narrowed to 7 fraction bits in 16 signed bits (255 << 7
+// at most), which the SIMD multiply-add of 16-bit pairs takes; weights fit too.
+constexpr int kNarrowShift = kWeightBits - 7;
+constexpr int kNarrowedShift = kWeightBits + 7;
+
+void Narrow(const uint32_t* __restrict sums, int16_t* __restrict narrowed, size_t count) {
+    constexpr uint32_t half = 1u << (kNarrowShift - 1);
+    for (size_t i = 0; i < count; ++i) narrowed[i] = static_cast<int16_t>((sums[i] + half) >> kNarrowShift);
+}
+
+// The narrowed columns combined across into finished pixels. Every output pixel
+// takes columns.maxTaps source pixels (rounded up to even), the unused weights
+// being zero, so the loop has a fixed length; `narrowed` holds that many pixels
+// of zeros past the row.
 template <int channels, int values>
-void FinishAcross(const AxisTaps& columns, const uint32_t* sums, uint32_t* out) {
+void FinishAcross(const AxisTaps& columns, const int16_t* narrowed, uint32_t* out) {
     const size_t outputs = columns.first.size();
+    const int taps = columns.maxTaps;
     const uint16_t* weights = columns.weights.data();
-    constexpr int shift = 2 * kWeightBits;
-    constexpr uint64_t half = uint64_t{1} << (shift - 1);
-    for (size_t x = 0; x < outputs; ++x, weights += columns.maxTaps) {
-        const uint32_t* source = sums + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
-        uint64_t total[values] = {};
-        for (int tap = 0; tap < columns.count[x]; ++tap, source += channels) {
-            const uint64_t weight = weights[tap];
-            for (int value = 0; value < values; ++value) total[value] += weight * source[value];
+    const auto weightOf = [&](int tap) { return tap < taps ? uint32_t{weights[tap]} : 0u; };
+    constexpr uint32_t opaque = values == 4 ? 0 : 0xFF000000u;
+    constexpr uint32_t kept = values == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi32(1 << (kNarrowedShift - 1));
+    for (size_t x = 0; x < outputs; ++x, weights += taps) {
+        const int16_t* source = narrowed + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
+        __m128i total = half;
+        // Two taps at a time: their values interleaved, each pair multiplied by the
+        // pair of weights and added, blue, green, red and the fourth value apart.
+        for (int tap = 0; tap < taps; tap += 2, source += 2 * channels) {
+            const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source));
+            const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + channels));
+            const __m128i pairs = _mm_set1_epi32(static_cast<int>(weightOf(tap) | weightOf(tap + 1) << 16));
+            total = _mm_add_epi32(total, _mm_madd_epi16(_mm_unpacklo_epi16(first, second), pairs));
         }
-        uint32_t finished[4] = {0, 0, 0, 0xFF};
-        for (int value = 0; value < values; ++value)
-            finished[value] = static_cast<uint32_t>((total[value] + half) >> shift);
-        out[x] = PackPixel<values>(finished[0], finished[1], finished[2], finished[3]);
+        total = _mm_srai_epi32(total, kNarrowedShift);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(total, total), total);
+        out[x] = (static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & kept) | opaque;
     }
+#else
+    for (size_t x = 0; x < outputs; ++x, weights += taps) {
+        const int16_t* source = narrowed + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
+        int32_t blue = 1 << (kNarrowedShift - 1), green = blue, red = blue, fourth = blue;
+        for (int tap = 0; tap < taps; ++tap, source += channels) {
+            const int32_t weight = static_cast<int32_t>(weightOf(tap));
+            blue += weight * source[0];
+            green += weight * source[1];
+            red += weight * source[2];
+            if (channels == 4) fourth += weight * source[3];
+        }
+        const auto finish = [](int32_t total) { return static_cast<uint32_t>(total >> kNarrowedShift); };
+        const uint32_t pixel = finish(fourth) << 24 | finish(red) << 16 | finish(green) << 8 | finish(blue);
+        out[x] = (pixel & kept) | opaque;
+    }
+#endif
 }
 
 void AddWeighted(uint32_t* __restrict sums, const uint8_t* __restrict pixels, size_t count, uint32_t weight) {
@@ -177,7 +216,11 @@ Resampler::Resampler(int sourceWidth, int sourceHeight, int outputWidth, int out
     if (sameSize_) return;
     if (rowsFirst_) {
         // Each source row adds to at most two output rows when reducing.
-        sums_.resize(static_cast<size_t>(columns_.sourceEnd - columns_.sourceBegin) * channels_ * 2);
+        const size_t width = static_cast<size_t>(columns_.sourceEnd - columns_.sourceBegin);
+        sums_.resize(width * channels_ * 2);
+        // Zeros past the row for the fixed-length tap loop: taps rounded up to even,
+        // and the fourth value a 3-channel pixel loads.
+        narrowed_.resize((width + static_cast<size_t>(columns_.maxTaps) + 2) * channels_);
     } else {
         const size_t rowValues = columns_.first.size() * static_cast<size_t>(values_);
         ring_.resize(rowValues * static_cast<size_t>(std::max(rows_.maxTaps, 1)));
@@ -246,13 +289,13 @@ void Resampler::PushRowDownFirst(const uint8_t* pixels) {
     while (!Done()) {
         const int row = nextOutputRow_;
         if (rows_.first[row] + rows_.count[row] - 1 > y) break;
-        const uint32_t* sums = sums_.data() + static_cast<size_t>(row % 2) * rowValues;
+        Narrow(sums_.data() + static_cast<size_t>(row % 2) * rowValues, narrowed_.data(), rowValues);
         if (values_ == 4)
-            FinishAcross<4, 4>(columns_, sums, output_.Row(row));
+            FinishAcross<4, 4>(columns_, narrowed_.data(), output_.Row(row));
         else if (channels_ == 4)
-            FinishAcross<4, 3>(columns_, sums, output_.Row(row));
+            FinishAcross<4, 3>(columns_, narrowed_.data(), output_.Row(row));
         else
-            FinishAcross<3, 3>(columns_, sums, output_.Row(row));
+            FinishAcross<3, 3>(columns_, narrowed_.data(), output_.Row(row));
         ++nextOutputRow_;
     }
     ++nextSourceRow_;

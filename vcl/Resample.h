@@ -88,6 +88,8 @@ private:
     std::vector<uint16_t> ring_;
     // Sums of output rows: scaled across, or (rows first) two rows of source width.
     std::vector<uint32_t> sums_;
+    // Rows first: a finished row of sums narrowed for combining across.
+    std::vector<int16_t> narrowed_;
 };
 
 }  // namespace resample
