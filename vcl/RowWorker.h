@@ -48,10 +48,10 @@ private:
     std::function<void(uint8_t*)> process_;
     std::function<bool()> isDone_;
     std::array<Batch, kBatches> batches_;
-    int filling_ = 0;           // the batch rows are copied into, the pushing thread's
-    std::deque<int> full_;      // batches waiting for the worker, in order
-    std::vector<int> free_;     // batches ready for rows
-    bool closing_ = false;      // no more batches come
+    int filling_ = 0;        // the batch rows are copied into, the pushing thread's
+    std::deque<int> full_;   // batches waiting for the worker, in order
+    std::vector<int> free_;  // batches ready for rows
+    bool closing_ = false;   // no more batches come
     std::atomic<bool> done_{false};
     std::exception_ptr error_;  // what processing raised, handed over by Finish
     std::mutex mutex_;

@@ -76,7 +76,8 @@ TEST(RowWorker, AnErrorInProcessingReachesThePushingThread) {
 TEST(RowWorker, EndsWithoutFinish) {
     int processed = 0;
     {
-        RowWorker worker(kRowBytes, [&](uint8_t*) { ++processed; }, [] { return false; });
+        RowWorker worker(
+            kRowBytes, [&](uint8_t*) { ++processed; }, [] { return false; });
         std::vector<uint8_t> row(kRowBytes);
         for (int n = 0; n < 2 * RowWorker::kBatchRows + 1; ++n) worker.Push(row.data());
     }
