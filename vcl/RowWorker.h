@@ -31,7 +31,7 @@ public:
     // Waits until every row pushed is processed; raises what processing raised.
     void Finish();
 
-    static constexpr int kBatchRows = 16;
+    static constexpr int kBatchRows = 64;
 
 private:
     static constexpr int kBatches = 3;

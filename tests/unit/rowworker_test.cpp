@@ -14,12 +14,20 @@ constexpr size_t kRowBytes = 7;
 // More than a few batches, the last one partly filled.
 constexpr int kRows = 5 * RowWorker::kBatchRows + 3;
 
-// Pushes kRows rows through one buffer changed after each push, every byte of row
-// n being n, and waits for them.
+// Row n: n in its first two bytes, the low byte of n in the others.
+int RowNumber(const uint8_t* row) { return row[0] | row[1] << 8; }
+bool RowIsWhole(const uint8_t* row) {
+    for (size_t i = 2; i < kRowBytes; ++i)
+        if (row[i] != row[0]) return false;
+    return true;
+}
+
+// Pushes kRows rows through one buffer changed after each push, and waits for them.
 void PushRows(RowWorker& worker) {
     std::vector<uint8_t> row(kRowBytes);
     for (int n = 0; n < kRows; ++n) {
         std::fill(row.begin(), row.end(), static_cast<uint8_t>(n));
+        row[1] = static_cast<uint8_t>(n >> 8);
         worker.Push(row.data());
     }
     worker.Finish();
@@ -31,8 +39,8 @@ TEST(RowWorker, ProcessesEveryRowOnceInOrderAsPushed) {
     RowWorker worker(
         kRowBytes,
         [&](uint8_t* row) {
-            for (size_t i = 0; i < kRowBytes; ++i) whole = whole && row[i] == row[0];
-            seen.push_back(row[0]);
+            whole = whole && RowIsWhole(row);
+            seen.push_back(RowNumber(row));
         },
         [] { return false; });
     PushRows(worker);
@@ -46,7 +54,7 @@ TEST(RowWorker, ProcessesEveryRowOnceInOrderAsPushed) {
 TEST(RowWorker, StopsOnceNoMoreRowsAreNeeded) {
     std::vector<int> seen;
     RowWorker worker(
-        kRowBytes, [&](uint8_t* row) { seen.push_back(row[0]); }, [&] { return seen.size() == 20; });
+        kRowBytes, [&](uint8_t* row) { seen.push_back(RowNumber(row)); }, [&] { return seen.size() == 20; });
     PushRows(worker);
     EXPECT_EQ(seen.size(), 20u);
     EXPECT_EQ(seen.back(), 19);
@@ -58,7 +66,7 @@ TEST(RowWorker, AnErrorInProcessingReachesThePushingThread) {
     RowWorker worker(
         kRowBytes,
         [&](uint8_t* row) {
-            if (row[0] == 30) throw std::runtime_error("row 30");
+            if (RowNumber(row) == 30) throw std::runtime_error("row 30");
             ++processed;
         },
         [] { return false; });
