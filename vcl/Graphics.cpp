@@ -47,8 +47,7 @@ public:
         if (int64_t{needed.Width()} * needed.Height() >= kSecondThreadFrom && std::thread::hardware_concurrency() > 1) {
             try {
                 worker_ = std::make_unique<RowWorker>(
-                    static_cast<size_t>(needed.Width()) * static_cast<size_t>(format.channels),
-                    [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
+                    rowBytes(), [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
             } catch (const std::system_error&) {
                 // No thread to be had: the rows are processed here.
             }
@@ -81,13 +80,11 @@ public:
     static constexpr int64_t kSecondThreadFrom = int64_t{1} << 19;
 
 private:
-    size_t rowBytes() const {
-        return static_cast<size_t>(resampler_->EndColumn() - resampler_->FirstColumn()) *
-               static_cast<size_t>(format_.channels);
-    }
+    int rowPixels() const { return resampler_->EndColumn() - resampler_->FirstColumn(); }
+    size_t rowBytes() const { return static_cast<size_t>(rowPixels()) * static_cast<size_t>(format_.channels); }
     // A row of our own: transformed in place, then resampled.
     void process(uint8_t* row) {
-        if (transform_) transform_->Apply(row, resampler_->EndColumn() - resampler_->FirstColumn(), format_);
+        if (transform_) transform_->Apply(row, rowPixels(), format_);
         resampler_->PushRow(row);
     }
 

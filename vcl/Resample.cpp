@@ -116,10 +116,12 @@ void FinishAcross(const AxisTaps& columns, const int16_t* narrowed, uint32_t* ou
     const size_t outputs = columns.first.size();
     const int taps = columns.maxTaps;
     const uint16_t* weights = columns.weights.data();
+#if defined(__SSE2__)
     const auto weightOf = [&](int tap) { return tap < taps ? uint32_t{weights[tap]} : 0u; };
+    // The four bytes come out as PackPixel<values> packs them, the fourth replaced
+    // by opaque alpha without one.
     constexpr uint32_t opaque = values == 4 ? 0 : 0xFF000000u;
     constexpr uint32_t kept = values == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu;
-#if defined(__SSE2__)
     const __m128i half = _mm_set1_epi32(1 << (kNarrowedShift - 1));
     for (size_t x = 0; x < outputs; ++x, weights += taps) {
         const int16_t* source = narrowed + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
@@ -141,15 +143,14 @@ void FinishAcross(const AxisTaps& columns, const int16_t* narrowed, uint32_t* ou
         const int16_t* source = narrowed + static_cast<size_t>(columns.first[x] - columns.sourceBegin) * channels;
         int32_t blue = 1 << (kNarrowedShift - 1), green = blue, red = blue, fourth = blue;
         for (int tap = 0; tap < taps; ++tap, source += channels) {
-            const int32_t weight = static_cast<int32_t>(weightOf(tap));
+            const int32_t weight = weights[tap];
             blue += weight * source[0];
             green += weight * source[1];
             red += weight * source[2];
             if (channels == 4) fourth += weight * source[3];
         }
         const auto finish = [](int32_t total) { return static_cast<uint32_t>(total >> kNarrowedShift); };
-        const uint32_t pixel = finish(fourth) << 24 | finish(red) << 16 | finish(green) << 8 | finish(blue);
-        out[x] = (pixel & kept) | opaque;
+        out[x] = PackPixel<values>(finish(blue), finish(green), finish(red), finish(fourth));
     }
 #endif
 }

@@ -328,68 +328,35 @@ TEST_F(SlideShowTest, LaterLoadsDoNotDisturbThePictureOnScreen) {
     EXPECT_EQ(screen.Pixel(510, 385), 0u);
 }
 
-// The reader of JPEG files for the run, counting the decodes of the pictures read
-// through it: every copy the slideshow and the control take shares the count.
-class CountingJpegReader : public TGraphic {
+// The reader of JPEG files for the run, observed through every copy the slideshow
+// and the control take: the decodes of its pictures, and at each read whether any
+// copy of the picture read before is still held (which would keep the memory of
+// two pictures while the next file is read).
+class ObservedJpegReader : public TGraphic {
 public:
-    explicit CountingJpegReader(std::shared_ptr<int> decodes) : decodes_(std::move(decodes)) {}
-    int Width() const override { return jpeg_.Width(); }
-    int Height() const override { return jpeg_.Height(); }
-    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
-        ++*decodes_;
-        jpeg_.Decode(sink, drawnWidth, drawnHeight);
-    }
-    std::unique_ptr<TGraphic> Clone() const override {
-        auto copy = std::make_unique<CountingJpegReader>(decodes_);
-        copy->jpeg_ = jpeg_;
-        return copy;
-    }
-    void LoadFromFile(const std::string& path) override { jpeg_.LoadFromFile(path); }
-    void Clear() override { jpeg_.Clear(); }
-
-private:
-    std::shared_ptr<int> decodes_;
-    TJPEGImage jpeg_;
-};
-
-TEST_F(SlideShowTest, ThePictureIsDecodedInTheTickAndAPaintOnlyBlendsIt) {
-    AddFile("one.jpg", JpegBytes(30, 20, 0x40));
-    const auto decodes = std::make_shared<int>(0);
-    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<CountingJpegReader>(decodes);
-    Next();
-    EXPECT_EQ(*decodes, 1) << "decoded before any paint";
-    PixelBuffer screen(image.ParentClientWidth(), image.ParentClientHeight());
-    for (int paint = 0; paint < 2; ++paint) image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
-    EXPECT_EQ(*decodes, 1);
-    EXPECT_EQ(screen.Pixel(512, 384) & 0xF0F0F0, 0x404040u);
-}
-
-// The reader of JPEG files for the run, noting at each read whether any copy of the
-// picture it read before is still held: holding it would keep the memory of two
-// pictures while the next file is read.
-class TrackingJpegReader : public TGraphic {
-public:
-    struct Reads {
+    struct Observed {
+        int decodes = 0;
         std::weak_ptr<const int> last;  // alive while a copy of the last picture is
         std::vector<bool> lastGone;     // at each read
     };
-    explicit TrackingJpegReader(std::shared_ptr<Reads> reads) : reads_(std::move(reads)) {}
+    explicit ObservedJpegReader(std::shared_ptr<Observed> observed) : observed_(std::move(observed)) {}
     int Width() const override { return jpeg_.Width(); }
     int Height() const override { return jpeg_.Height(); }
     void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
+        ++observed_->decodes;
         jpeg_.Decode(sink, drawnWidth, drawnHeight);
     }
     std::unique_ptr<TGraphic> Clone() const override {
-        auto copy = std::make_unique<TrackingJpegReader>(reads_);
+        auto copy = std::make_unique<ObservedJpegReader>(observed_);
         copy->jpeg_ = jpeg_;
         copy->picture_ = picture_;
         return copy;
     }
     void LoadFromFile(const std::string& path) override {
-        reads_->lastGone.push_back(reads_->last.expired());
+        observed_->lastGone.push_back(observed_->last.expired());
         jpeg_.LoadFromFile(path);
         picture_ = std::make_shared<const int>(0);
-        reads_->last = picture_;
+        observed_->last = picture_;
     }
     void Clear() override {
         jpeg_.Clear();
@@ -397,10 +364,22 @@ public:
     }
 
 private:
-    std::shared_ptr<Reads> reads_;
+    std::shared_ptr<Observed> observed_;
     TJPEGImage jpeg_;
     std::shared_ptr<const int> picture_;
 };
+
+TEST_F(SlideShowTest, ThePictureIsDecodedInTheTickAndAPaintOnlyBlendsIt) {
+    AddFile("one.jpg", JpegBytes(30, 20, 0x40));
+    const auto observed = std::make_shared<ObservedJpegReader::Observed>();
+    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<ObservedJpegReader>(observed);
+    Next();
+    EXPECT_EQ(observed->decodes, 1) << "decoded before any paint";
+    PixelBuffer screen(image.ParentClientWidth(), image.ParentClientHeight());
+    for (int paint = 0; paint < 2; ++paint) image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
+    EXPECT_EQ(observed->decodes, 1);
+    EXPECT_EQ(screen.Pixel(512, 384) & 0xF0F0F0, 0x404040u);
+}
 
 // The reader, the JPEG object and the hidden control let go of the picture before
 // the next file is read; a file that reads nothing still shows the last picture.
@@ -408,14 +387,14 @@ TEST_F(SlideShowTest, TheLastPictureIsLetGoBeforeTheNextFileIsRead) {
     AddFile("one.jpg", JpegBytes(30, 20, 0x40));
     AddFile("note.txt", "not a picture");
     AddFile("two.jpg", JpegBytes(20, 30, 0x40));
-    const auto reads = std::make_shared<TrackingJpegReader::Reads>();
-    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<TrackingJpegReader>(reads);
+    const auto observed = std::make_shared<ObservedJpegReader::Observed>();
+    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<ObservedJpegReader>(observed);
     const char* shown[] = {"30x20", "30x20", "20x30", "30x20"};
     for (const char* expected : shown) {
         Next();
         EXPECT_EQ(Shown(), expected);
     }
-    EXPECT_EQ(reads->lastGone, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(observed->lastGone, std::vector<bool>({true, true, true}));
 }
 
 // A photo stored landscape and tagged to be turned a quarter clockwise: shown as a
