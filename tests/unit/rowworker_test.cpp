@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -78,6 +82,37 @@ TEST(RowWorker, AnErrorInProcessingReachesThePushingThread) {
     }
     EXPECT_EQ(processed, 30);
     EXPECT_TRUE(worker.Done());
+}
+
+// Each side waits longer than its spin, so that it sleeps and must be woken: the
+// pusher pauses between batches, and the worker on the first row of some batches.
+TEST(RowWorker, WakesASideThatWaitedLongEnoughToSleep) {
+    std::vector<int> seen;
+    auto pushed = std::async(std::launch::async, [&seen] {
+        RowWorker worker(
+            kRowBytes,
+            [&seen](uint8_t* row) {
+                if (RowNumber(row) % (2 * RowWorker::kBatchRows) == 0)
+                    std::this_thread::sleep_for(3 * RowWorker::kSpin);
+                seen.push_back(RowNumber(row));
+            },
+            [] { return false; });
+        std::vector<uint8_t> row(kRowBytes);
+        for (int n = 0; n < kRows; ++n) {
+            if (n % (3 * RowWorker::kBatchRows) == 0) std::this_thread::sleep_for(3 * RowWorker::kSpin);
+            row[0] = static_cast<uint8_t>(n);
+            row[1] = static_cast<uint8_t>(n >> 8);
+            worker.Push(row.data());
+        }
+        worker.Finish();
+    });
+    if (pushed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "a wake-up was missed: the hand-over hangs";
+        std::_Exit(1);  // the hung threads cannot be joined
+    }
+    pushed.get();
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kRows));
+    for (int n = 0; n < kRows; ++n) EXPECT_EQ(seen[static_cast<size_t>(n)], n);
 }
 
 // Left without Finish (the reader raised): the worker ends with the object.
