@@ -50,15 +50,6 @@ void LayoutPictureIn(TImage& image, const TRect& area, int mode) {
     LayoutPicture(image, mode);
 }
 
-namespace {
-
-TRect intersection(const TRect& a, const TRect& b) {
-    return Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                std::min(a.Bottom, b.Bottom));
-}
-
-}  // namespace
-
 TRect ParentArea(const TImage& image) {
     return Rect(image.ParentLeft(), image.ParentTop(), image.ParentLeft() + image.ParentClientWidth(),
                 image.ParentTop() + image.ParentClientHeight());
@@ -67,12 +58,12 @@ TRect ParentArea(const TImage& image) {
 TRect SeenBounds(const TImage& image) {
     const TRect bounds = image.BoundsRect();
     const int left = image.ParentLeft(), top = image.ParentTop();
-    const TRect seen = intersection(
+    const TRect seen = Intersection(
         Rect(bounds.Left + left, bounds.Top + top, bounds.Right + left, bounds.Bottom + top), ParentArea(image));
     if (seen.Width() <= 0 || seen.Height() <= 0) return Rect(seen.Left, seen.Top, seen.Left, seen.Top);
     return seen;
 }
 
 void PaintInArea(const TImage& image, PixelBuffer& target, const TRect& clip) {
-    image.Paint(target, intersection(clip, ParentArea(image)));
+    image.Paint(target, Intersection(clip, ParentArea(image)));
 }

@@ -79,6 +79,9 @@ void TFmMain::addImageChild(TImage& image) {
         if (!coversMonitors()) return image.Paint(target, clip);
         PaintInArea(image, target, clip);
     };
+    child.OpaqueArea = [this, &image](const PixelBuffer& target, const TRect& clip) {
+        return coversMonitors() ? Rect(0, 0, 0, 0) : image.OpaqueArea(target, clip);
+    };
     child.OnMouseMove = [this, &image](TShiftState shift, int x, int y) {
         if (!coversMonitors()) return FormMouseMove(shift, x, y);
         // Over several monitors one first position holds for the whole window: every

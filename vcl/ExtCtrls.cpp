@@ -4,11 +4,6 @@
 
 namespace {
 
-TRect intersection(const TRect& a, const TRect& b) {
-    return Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                std::min(a.Bottom, b.Bottom));
-}
-
 TRect moved(const TRect& rect, int dx, int dy) {
     return Rect(rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy);
 }
@@ -80,16 +75,28 @@ void TImage::Prepare() const {
     if (!graphic || graphic->Empty()) return;
     // The area a paint of the whole client area will ask for.
     const TRect destination = PictureRect();
-    const TRect visible = intersection(intersection(bounds_, Rect(0, 0, parentWidth_, parentHeight_)), destination);
+    const TRect visible = Intersection(Intersection(bounds_, Rect(0, 0, parentWidth_, parentHeight_)), destination);
     if (visible.Width() <= 0 || visible.Height() <= 0) return;
     graphic->Prepare(moved(destination, parentLeft_, parentTop_), moved(visible, parentLeft_, parentTop_));
+}
+
+TRect TImage::paintedArea(const PixelBuffer& target, const TRect& clip) const {
+    const TRect bounds = moved(bounds_, parentLeft_, parentTop_);
+    return Intersection(Intersection(bounds, clip), Rect(0, 0, target.Width(), target.Height()));
 }
 
 void TImage::Paint(PixelBuffer& target, const TRect& clip) const {
     TGraphic* graphic = picture_.Graphic();
     if (!visible_ || !graphic || graphic->Empty()) return;
-    const TRect bounds = moved(bounds_, parentLeft_, parentTop_);
-    const TRect visible = intersection(intersection(bounds, clip), Rect(0, 0, target.Width(), target.Height()));
+    const TRect visible = paintedArea(target, clip);
     if (visible.Width() <= 0 || visible.Height() <= 0) return;
     graphic->Draw(target, moved(PictureRect(), parentLeft_, parentTop_), visible);
+}
+
+TRect TImage::OpaqueArea(const PixelBuffer& target, const TRect& clip) const {
+    TGraphic* graphic = picture_.Graphic();
+    const TRect visible = paintedArea(target, clip);
+    if (!visible_ || !graphic || graphic->Empty() || visible.Width() <= 0 || visible.Height() <= 0)
+        return Rect(0, 0, 0, 0);
+    return graphic->OpaqueArea(target, moved(PictureRect(), parentLeft_, parentTop_), visible);
 }

@@ -97,8 +97,12 @@ public:
     // Draws the picture into the parent's pixel buffer, inside the control's bounds
     // (moved by the parent origin) and the clip only. Nothing when hidden or without a picture.
     void Paint(PixelBuffer& target, const TRect& clip) const;
+    // The part of the target that Paint with these arguments covers with opaque
+    // pixels: what the parent need not fill first. Empty when nothing is sure.
+    TRect OpaqueArea(const PixelBuffer& target, const TRect& clip) const;
 
 private:
+    TRect paintedArea(const PixelBuffer& target, const TRect& clip) const;
     void applyAlignment();
     void adjustSize();
 

@@ -27,6 +27,9 @@ struct TGraphicChild {
     std::function<TRect()> BoundsRect;
     std::function<bool()> Visible;
     std::function<void(PixelBuffer& target, const TRect& clip)> Paint;  // client coordinates
+    // Optional: the part of the target Paint covers with opaque pixels, which the
+    // form then does not fill with its colour first.
+    std::function<TRect(const PixelBuffer& target, const TRect& clip)> OpaqueArea;
     TMouseMoveEvent OnMouseMove;
 };
 

@@ -243,9 +243,25 @@ TModalResult TForm::ShowModal() {
 
 void TForm::AddGraphicChild(TGraphicChild child) { graphicChildren_.push_back(std::move(child)); }
 
+namespace {
+
+int64_t Pixels(const TRect& area) {
+    return area.Width() > 0 && area.Height() > 0 ? int64_t{area.Width()} * area.Height() : 0;
+}
+
+}  // namespace
+
 void TForm::PaintTo(PixelBuffer& target) {
-    target.Fill(Rect(0, 0, target.Width(), target.Height()), PixelOf(static_cast<TColor>(BackgroundColorRef())));
     const TRect clip = Rect(0, 0, target.Width(), target.Height());
+    // The largest area a child covers with opaque pixels is painted once, by the
+    // child: whatever the others paint there lies under it or is blended over it.
+    TRect covered = Rect(0, 0, 0, 0);
+    for (TGraphicChild& child : graphicChildren_) {
+        if (!child.Visible() || !child.OpaqueArea) continue;
+        const TRect area = child.OpaqueArea(target, clip);
+        if (Pixels(area) > Pixels(covered)) covered = area;
+    }
+    target.FillAround(covered, PixelOf(static_cast<TColor>(BackgroundColorRef())));
     for (TGraphicChild& child : graphicChildren_)
         if (child.Visible() && child.Paint) child.Paint(target, clip);
 }

@@ -21,6 +21,15 @@ void PixelBuffer::Fill(const TRect& area, uint32_t pixel) {
     for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, pixel);
 }
 
+void PixelBuffer::FillAround(const TRect& kept, uint32_t pixel) {
+    const TRect inner = Intersection(kept, Rect(0, 0, width_, height_));
+    if (inner.Width() <= 0 || inner.Height() <= 0) return Fill(Rect(0, 0, width_, height_), pixel);
+    Fill(Rect(0, 0, width_, inner.Top), pixel);
+    Fill(Rect(0, inner.Top, inner.Left, inner.Bottom), pixel);
+    Fill(Rect(inner.Right, inner.Top, width_, inner.Bottom), pixel);
+    Fill(Rect(0, inner.Bottom, width_, height_), pixel);
+}
+
 void PixelBuffer::Resize(int width, int height) {
     width_ = std::max(width, 0);
     height_ = std::max(height, 0);
@@ -148,6 +157,14 @@ void TGraphic::render(const TRect& destination, const TRect& visible) {
     }
     if (drawn.Width() <= 0 || drawn.Height() <= 0) drawn = Rect(0, 0, 0, 0);
     surface_.SetDrawn(Offset(drawn, destination.Left, destination.Top), sink.Opaque());
+}
+
+TRect TGraphic::OpaqueArea(const PixelBuffer& target, const TRect& destination, const TRect& clip) {
+    const TRect visible = resample::VisibleArea(target, destination, clip);
+    if (resample::IsEmpty(visible)) return Rect(0, 0, 0, 0);
+    Prepare(destination, visible);
+    if (!surface_.Holds(destination, visible) || !surface_.Opaque()) return Rect(0, 0, 0, 0);
+    return Intersection(surface_.Drawn(), visible);
 }
 
 void TGraphic::Draw(PixelBuffer& target, const TRect& destination, const TRect& clip) {

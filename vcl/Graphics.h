@@ -39,6 +39,9 @@ public:
     // outside the target): prepared as above, then blended over the target's pixels
     // inside `clip` and the target. Pixels not decoded leave the target as it was.
     void Draw(PixelBuffer& target, const TRect& destination, const TRect& clip);
+    // The part of the target a Draw with these arguments covers with opaque pixels
+    // (prepared here, so that the Draw only copies); empty when nothing is sure.
+    TRect OpaqueArea(const PixelBuffer& target, const TRect& destination, const TRect& clip);
 
     // The reader: decodes the picture, as stored, for drawing at drawnWidth x
     // drawnHeight (stored orientation), at the smallest scale of its own that still

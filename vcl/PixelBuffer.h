@@ -52,6 +52,8 @@ public:
     const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
     uint32_t Pixel(int x, int y) const { return Row(y)[x]; }
     void Fill(const TRect& area, uint32_t pixel);
+    // Fills everything but `kept`.
+    void FillAround(const TRect& kept, uint32_t pixel);
     // Changes the size, keeping the memory where it suffices; the pixels are then
     // undefined until filled.
     void Resize(int width, int height);

@@ -8,6 +8,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -134,6 +137,20 @@ void Surface::SetDrawn(const TRect& drawn, bool opaque) {
 
 namespace {
 
+// Opaque pixels as the target keeps them, without the alpha byte: a screen's worth
+// per slide, so four at a time where the processor can.
+void CopyOpaque(uint32_t* out, const uint32_t* source, int count) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0xFFFFFF);
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(pixels, colour));
+    }
+#endif
+    for (; x < count; ++x) out[x] = source[x] & 0xFFFFFF;
+}
+
 // Premultiplied source over an opaque destination, one channel: the destination
 // shows through by what the source leaves of it.
 inline uint32_t Over(uint32_t source, uint32_t destination, uint32_t remaining, int shift) {
@@ -158,7 +175,7 @@ void Surface::BlendInto(PixelBuffer& target, const TRect& clip) const {
         uint32_t* out = target.Row(y) + left;
         const int count = right - left;
         if (opaque_) {
-            for (int x = 0; x < count; ++x) out[x] = source[x] & 0xFFFFFF;
+            CopyOpaque(out, source, count);
             continue;
         }
         for (int x = 0; x < count; ++x) {

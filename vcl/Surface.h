@@ -60,6 +60,7 @@ public:
     // coordinates), and whether every one of them is opaque.
     void SetDrawn(const TRect& drawn, bool opaque);
     const TRect& Drawn() const { return drawn_; }
+    bool Opaque() const { return opaque_; }
 
     // Blends the drawn pixels over the target inside the clip; pixels never drawn
     // leave the target as it was.

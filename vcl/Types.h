@@ -1,6 +1,8 @@
 // Plain geometry of the class library.
 #pragma once
 
+#include <algorithm>
+
 struct TPoint {
     int X = 0;
     int Y = 0;
@@ -19,3 +21,9 @@ struct TRect {
 };
 
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+
+// What two rectangles share; zero or negative in width or height when nothing.
+inline TRect Intersection(const TRect& a, const TRect& b) {
+    return Rect(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom));
+}

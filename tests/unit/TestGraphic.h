@@ -6,6 +6,7 @@
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -23,9 +24,9 @@ public:
     // Decodes at exactly the drawn size, the nearest picture pixel for each drawn
     // pixel: enough to see where a picture lands and how it is stretched.
     void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
-        const TRect needed = sink.Begin(drawnWidth, drawnHeight, RowFormat(4));
+        const TRect needed = sink.Begin(drawnWidth, drawnHeight, RowFormat(4, alpha_));
         std::vector<uint32_t> row(static_cast<size_t>(std::max(needed.Width(), 0)));
-        for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
+        for (int y = needed.Top; y < std::min(needed.Bottom, decodedRows_) && !sink.Done(); ++y) {
             for (int x = needed.Left; x < needed.Right; ++x) {
                 const int sourceX = static_cast<int>(int64_t{x} * width_ / drawnWidth);
                 const int sourceY = static_cast<int>(int64_t{y} * height_ / drawnHeight);
@@ -34,7 +35,12 @@ public:
             sink.PushRow(reinterpret_cast<const uint8_t*>(row.data()));
         }
     }
-    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TestGraphic>(width_, height_); }
+    std::unique_ptr<TGraphic> Clone() const override {
+        auto copy = std::make_unique<TestGraphic>(width_, height_);
+        copy->decodedRows_ = decodedRows_;
+        copy->alpha_ = alpha_;
+        return copy;
+    }
     void LoadFromFile(const std::string&) override { throw EInvalidGraphic("not loadable"); }
     void Clear() override { Resize(0, 0); }
 
@@ -42,10 +48,16 @@ public:
         width_ = width;
         height_ = height;
     }
+    // As a damaged file: decoding stops after the first `rows` rows drawn.
+    void StopAfterRows(int rows) { decodedRows_ = rows; }
+    // Pushes its rows as having alpha, as a picture with transparency does.
+    void SetAlpha(bool alpha) { alpha_ = alpha; }
 
 private:
     int width_;
     int height_;
+    int decodedRows_ = INT_MAX;
+    bool alpha_ = false;
 };
 
 // Readable rectangles in test failures.

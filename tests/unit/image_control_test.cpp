@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 constexpr uint32_t background = 0x00123456;
@@ -175,6 +177,70 @@ TEST(TImagePaint, FillWindowAndNaturalSizeCoverTheClientArea) {
         } else {
             ExpectPictureAt(buffer, Rect(0, 0, 20, 15), {-10, -7});
         }
+    }
+}
+
+// What a form need not fill before the paint: exactly what the paint covers, and
+// nothing where the picture may leave pixels as they were.
+TEST(TImagePaint, OpaqueAreaIsWhatThePaintCovers) {
+    struct Case {
+        const char* name;
+        int pictureWidth, pictureHeight;
+        TRect bounds;  // left, top, width, height
+        TRect clip;
+        bool stretch;
+        int decodedRows;
+        bool alpha;
+        TRect expected;
+    };
+    const TRect all = Rect(0, 0, 20, 15);
+    const Case cases[] = {
+        {"centred smaller picture", 6, 4, Rect(2, 3, 11, 9), all, false, INT_MAX, false, Rect(4, 5, 10, 9)},
+        {"larger picture cut off", 17, 12, Rect(4, 5, 10, 6), all, false, INT_MAX, false, Rect(4, 5, 14, 11)},
+        {"clipped", 6, 4, Rect(2, 3, 11, 9), Rect(5, 0, 20, 7), false, INT_MAX, false, Rect(5, 5, 10, 7)},
+        {"stretched past the buffer", 6, 4, Rect(-3, 2, 33, 8), all, true, INT_MAX, false, Rect(0, 2, 20, 10)},
+        {"damaged after two rows", 6, 4, Rect(2, 3, 11, 9), all, false, 2, false, Rect(4, 5, 10, 7)},
+        {"with alpha", 6, 4, Rect(2, 3, 11, 9), all, false, INT_MAX, true, Rect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestGraphic picture(c.pictureWidth, c.pictureHeight);
+        picture.StopAfterRows(c.decodedRows);
+        picture.SetAlpha(c.alpha);
+        TImage image;
+        image.Picture().Assign(picture);
+        image.SetCenter(true);
+        image.SetStretch(c.stretch);
+        image.SetBounds(c.bounds.Left, c.bounds.Top, c.bounds.Right, c.bounds.Bottom);
+        PixelBuffer buffer(20, 15, background);
+        const TRect opaque = image.OpaqueArea(buffer, c.clip);
+        EXPECT_EQ(opaque, c.expected);
+        image.Paint(buffer, c.clip);
+        for (int y = opaque.Top; y < opaque.Bottom; ++y)
+            for (int x = opaque.Left; x < opaque.Right; ++x)
+                ASSERT_NE(buffer.Pixel(x, y), background) << "left as it was: " << x << ", " << y;
+    }
+
+    TImage hidden;
+    ShowPicture(hidden, 6, 4);
+    hidden.SetBounds(0, 0, 10, 10);
+    hidden.SetVisible(false);
+    PixelBuffer buffer(20, 15, background);
+    EXPECT_EQ(hidden.OpaqueArea(buffer, Rect(0, 0, 20, 15)), Rect(0, 0, 0, 0));
+}
+
+TEST(PixelBuffer, FillAroundLeavesOnlyTheKeptAreaAsItWas) {
+    const TRect kept[] = {Rect(3, 2, 8, 6),  Rect(0, 0, 10, 3), Rect(-4, 5, 4, 20),
+                          Rect(0, 0, 10, 8), Rect(2, 2, 2, 6),  Rect(20, 20, 30, 30)};
+    for (const TRect& area : kept) {
+        SCOPED_TRACE(::testing::Message() << area);
+        PixelBuffer buffer(10, 8, background);
+        buffer.FillAround(area, 7);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x) {
+                const bool inside = x >= area.Left && x < area.Right && y >= area.Top && y < area.Bottom;
+                ASSERT_EQ(buffer.Pixel(x, y), inside ? background : 7u) << x << ", " << y;
+            }
     }
 }
 

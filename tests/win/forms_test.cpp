@@ -2,6 +2,7 @@
 // handlers are reported and the loop goes on, timers tick in the loop.
 #include "vcl/Forms.h"
 #include "vcl/Events.h"
+#include "vcl/PixelBuffer.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Timer.h"
 
@@ -132,6 +133,34 @@ TEST(Form, MouseMovesOverAGraphicChildArriveInItsOwnCoordinates) {
     ASSERT_TRUE(waitFor([&] { return !formMoves.empty() && !childMoves.empty(); }));
     EXPECT_EQ(childMoves[0], std::make_pair(10, 5));
     EXPECT_EQ(formMoves[0], std::make_pair(10, 10));
+}
+
+// A child's opaque area is left to the child; everything else gets the form's
+// colour before the children paint.
+TEST(Form, PaintToFillsAroundTheLargestAreaAChildCoversOpaquely) {
+    KeyForm form;  // red
+    const auto paintedChild = [](TRect opaque, uint32_t pixel) {
+        TGraphicChild child;
+        child.BoundsRect = [opaque] { return opaque; };
+        child.Visible = [] { return true; };
+        child.Paint = [opaque, pixel](PixelBuffer& target, const TRect&) { target.Fill(opaque, pixel); };
+        child.OpaqueArea = [opaque](const PixelBuffer&, const TRect&) { return opaque; };
+        return child;
+    };
+    form.AddGraphicChild(paintedChild(Rect(10, 20, 60, 50), 0x0000FF));
+    form.AddGraphicChild(paintedChild(Rect(50, 10, 55, 30), 0x00FF00));  // smaller, over the first
+    PixelBuffer target(80, 60, 0x123456);
+    form.PaintTo(target);
+    int wrong = 0;
+    for (int y = 0; y < target.Height(); ++y)
+        for (int x = 0; x < target.Width(); ++x) {
+            uint32_t expected = 0xFF0000;
+            if (x >= 10 && x < 60 && y >= 20 && y < 50) expected = 0x0000FF;
+            if (x >= 50 && x < 55 && y >= 10 && y < 30) expected = 0x00FF00;
+            if (target.Pixel(x, y) != expected && ++wrong <= 3)
+                ADD_FAILURE() << x << ", " << y << ": " << std::hex << target.Pixel(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Form, CloseQueryCanRefuseAndCloseHidesANonMainForm) {
