@@ -66,6 +66,7 @@ public:
     void PushRow(const uint8_t* pixels) override {
         if (!resampler_) return;
         if (worker_) {
+            if (pixels == worker_->NextRow()) return worker_->Commit();
             worker_->Push(pixels);
             return;
         }
@@ -76,6 +77,7 @@ public:
             resampler_->PushRow(pixels);
         }
     }
+    uint8_t* RowSpace() override { return worker_ ? worker_->NextRow() : nullptr; }
     bool Done() const override { return !resampler_ || (worker_ ? worker_->Done() : resampler_->Done()); }
     // Waits for the rows still on their way; raises what their processing raised.
     void Finish() {

@@ -286,8 +286,16 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
     std::vector<uint8_t> buffer(rowBytes * kRowsAtOnce);
     JSAMPROW rows[kRowsAtOnce];
     for (int i = 0; i < kRowsAtOnce; ++i) rows[i] = buffer.data() + rowBytes * i;
+    // Rows as decoded are what the sink takes: straight into its room where it has some.
+    const bool asDecoded = !cmyk && rowOffset == 0 && static_cast<int>(info.output_width) == needed.Width();
     while (!sink.Done() && static_cast<int>(info.output_scanline) < needed.Bottom) {
         const int first = static_cast<int>(info.output_scanline);
+        if (JSAMPROW space = asDecoded ? sink.RowSpace() : nullptr) {
+            JDIMENSION read = 0;
+            if (!ReadScanlines(&info, &errors, &space, 1, &read) || read == 0) return;
+            if (first >= needed.Top) sink.PushRow(space);
+            continue;
+        }
         const JDIMENSION wanted = static_cast<JDIMENSION>(std::min(kRowsAtOnce, needed.Bottom - first));
         JDIMENSION read = 0;
         if (!ReadScanlines(&info, &errors, rows, wanted, &read) || read == 0) return;

@@ -29,6 +29,10 @@ public:
     // rows to push, from its top, in order. Nothing is needed when it is empty.
     virtual TRect Begin(int width, int height, RowFormat format) = 0;
     virtual void PushRow(const uint8_t* pixels) = 0;
+    // Room for the next row (the columns Begin asked for), where a reader may decode
+    // it instead of pushing a copy: PushRow of this very room takes it as it is.
+    // Null when the sink has none.
+    virtual uint8_t* RowSpace() { return nullptr; }
     // True once no more rows are needed.
     virtual bool Done() const = 0;
 };

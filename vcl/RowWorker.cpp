@@ -29,10 +29,13 @@ RowWorker::RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process,
 RowWorker::~RowWorker() { stop(); }
 
 void RowWorker::Push(const uint8_t* row) {
+    std::memcpy(NextRow(), row, rowBytes_);
+    Commit();
+}
+
+void RowWorker::Commit() {
     if (stopped_) return;
-    Batch& batch = batches_[submitted_.load(std::memory_order_relaxed) % kBatches];
-    std::memcpy(batch.bytes.data() + static_cast<size_t>(batch.rows) * rowBytes_, row, rowBytes_);
-    if (++batch.rows == kBatchRows) submit();
+    if (++batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows == kBatchRows) submit();
 }
 
 void RowWorker::Finish() {

@@ -26,6 +26,13 @@ public:
     RowWorker& operator=(const RowWorker&) = delete;
 
     void Push(const uint8_t* row);
+    // Room for the next row, for a reader to decode into; Commit then hands it over
+    // as Push would a copy.
+    uint8_t* NextRow() {
+        Batch& batch = batches_[submitted_.load(std::memory_order_relaxed) % kBatches];
+        return batch.bytes.data() + static_cast<size_t>(batch.rows) * rowBytes_;
+    }
+    void Commit();
     // True once `done` has said so, or processing failed: no more rows are needed.
     bool Done() const { return done_.load(std::memory_order_acquire); }
     // Waits until every row pushed is processed; raises what processing raised.

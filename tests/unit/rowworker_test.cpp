@@ -1,6 +1,6 @@
 // The second thread that processes decoded rows: every row arrives once, in order,
-// as it was when pushed; processing stops when no more rows are needed; an error
-// comes back to the pushing thread.
+// as it was when pushed or written into the worker's room; processing stops when
+// no more rows are needed; an error comes back to the pushing thread.
 #include "vcl/RowWorker.h"
 
 #include <gtest/gtest.h>
@@ -26,13 +26,19 @@ bool RowIsWhole(const uint8_t* row) {
     return true;
 }
 
-// Pushes kRows rows through one buffer changed after each push, and waits for them.
+// Hands over kRows rows and waits for them: every third written straight into the
+// worker's room, the others pushed from one buffer changed after each push.
 void PushRows(RowWorker& worker) {
-    std::vector<uint8_t> row(kRowBytes);
+    std::vector<uint8_t> buffer(kRowBytes);
     for (int n = 0; n < kRows; ++n) {
-        std::fill(row.begin(), row.end(), static_cast<uint8_t>(n));
+        uint8_t* row = n % 3 == 0 ? worker.NextRow() : buffer.data();
+        std::fill(row, row + kRowBytes, static_cast<uint8_t>(n));
         row[1] = static_cast<uint8_t>(n >> 8);
-        worker.Push(row.data());
+        if (n % 3 == 0) {
+            worker.Commit();
+        } else {
+            worker.Push(row);
+        }
     }
     worker.Finish();
 }
