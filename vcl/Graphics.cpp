@@ -59,6 +59,8 @@ public:
                     rowBytes(), [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
             } catch (const std::system_error&) {
                 // No thread to be had: the rows are processed here.
+            } catch (const std::bad_alloc&) {
+                // Nor without memory for the rows on their way.
             }
         }
         return needed;

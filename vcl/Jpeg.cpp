@@ -3,6 +3,7 @@
 #include "vcl/Exif.h"
 #include "vcl/FileBytes.h"
 #include "vcl/Files.h"
+#include "vcl/KeptBlocks.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -422,3 +423,53 @@ void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
     if (!data_) return;
     DecodeInto(*data_, sink, drawnWidth, drawnHeight, colourTransform_ != nullptr);
 }
+
+// libjpeg's system-dependent memory, in place of the library's own (which is
+// malloc and free): a large block is kept for the next picture instead of being
+// given back. A progressive picture's coefficients take one block per component,
+// 88 MB for 5120 x 2880 at 4:4:4, and fresh memory of that size costs more to
+// touch than the decoding itself on a machine where page faults are dear.
+// Linked into the program with the rest of this file, before the library.
+namespace {
+
+constexpr size_t kKeptFrom = size_t{1} << 20;
+
+KeptBlocks& KeptJpegBlocks() {
+    static KeptBlocks* kept = new KeptBlocks;  // never destroyed, as libjpeg may free at exit
+    return *kept;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* jpeg_get_small(j_common_ptr, size_t bytes) { return std::malloc(bytes); }
+void jpeg_free_small(j_common_ptr, void* block, size_t) { std::free(block); }
+
+void* jpeg_get_large(j_common_ptr, size_t bytes) {
+    size_t capacity = 0;
+    void* kept = bytes >= kKeptFrom ? KeptJpegBlocks().Take(bytes, capacity) : nullptr;
+    return kept ? kept : std::malloc(bytes);
+}
+
+void jpeg_free_large(j_common_ptr, void* block, size_t bytes) {
+    if (bytes >= kKeptFrom) return KeptJpegBlocks().Give(block, bytes);
+    std::free(block);
+}
+
+size_t jpeg_mem_available(j_common_ptr info, size_t, size_t wanted, size_t allocated) {
+    const long limit = info->mem->max_memory_to_use;
+    if (limit == 0) return wanted;
+    return static_cast<size_t>(limit) > allocated ? static_cast<size_t>(limit) - allocated : 0;
+}
+
+// Never called while jpeg_mem_available grants all: there is no backing store.
+void jpeg_open_backing_store(j_common_ptr info, void*, long) {
+    info->err->msg_code = JERR_NO_BACKING_STORE;
+    info->err->error_exit(info);
+}
+
+long jpeg_mem_init(j_common_ptr) { return 0; }
+void jpeg_mem_term(j_common_ptr) {}
+
+}  // extern "C"

@@ -1,6 +1,7 @@
 #include "vcl/RowWorker.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -22,7 +23,10 @@ void Pause() {
 
 RowWorker::RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process, std::function<bool()> done)
     : rowBytes_(rowBytes), process_(std::move(process)), isDone_(std::move(done)) {
-    for (Batch& batch : batches_) batch.bytes.resize(rowBytes_ * kBatchRows);
+    const size_t batchBytes = rowBytes_ * kBatchRows;
+    auto* rows = reinterpret_cast<uint8_t*>(memory_.Reserve((batchBytes * kBatches + 3) / 4));
+    if (!rows) throw std::bad_alloc();
+    for (size_t index = 0; index < kBatches; ++index) batches_[index].bytes = rows + index * batchBytes;
     thread_ = std::thread([this] { work(); });
 }
 
@@ -75,7 +79,7 @@ void RowWorker::work() {
 void RowWorker::process(Batch& batch) {
     for (int row = 0; row < batch.rows && !Done(); ++row) {
         try {
-            process_(batch.bytes.data() + static_cast<size_t>(row) * rowBytes_);
+            process_(batch.bytes + static_cast<size_t>(row) * rowBytes_);
             if (isDone_()) done_.store(true, std::memory_order_release);
         } catch (...) {
             error_ = std::current_exception();

@@ -4,6 +4,8 @@
 // batches of copies, since a reader's row buffer is its own.
 #pragma once
 
+#include "vcl/Surface.h"
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -14,10 +16,10 @@
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class RowWorker {
 public:
+    // Raises std::bad_alloc without the memory, std::system_error without a thread.
     // `process` runs on the worker thread for each row pushed, in order, on a copy it
     // may change; `done` (asked there after each row) ends the processing early.
     RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process, std::function<bool()> done);
@@ -30,7 +32,7 @@ public:
     // as Push would a copy.
     uint8_t* NextRow() {
         Batch& batch = batches_[submitted_.load(std::memory_order_relaxed) % kBatches];
-        return batch.bytes.data() + static_cast<size_t>(batch.rows) * rowBytes_;
+        return batch.bytes + static_cast<size_t>(batch.rows) * rowBytes_;
     }
     void Commit();
     // True once `done` has said so, or processing failed: no more rows are needed.
@@ -47,7 +49,7 @@ public:
 private:
     static constexpr int kBatches = 3;
     struct Batch {
-        std::vector<uint8_t> bytes;
+        uint8_t* bytes = nullptr;
         int rows = 0;
     };
 
@@ -61,6 +63,7 @@ private:
     size_t rowBytes_;
     std::function<void(uint8_t*)> process_;
     std::function<bool()> isDone_;
+    PixelMemory memory_;  // the batches' rows, kept for the next picture's
     std::array<Batch, kBatches> batches_;
     // Batch n goes to slot n % kBatches. The pusher fills slot `submitted_` while
     // fewer than kBatches batches are on their way; the worker processes them in

@@ -1,9 +1,10 @@
 #include "vcl/Surface.h"
 
+#include "vcl/KeptBlocks.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -14,57 +15,12 @@
 
 namespace {
 
-// Blocks let go, kept for the next Reserve: the last kKeptBlocks of them, each
-// taken by the smallest request it holds (down to a quarter of it). Never destroyed, so that a surface
-// outliving it at exit still has somewhere to put its block.
-class KeptBlocks {
-public:
-    static KeptBlocks& Instance() {
-        static KeptBlocks* kept = new KeptBlocks;
-        return *kept;
-    }
-
-    // The smallest kept block of at least `count` pixels and at most four times that,
-    // or null.
-    uint32_t* Take(size_t count, size_t& capacity) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Block* best = nullptr;
-        for (Block& block : blocks_)
-            if (block.pixels && block.capacity >= count && block.capacity / 4 <= count &&
-                (!best || block.capacity < best->capacity))
-                best = &block;
-        if (!best) return nullptr;
-        uint32_t* pixels = best->pixels;
-        capacity = best->capacity;
-        *best = Block{};
-        return pixels;
-    }
-
-    // Keeps the block, in place of the one kept longest when all places are taken.
-    void Give(uint32_t* pixels, size_t capacity) {
-        uint32_t* dropped = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            Block* place = &blocks_[0];
-            for (Block& block : blocks_)
-                if (!block.pixels || (place->pixels && block.given < place->given)) place = &block;
-            dropped = place->pixels;
-            *place = Block{pixels, capacity, ++given_};
-        }
-        std::free(dropped);
-    }
-
-private:
-    struct Block {
-        uint32_t* pixels = nullptr;
-        size_t capacity = 0;
-        uint64_t given = 0;  // when it was kept
-    };
-    static constexpr int kKeptBlocks = 4;
-    std::mutex mutex_;
-    Block blocks_[kKeptBlocks];
-    uint64_t given_ = 0;
-};
+// The pixel blocks let go. Never destroyed, so that a surface outliving it at exit
+// still has somewhere to put its block.
+KeptBlocks& KeptPixels() {
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
 
 uint32_t* Allocate(size_t count) {
     return static_cast<uint32_t*>(AllocatePixelMemory(std::max<size_t>(count, 1) * sizeof(uint32_t)));
@@ -89,8 +45,9 @@ void* AllocatePixelMemory(size_t bytes) {
 uint32_t* PixelMemory::Reserve(size_t count) {
     if (count <= capacity_ && pixels_) return pixels_;
     Release();
-    size_t capacity = 0;
-    uint32_t* pixels = KeptBlocks::Instance().Take(count, capacity);
+    size_t bytes = 0;
+    uint32_t* pixels = static_cast<uint32_t*>(KeptPixels().Take(count * sizeof(uint32_t), bytes));
+    size_t capacity = bytes / sizeof(uint32_t);
     if (!pixels) {
         pixels = Allocate(count);
         capacity = count;
@@ -112,7 +69,7 @@ uint32_t* PixelMemory::Grow(size_t count, size_t kept) {
 }
 
 void PixelMemory::Release() {
-    if (pixels_) KeptBlocks::Instance().Give(pixels_, capacity_);
+    if (pixels_) KeptPixels().Give(pixels_, capacity_ * sizeof(uint32_t));
     pixels_ = nullptr;
     capacity_ = 0;
 }

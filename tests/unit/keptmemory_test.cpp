@@ -10,8 +10,10 @@
 #include "tests/unit/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include <algorithm>
+#include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
 
@@ -47,6 +49,26 @@ TEST(PixelMemory, ABlockLetGoServesTheNextOfItsSizeAndNeverOneInUse) {
         EXPECT_EQ(reused[i], static_cast<uint32_t>(i) | 0x80000000u) << i;
     PixelMemory again;
     EXPECT_NE(again.Reserve(kCount), first) << "a block taken again is not handed out twice";
+}
+
+// libjpeg's large blocks (a progressive picture's coefficients) go through the
+// memory functions of Jpeg.cpp, which keep them for the next picture.
+extern "C" void* jpeg_get_large(j_common_ptr, size_t bytes);
+extern "C" void jpeg_free_large(j_common_ptr, void* block, size_t bytes);
+
+TEST(JpegMemory, ALargeBlockLetGoServesTheNextPicture) {
+    constexpr size_t kBytes = 3456789;  // a size no other block has
+    auto* first = static_cast<uint8_t*>(jpeg_get_large(nullptr, kBytes));
+    ASSERT_NE(first, nullptr);
+    first[0] = 1;
+    first[kBytes - 1] = 2;
+    jpeg_free_large(nullptr, first, kBytes);
+    auto* next = static_cast<uint8_t*>(jpeg_get_large(nullptr, kBytes));
+    EXPECT_EQ(next, first) << "the block let go is reused";
+    auto* another = static_cast<uint8_t*>(jpeg_get_large(nullptr, kBytes));
+    EXPECT_NE(another, next) << "a block taken again is not handed out twice";
+    jpeg_free_large(nullptr, another, kBytes);
+    jpeg_free_large(nullptr, next, kBytes);
 }
 
 TEST(PixelMemory, GrowingKeepsThePixelsHeld) {
