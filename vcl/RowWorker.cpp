@@ -1,5 +1,8 @@
 #include "vcl/RowWorker.h"
 
+#include "vcl/AddressWait.h"
+
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -9,6 +12,11 @@
 #endif
 
 namespace {
+
+// A side waiting for the other spins this long before it sleeps: the next batch
+// often comes within it, and a sleeping thread takes a while to wake, longer in a
+// virtual machine.
+constexpr std::chrono::microseconds kSpin{500};
 
 // A short wait in a spin, which leaves the core's resources to a sibling thread.
 void Pause() {
@@ -49,10 +57,10 @@ void RowWorker::Finish() {
 
 // Hands the batch being filled to the worker and waits for a free slot.
 void RowWorker::submit() {
-    const uint64_t next = submitted_.load(std::memory_order_relaxed) + 1;
+    const uint32_t next = submitted_.load(std::memory_order_relaxed) + 1;
     submitted_.store(next);
-    wake();
-    waitUntil([this, next] { return next - completed_.load() < kBatches; });
+    signal(toWorker_);
+    waitUntil(toPusher_, [this, next] { return next - completed_.load() < kBatches; });
 }
 
 // Hands over the rows pushed so far, lets the worker finish them and ends it.
@@ -62,17 +70,17 @@ void RowWorker::stop() {
     if (!thread_.joinable()) return;
     if (batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows > 0) submitted_.fetch_add(1);
     closing_.store(true);
-    wake();
+    signal(toWorker_);
     thread_.join();
 }
 
 void RowWorker::work() {
-    for (uint64_t next = 0;; ++next) {
-        waitUntil([this, next] { return next < submitted_.load() || closing_.load(); });
+    for (uint32_t next = 0;; ++next) {
+        waitUntil(toWorker_, [this, next] { return next != submitted_.load() || closing_.load(); });
         if (next == submitted_.load()) return;  // closing, with every batch done
         process(batches_[next % kBatches]);
         completed_.store(next + 1);
-        wake();
+        signal(toPusher_);
     }
 }
 
@@ -89,26 +97,26 @@ void RowWorker::process(Batch& batch) {
     batch.rows = 0;
 }
 
-// Spins a little, then sleeps until woken. A side counts itself asleep before it
-// looks at `ready` under the lock, and the other side looks for sleepers after it
-// changed its count, so a wake-up is never missed.
-void RowWorker::waitUntil(const std::function<bool()>& ready) {
+// Spins a little, then sleeps until `ready` holds. The signal is read before
+// `ready` is asked, and the other side changes it after the state and before it
+// looks for sleepers, so a sleep on the signal read ends at once if anything
+// changed since.
+void RowWorker::waitUntil(std::atomic<uint32_t>& signal, const std::function<bool()>& ready) {
     const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
-    while (!ready()) {
+    for (;;) {
+        const uint32_t seen = signal.load();
+        if (ready()) return;
         if (std::chrono::steady_clock::now() < spinEnd) {
             Pause();
             continue;
         }
-        std::unique_lock<std::mutex> lock(mutex_);
         sleepers_.fetch_add(1);
-        changed_.wait(lock, ready);
+        WaitWhileEqual(signal, seen);
         sleepers_.fetch_sub(1);
-        return;
     }
 }
 
-void RowWorker::wake() {
-    if (sleepers_.load() == 0) return;
-    { std::lock_guard<std::mutex> lock(mutex_); }
-    changed_.notify_all();
+void RowWorker::signal(std::atomic<uint32_t>& signal) {
+    signal.fetch_add(1);
+    if (sleepers_.load() > 0) WakeAll(signal);
 }

@@ -8,13 +8,10 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 
 class RowWorker {
@@ -41,10 +38,6 @@ public:
     void Finish();
 
     static constexpr int kBatchRows = 64;
-    // A side waiting for the other spins this long before it sleeps: a batch usually
-    // comes within it, and under Wine a sleep and its wake-up each cost a call to the
-    // Wine server, dearer than the processing of several rows.
-    static constexpr std::chrono::milliseconds kSpin{4};
 
 private:
     static constexpr int kBatches = 3;
@@ -57,8 +50,8 @@ private:
     void work();
     void process(Batch& batch);
     void stop();
-    void waitUntil(const std::function<bool()>& ready);
-    void wake();
+    void waitUntil(std::atomic<uint32_t>& signal, const std::function<bool()>& ready);
+    void signal(std::atomic<uint32_t>& signal);
 
     size_t rowBytes_;
     std::function<void(uint8_t*)> process_;
@@ -68,15 +61,16 @@ private:
     // Batch n goes to slot n % kBatches. The pusher fills slot `submitted_` while
     // fewer than kBatches batches are on their way; the worker processes them in
     // turn. Each side writes its own count only, so a hand-over takes no lock.
-    std::atomic<uint64_t> submitted_{0};
-    std::atomic<uint64_t> completed_{0};
+    std::atomic<uint32_t> submitted_{0};
+    std::atomic<uint32_t> completed_{0};
     std::atomic<bool> closing_{false};  // no more batches come
     bool stopped_ = false;              // the pushing thread's: stop has run
     std::atomic<bool> done_{false};
     std::exception_ptr error_;  // what processing raised, handed over by Finish
-    // For a side that waited long enough to sleep; the other wakes it.
-    std::atomic<int> sleepers_{0};
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each changes after every change the other side may be waiting for, so that a
+    // side about to sleep sees either the change or a changed signal.
+    std::atomic<uint32_t> toWorker_{0};
+    std::atomic<uint32_t> toPusher_{0};
+    std::atomic<int> sleepers_{0};  // the wake-up is skipped when nobody sleeps
     std::thread thread_;
 };

@@ -90,22 +90,23 @@ TEST(RowWorker, AnErrorInProcessingReachesThePushingThread) {
     EXPECT_TRUE(worker.Done());
 }
 
-// Each side waits longer than its spin, so that it sleeps and must be woken: the
-// pusher pauses between batches, and the worker on the first row of some batches.
-TEST(RowWorker, WakesASideThatWaitedLongEnoughToSleep) {
+// Each side in turn waits for the other, asleep, and must be woken: the pusher
+// pauses between batches, and the worker on the first row of some batches.
+constexpr std::chrono::milliseconds kPause{5};  // longer than a side spins before it sleeps
+
+TEST(RowWorker, WakesASideThatSleeps) {
     std::vector<int> seen;
     auto pushed = std::async(std::launch::async, [&seen] {
         RowWorker worker(
             kRowBytes,
             [&seen](uint8_t* row) {
-                if (RowNumber(row) % (2 * RowWorker::kBatchRows) == 0)
-                    std::this_thread::sleep_for(3 * RowWorker::kSpin);
+                if (RowNumber(row) % (2 * RowWorker::kBatchRows) == 0) std::this_thread::sleep_for(kPause);
                 seen.push_back(RowNumber(row));
             },
             [] { return false; });
         std::vector<uint8_t> row(kRowBytes);
         for (int n = 0; n < kRows; ++n) {
-            if (n % (3 * RowWorker::kBatchRows) == 0) std::this_thread::sleep_for(3 * RowWorker::kSpin);
+            if (n % (3 * RowWorker::kBatchRows) == 0) std::this_thread::sleep_for(kPause);
             row[0] = static_cast<uint8_t>(n);
             row[1] = static_cast<uint8_t>(n >> 8);
             worker.Push(row.data());
