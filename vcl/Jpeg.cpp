@@ -4,6 +4,7 @@
 #include "vcl/FileBytes.h"
 #include "vcl/Files.h"
 #include "vcl/KeptBlocks.h"
+#include "vcl/PixelBuffer.h"
 #include "vcl/SysUtils.h"
 
 #include <algorithm>
@@ -425,11 +426,13 @@ void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
 }
 
 // libjpeg's system-dependent memory, in place of the library's own (which is
-// malloc and free): a large block is kept for the next picture instead of being
-// given back. A progressive picture's coefficients take one block per component,
-// 88 MB for 5120 x 2880 at 4:4:4, and fresh memory of that size costs more to
-// touch than the decoding itself on a machine where page faults are dear.
-// Linked into the program with the rest of this file, before the library.
+// malloc and free): a large block comes as pixel memory does (in huge pages on
+// Linux) and is kept for the next picture instead of being given back. A
+// progressive picture's coefficients take one block per component, 88 MB for
+// 5120 x 2880 at 4:4:4, and fresh memory of that size can cost more to touch than
+// the decoding itself where page faults are dear (272 ms for 88 MB on the machine
+// this was measured on). Linked into the program with the rest of this file,
+// before the library.
 namespace {
 
 constexpr size_t kKeptFrom = size_t{1} << 20;
@@ -449,7 +452,7 @@ void jpeg_free_small(j_common_ptr, void* block, size_t) { std::free(block); }
 void* jpeg_get_large(j_common_ptr, size_t bytes) {
     size_t capacity = 0;
     void* kept = bytes >= kKeptFrom ? KeptJpegBlocks().Take(bytes, capacity) : nullptr;
-    return kept ? kept : std::malloc(bytes);
+    return kept ? kept : bytes >= kKeptFrom ? AllocatePixelMemory(bytes) : std::malloc(bytes);
 }
 
 void jpeg_free_large(j_common_ptr, void* block, size_t bytes) {
