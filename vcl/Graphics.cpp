@@ -53,7 +53,7 @@ public:
         format_ = format;
         const TRect needed =
             Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
-        if (int64_t{needed.Width()} * needed.Height() >= kSecondThreadFrom && std::thread::hardware_concurrency() > 1) {
+        if (paysForSecondThread(width, height, needed)) {
             try {
                 worker_ = std::make_unique<RowWorker>(
                     rowBytes(), [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
@@ -93,6 +93,13 @@ public:
     static constexpr int64_t kSecondThreadFrom = int64_t{1} << 19;
 
 private:
+    // Rows drawn at the size decoded without a colour transform are only copied:
+    // too little work to hand to another thread.
+    bool paysForSecondThread(int width, int height, const TRect& needed) const {
+        const bool rowWork = width != drawnWidth_ || height != drawnHeight_ || transform_;
+        return rowWork && int64_t{needed.Width()} * needed.Height() >= kSecondThreadFrom &&
+               std::thread::hardware_concurrency() > 1;
+    }
     int rowPixels() const { return resampler_->EndColumn() - resampler_->FirstColumn(); }
     size_t rowBytes() const { return static_cast<size_t>(rowPixels()) * static_cast<size_t>(format_.channels); }
     // A row of our own: transformed in place, then resampled.
