@@ -436,6 +436,7 @@ void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
 namespace {
 
 constexpr size_t kKeptFrom = size_t{1} << 20;
+constexpr size_t kSizeBytes = 64;  // before a large block, keeping it aligned for SIMD code
 
 KeptBlocks& KeptJpegBlocks() {
     static KeptBlocks* kept = new KeptBlocks;  // never destroyed, as libjpeg may free at exit
@@ -449,15 +450,28 @@ extern "C" {
 void* jpeg_get_small(j_common_ptr, size_t bytes) { return std::malloc(bytes); }
 void jpeg_free_small(j_common_ptr, void* block, size_t) { std::free(block); }
 
+// A large block begins with its own size, which may be more than asked for (a kept
+// block serves requests down to a quarter of it), since libjpeg frees a block with
+// the size it asked for.
 void* jpeg_get_large(j_common_ptr, size_t bytes) {
+    if (bytes < kKeptFrom) return std::malloc(bytes);
     size_t capacity = 0;
-    void* kept = bytes >= kKeptFrom ? KeptJpegBlocks().Take(bytes, capacity) : nullptr;
-    return kept ? kept : bytes >= kKeptFrom ? AllocatePixelMemory(bytes) : std::malloc(bytes);
+    auto* block = static_cast<uint8_t*>(KeptJpegBlocks().Take(bytes + kSizeBytes, capacity));
+    if (!block) {
+        capacity = bytes + kSizeBytes;
+        block = static_cast<uint8_t*>(AllocatePixelMemory(capacity));
+        if (!block) return nullptr;
+    }
+    std::memcpy(block, &capacity, sizeof capacity);
+    return block + kSizeBytes;
 }
 
-void jpeg_free_large(j_common_ptr, void* block, size_t bytes) {
-    if (bytes >= kKeptFrom) return KeptJpegBlocks().Give(block, bytes);
-    std::free(block);
+void jpeg_free_large(j_common_ptr, void* object, size_t bytes) {
+    if (bytes < kKeptFrom) return std::free(object);
+    uint8_t* block = static_cast<uint8_t*>(object) - kSizeBytes;
+    size_t capacity = 0;
+    std::memcpy(&capacity, block, sizeof capacity);
+    KeptJpegBlocks().Give(block, capacity);
 }
 
 size_t jpeg_mem_available(j_common_ptr info, size_t, size_t wanted, size_t allocated) {

@@ -71,6 +71,20 @@ TEST(JpegMemory, ALargeBlockLetGoServesTheNextPicture) {
     jpeg_free_large(nullptr, next, kBytes);
 }
 
+// A kept block serves a smaller request, and afterwards a request of its own size
+// again: it is kept at the size it has, not at the size last asked of it.
+TEST(JpegMemory, AKeptBlockKeepsItsSizeThroughASmallerRequest) {
+    constexpr size_t kBytes = 48 << 20;  // larger than other blocks, even halved
+    void* first = jpeg_get_large(nullptr, kBytes);
+    jpeg_free_large(nullptr, first, kBytes);
+    void* smaller = jpeg_get_large(nullptr, kBytes / 2);
+    EXPECT_EQ(smaller, first);
+    jpeg_free_large(nullptr, smaller, kBytes / 2);
+    void* again = jpeg_get_large(nullptr, kBytes);
+    EXPECT_EQ(again, first);
+    jpeg_free_large(nullptr, again, kBytes);
+}
+
 TEST(PixelMemory, GrowingKeepsThePixelsHeld) {
     PixelMemory memory;
     uint32_t* pixels = memory.Reserve(1000);
