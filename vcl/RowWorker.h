@@ -1,7 +1,7 @@
 // Rows handed from a reader to a second thread, which processes them in order
 // while the reader goes on decoding: a large picture then takes about the
 // decoder's own time where there are two cores or more. The rows go across in
-// batches of copies, since a reader's row buffer is its own.
+// batches: copies of a reader's rows, or rows it decoded straight into them.
 #pragma once
 
 #include "vcl/Surface.h"
