@@ -8,42 +8,14 @@ set -uo pipefail
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$3
+# shellcheck source=scratch_run.sh
+source "$top/tests/run/scratch_run.sh"
 windows="$scratch/windows"
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
 
 mkdir -p "$windows/scripts/tools"
 cp "$1" "$windows/Tolvex.scr"
 cp "$2" "$windows/scripts/tools/run_helper.exe"
 rm -rf "$windows"/TOLVEX?.GRD "$windows"/Tolvex.INI "$windows"/run-* "$scratch/pictures" "$scratch/nothing"
-
-# One run without a display, in a process group of its own so that a test stopped
-# half-way (a timeout) ends it with everything it started: the virtual display, and
-# the Wine processes through the scratch prefix's server. Its standard output and
-# error go to files.
-running=""
-stop_run() {
-  if [ -n "$running" ]; then
-    kill -TERM -- "-$running" 2>/dev/null
-    WINEPREFIX="$scratch/wineprefix" wineserver -k 2>/dev/null
-  fi
-}
-trap 'stop_run; exit 1' TERM INT
-run() {
-  local name=$1
-  shift
-  setsid env -u DISPLAY BUILD_DIR="$scratch" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" &
-  running=$!
-  wait "$running"
-  local status=$?
-  running=""
-  cat "$scratch/$name.out" "$scratch/$name.err"
-  return "$status"
-}
 
 # The screenshot that the run's output names ("screenshot of ...: PATH"), checked to
 # exist and to hold more than one colour.

@@ -11,46 +11,20 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 bench=$1
 scratch=$2
 mkdir -p "$scratch"
-failures=0
-
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
-
-# One run in a process group of its own, so that a test stopped half-way (a timeout)
-# ends it with its virtual display and the Wine processes of the scratch prefix.
-running=""
-stop_run() {
-  if [ -n "$running" ]; then
-    kill -TERM -- "-$running" 2>/dev/null
-    WINEPREFIX="$scratch/wineprefix" wineserver -k 2>/dev/null
-  fi
-}
-trap 'stop_run; exit 1' TERM INT
-run() {
-  local name=$1
-  shift
-  (cd "$top" && setsid env -u DISPLAY BUILD_DIR="$scratch" "$@" >"$scratch/$name.out" 2>&1) &
-  running=$!
-  wait "$running"
-  local status=$?
-  running=""
-  cat "$scratch/$name.out"
-  return "$status"
-}
+# shellcheck source=scratch_run.sh
+source "$top/tests/run/scratch_run.sh"
 
 echo "== WINE_BENCH_SCREEN=1280x720x24"
 if run sized WINE_BENCH_SCREEN=1280x720x24 TOLVEX_DJPEG="$scratch/no-djpeg.exe" scripts/wine-bench.sh wine "$bench"; then
   fail "the benchmark without its djpeg.exe exited 0"
 fi
 grep -q '^Screen seen by the slideshow: 1280 x 720' "$scratch/sized.out" || fail "the program did not see a 1280 x 720 screen"
-grep -q 'djpeg.exe not found at .*no-djpeg.exe' "$scratch/sized.out" || fail "no message names the missing djpeg.exe"
+grep -q 'djpeg.exe not found at .*no-djpeg.exe' "$scratch/sized.out" "$scratch/sized.err" || fail "no message names the missing djpeg.exe"
 
 for value in 1280x720 big "1280x720x24 -ac"; do
   echo "== WINE_BENCH_SCREEN='$value'"
   if run refused WINE_BENCH_SCREEN="$value" scripts/wine-bench.sh echo started; then fail "'$value' was taken"; fi
-  grep -q "WINE_BENCH_SCREEN='$value' is not <width>x<height>x<depth>" "$scratch/refused.out" ||
+  grep -q "WINE_BENCH_SCREEN='$value' is not <width>x<height>x<depth>" "$scratch/refused.err" ||
     fail "'$value': no message says why it is refused"
   if grep -q started "$scratch/refused.out"; then fail "'$value': the command ran"; fi
 done
