@@ -8,7 +8,9 @@
 # WINE_BENCH_SCREEN=<width>x<height>x<depth> gives the virtual display another size
 # (the slide benchmark's 1920x1080x24 and 3840x2160x24); the wine server started
 # below then belongs to that display.
-set -euo pipefail
+set -Eeuo pipefail
+# A step of the set-up that fails names itself, instead of ending the run silently.
+trap 'echo "wine-bench: failed with exit code $?: $BASH_COMMAND" >&2' ERR
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$top" && mkdir -p "${BUILD_DIR:-build}" && cd "${BUILD_DIR:-build}" && pwd)
@@ -54,8 +56,11 @@ start_display() {
     [ -s "$fd_file" ] && break
     sleep 0.1
   done
-  export DISPLAY=":$(head -n 1 "$fd_file")"
+  local number
+  number=$(head -n 1 "$fd_file")
   rm -f "$fd_file"
+  [ -n "$number" ] || { echo "wine-bench: Xvfb gave no display within 10 seconds" >&2; exit 1; }
+  export DISPLAY=":$number"
 }
 
 make_prefix() {
@@ -82,4 +87,8 @@ started_server=1
 # Start Wine's own services now, detached from our output: started later by a test,
 # they would inherit its pipes and keep the test runner waiting.
 wineboot </dev/null >/dev/null 2>&1
-"$@"
+# The command's own exit code is its result, not a failure of the set-up.
+trap - ERR
+status=0
+"$@" || status=$?
+exit "$status"

@@ -2,8 +2,8 @@
 # (a build folder of their own): counting failures, and running a command on the
 # scratch folder without a display.
 # run NAME COMMAND...: runs from the top folder with BUILD_DIR=$scratch, its standard
-# output and error in $scratch/NAME.out and .err, then shows them; returns its exit
-# code. The command runs in a process group of its own, so that a test stopped
+# output and error in $scratch/NAME.out and .err, then shows them and its exit code;
+# returns that code. The command runs in a process group of its own, so that a test stopped
 # half-way (a timeout) ends it with everything it started: the virtual display, and
 # the Wine processes through the scratch prefix's server.
 
@@ -31,5 +31,6 @@ run() {
   local status=$?
   running=""
   cat "$scratch/$name.out" "$scratch/$name.err"
+  echo "($name: exit code $status)"
   return "$status"
 }
