@@ -63,21 +63,48 @@ start_display() {
   export DISPLAY=":$number"
 }
 
-make_prefix() {
+prefix_ready() {
   [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && [ -f "$WINEPREFIX/.tolvex-fonts" ] \
-    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ] && return
-  echo "wine-bench: creating the Wine prefix" >&2
+    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ]
+}
+
+# One step of the prefix's set-up, its output hidden; a failure names the step.
+step() {
+  "$@" >/dev/null 2>&1 || {
+    echo "wine-bench: failed with exit code $?: $*" >&2
+    return 1
+  }
+}
+
+# Each step may run again on a prefix half made: wineboot -i updates it, reg add /f
+# overwrites.
+set_up_prefix() {
   wineboot -i >/dev/null 2>&1 || true
   # Without a window manager, destroying a managed top-level window takes seconds.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  step wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f || return 1
   # The dialogs' font, a proportional Japanese Gothic, drawn with the installed IPA one.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-    /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f >/dev/null 2>&1
+  step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+    /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f || return 1
   # A crashing test program ends at once instead of waiting in Wine's debugger.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f >/dev/null 2>&1
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'false' /f >/dev/null 2>&1
-  wineserver -w
+  step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f || return 1
+  step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'false' /f || return 1
+  step wineserver -w || return 1
   touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts" "$WINEPREFIX/.tolvex-nodebugger"
+}
+
+# A failed set-up of a new prefix is tried once more, after its wine server is gone:
+# a run on a CI machine once ended silently while creating one.
+make_prefix() {
+  prefix_ready && return
+  echo "wine-bench: creating the Wine prefix" >&2
+  set_up_prefix && return
+  echo "wine-bench: creating the Wine prefix again" >&2
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  set_up_prefix || {
+    echo "wine-bench: the Wine prefix $WINEPREFIX could not be made" >&2
+    exit 1
+  }
 }
 
 start_display
