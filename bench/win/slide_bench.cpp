@@ -384,6 +384,7 @@ bool ParseScreen(const char* text, int& width, int& height) {
 int Run(const std::filesystem::path& folder) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     std::printf("Screen seen by the slideshow: %d x %d\n", screenWidth, screenHeight);
+    std::fflush(stdout);  // shown even if the run ends abruptly
     int wantedWidth = 0, wantedHeight = 0;
     if (ParseScreen(std::getenv("WINE_BENCH_SCREEN"), wantedWidth, wantedHeight) &&
         (wantedWidth != screenWidth || wantedHeight != screenHeight)) {
