@@ -1,5 +1,6 @@
 #include "vcl/Graphics.h"
 
+#include "vcl/ColourPlanes.h"
 #include "vcl/Resample.h"
 #include "vcl/RowWorker.h"
 
@@ -50,6 +51,8 @@ public:
     TRect Begin(int width, int height, RowFormat format) override {
         resampler_ =
             std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format, output_);
+        width_ = width;
+        height_ = height;
         format_ = format;
         const TRect needed =
             Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
@@ -79,7 +82,20 @@ public:
             resampler_->PushRow(pixels);
         }
     }
-    uint8_t* RowSpace() override { return worker_ ? worker_->NextRow() : nullptr; }
+    uint8_t* RowSpace(int rows) override { return worker_ ? worker_->NextRows(rows) : nullptr; }
+    // Planes are turned into colours on the second thread, and only there: on the
+    // reader's thread the reader's own conversion is as fast. They become pixels of
+    // four bytes, which the resampler then takes instead of three.
+    bool TakePlanes() override {
+        if (!worker_ || format_.channels != 3 || format_.alpha || format_.cmyk) return false;
+        const RowFormat pixels(4);
+        resampler_ =
+            std::make_unique<resample::Resampler>(width_, height_, drawnWidth_, drawnHeight_, inside_, pixels, output_);
+        format_ = pixels;
+        converted_.resize(rowBytes());
+        planes_ = true;
+        return true;
+    }
     bool Done() const override { return !resampler_ || (worker_ ? worker_->Done() : resampler_->Done()); }
     // Waits for the rows still on their way; raises what their processing raised.
     void Finish() {
@@ -102,8 +118,14 @@ private:
     }
     int rowPixels() const { return resampler_->EndColumn() - resampler_->FirstColumn(); }
     size_t rowBytes() const { return static_cast<size_t>(rowPixels()) * static_cast<size_t>(format_.channels); }
-    // A row of our own: transformed in place, then resampled.
+    // A row of our own: turned from planes into colours, transformed in place, then
+    // resampled.
     void process(uint8_t* row) {
+        if (planes_) {
+            const int count = rowPixels();
+            PlanesToPixels(row, row + count, row + 2 * count, converted_.data(), count);
+            row = converted_.data();
+        }
         if (transform_) transform_->Apply(row, rowPixels(), format_);
         resampler_->PushRow(row);
     }
@@ -114,8 +136,12 @@ private:
     resample::PixelRows output_;
     const RowTransform* transform_;
     std::unique_ptr<resample::Resampler> resampler_;
+    int width_ = 0;  // of the rows the reader produces
+    int height_ = 0;
     RowFormat format_;
     std::vector<uint8_t> row_;
+    bool planes_ = false;
+    std::vector<uint8_t> converted_;     // the second thread's row of colours from planes
     std::unique_ptr<RowWorker> worker_;  // last: stopped before the rest goes
 };
 

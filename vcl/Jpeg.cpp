@@ -122,6 +122,11 @@ bool ReadScanlines(j_decompress_ptr info, ErrorManager* errors, JSAMPARRAY rows,
     *read = jpeg_read_scanlines(info, rows, count);
     return true;
 }
+bool ReadRawData(j_decompress_ptr info, ErrorManager* errors, JSAMPIMAGE planes, JDIMENSION count, JDIMENSION* read) {
+    if (setjmp(errors->jump)) return false;
+    *read = jpeg_read_raw_data(info, planes, count);
+    return true;
+}
 
 // One decompression of a JPEG held in memory, released on every path.
 class Decompressor {
@@ -249,6 +254,50 @@ Metadata ReadMetadata(const jpeg_decompress_struct& info) {
     return metadata;
 }
 
+// A colour picture of three full-resolution components (4:4:4) whose rows are
+// needed whole from the top can go out as libjpeg keeps its samples: a plane per
+// component, each as wide as the row.
+bool HasWholePlanes(const jpeg_decompress_struct& info, const TRect& needed) {
+    if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3) return false;
+    if (needed.Left != 0 || needed.Top != 0 || needed.Width() != static_cast<int>(info.output_width)) return false;
+    for (int index = 0; index < info.num_components; ++index) {
+        const jpeg_component_info& component = info.comp_info[index];
+        if (component.h_samp_factor != 1 || component.v_samp_factor != 1) return false;
+        // libjpeg writes whole blocks: a plane any wider would run into the next one.
+        const auto planeWidth = component.width_in_blocks * static_cast<JDIMENSION>(component.DCT_scaled_size);
+        if (planeWidth != info.output_width) return false;
+    }
+    return true;
+}
+
+// Pushes the rows down to `bottom` as planes, decoded straight into the sink's room
+// where it has some. Stops silently at an error.
+void DecodePlanes(jpeg_decompress_struct& info, ErrorManager& errors, RowSink& sink, int bottom) {
+    // libjpeg gives a block's height of rows at a time, padded below the picture.
+    const int rowsAtOnce = info.max_v_samp_factor * info.min_DCT_scaled_size;
+    if (rowsAtOnce < 1 || rowsAtOnce > DCTSIZE) return;
+    const size_t width = info.output_width;
+    const size_t rowBytes = width * 3;
+    std::vector<uint8_t> buffer;
+    JSAMPROW planeRows[3][DCTSIZE];
+    JSAMPARRAY planes[3] = {planeRows[0], planeRows[1], planeRows[2]};
+    while (!sink.Done() && static_cast<int>(info.output_scanline) < bottom) {
+        const int first = static_cast<int>(info.output_scanline);
+        uint8_t* room = sink.RowSpace(rowsAtOnce);
+        if (!room) {
+            buffer.resize(rowBytes * static_cast<size_t>(rowsAtOnce));
+            room = buffer.data();
+        }
+        for (int row = 0; row < rowsAtOnce; ++row) {
+            for (size_t plane = 0; plane < 3; ++plane) planeRows[plane][row] = room + row * rowBytes + plane * width;
+        }
+        JDIMENSION read = 0;
+        if (!ReadRawData(&info, &errors, planes, static_cast<JDIMENSION>(rowsAtOnce), &read) || read == 0) return;
+        const int rows = std::min(static_cast<int>(read), bottom - first);
+        for (int row = 0; row < rows; ++row) sink.PushRow(room + row * rowBytes);
+    }
+}
+
 // Decodes the rows the sink asks for of the picture drawn at drawnWidth x
 // drawnHeight. Stops silently at an error.
 // With `inksToTransform` a CMYK picture's rows are pushed as inks, for the
@@ -271,7 +320,15 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
     const TRect needed = sink.Begin(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
                                     DecodedFormat(cmyk, inksToTransform));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
+    // As planes, the colour conversion moves to the sink's thread.
+    const bool asPlanes = !cmyk && HasWholePlanes(info, needed) && sink.TakePlanes();
+    if (asPlanes) {
+        info.raw_data_out = TRUE;
+        info.out_color_space = JCS_YCbCr;
+    }
     if (!StartDecompress(&info, &errors)) return;
+    errors.watchInputEnd = !jpeg_has_multiple_scans(&info);
+    if (asPlanes) return DecodePlanes(info, errors, sink, needed.Bottom);
 
     // Decode only the columns and rows the drawing needs.
     JDIMENSION firstColumn = static_cast<JDIMENSION>(needed.Left);
@@ -280,7 +337,6 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
         if (!CropScanline(&info, &errors, &firstColumn, &columns)) return;
     }
     const size_t rowOffset = (static_cast<size_t>(needed.Left) - firstColumn) * channels;
-    errors.watchInputEnd = !jpeg_has_multiple_scans(&info);
     if (needed.Top > 0 && !SkipScanlines(&info, &errors, static_cast<JDIMENSION>(needed.Top))) return;
 
     constexpr int kRowsAtOnce = 8;
@@ -292,7 +348,7 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
     const bool asDecoded = !cmyk && rowOffset == 0 && static_cast<int>(info.output_width) == needed.Width();
     while (!sink.Done() && static_cast<int>(info.output_scanline) < needed.Bottom) {
         const int first = static_cast<int>(info.output_scanline);
-        if (JSAMPROW space = asDecoded ? sink.RowSpace() : nullptr) {
+        if (JSAMPROW space = asDecoded ? sink.RowSpace(1) : nullptr) {
             JDIMENSION read = 0;
             if (!ReadScanlines(&info, &errors, &space, 1, &read) || read == 0) return;
             if (first >= needed.Top) sink.PushRow(space);

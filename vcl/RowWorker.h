@@ -31,6 +31,12 @@ public:
         Batch& batch = batches_[submitted_.load(std::memory_order_relaxed) % kBatches];
         return batch.bytes + static_cast<size_t>(batch.rows) * rowBytes_;
     }
+    // Room for `count` rows from NextRow on, in the batch being filled; null when it
+    // has less.
+    uint8_t* NextRows(int count) {
+        const int filled = batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows;
+        return filled + count <= kBatchRows ? NextRow() : nullptr;
+    }
     void Commit();
     // True once `done` has said so, or processing failed: no more rows are needed.
     bool Done() const { return done_.load(std::memory_order_acquire); }

@@ -2,6 +2,7 @@
 #include "vcl/Bitmap.h"
 #include "vcl/SysUtils.h"
 
+#include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/PictureSupport.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,82 @@ TEST(Jpeg, ScaledAndCroppedDecodesMatchTheFullDecodeScaled) {
     }
     const std::string progressive = EncodeJpeg(photo, 90, 2, true);
     ExpectCloseToReference(progressive, Rect(0, 43, 1024, 725), PixelBuffer(1024, 768), Rect(0, 0, 1024, 768));
+}
+
+// Every colour at random: the colour differences of its JPEG reach far outside what
+// a pixel can show, so that the conversion clamps.
+PixelBuffer Noise(int width, int height) {
+    PixelBuffer pixels(width, height);
+    uint32_t state = 2024;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            pixels.Row(y)[x] = state >> 8;
+        }
+    }
+    return pixels;
+}
+
+// Large 4:4:4 pictures drawn reduced are turned into colours on the drawing's second
+// thread; the colours are exactly libjpeg's own all the same.
+TEST(Jpeg, ColoursAreLibjpegsOwnWhicheverThreadConvertsThem) {
+    const PixelBuffer noise = Noise(1024, 768);
+    const struct {
+        const char* name;
+        std::string data;
+    } cases[] = {
+        {"4:4:4", EncodeJpeg(noise, 95, 1)},
+        {"4:4:4 progressive", EncodeJpeg(noise, 95, 1, true)},
+        {"4:4:4 with part of a block in each row", EncodeJpeg(Noise(1021, 770), 95, 1)},
+        {"4:2:0", EncodeJpeg(noise, 95, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TJPEGImage jpeg;
+        jpeg.LoadFromBytes(c.data);
+        PixelBuffer drawn(1000, 750, kBackground);
+        jpeg.Draw(drawn, Whole(drawn), Whole(drawn));
+        PixelBuffer expected(1000, 750, kBackground);
+        TBitmap(DecodeReference(c.data)).Draw(expected, Whole(expected), Whole(expected));
+        EXPECT_EQ(drawn.Pixels(), expected.Pixels());
+    }
+}
+
+// Planes stop where the data ends, as rows do: the part before is drawn, the rest
+// is left alone.
+TEST(Jpeg, ATruncatedPictureDecodedAsPlanesDrawsThePartBeforeTheEnd) {
+    const std::string whole = EncodeJpeg(Noise(1024, 768), 95, 1);
+    PixelBuffer expected(1000, 750, kBackground);
+    TJPEGImage complete;
+    complete.LoadFromBytes(whole);
+    complete.Draw(expected, Whole(expected), Whole(expected));
+    TJPEGImage truncated;
+    truncated.LoadFromBytes(whole.substr(0, whole.size() / 2));
+    PixelBuffer drawn(1000, 750, kBackground);
+    truncated.Draw(drawn, Whole(drawn), Whole(drawn));
+    for (int y = 0; y < 300; ++y) ASSERT_EQ(drawn.Pixel(500, y), expected.Pixel(500, y)) << y;
+    for (int x = 0; x < 1000; ++x) ASSERT_EQ(drawn.Pixel(x, 749), kBackground) << x;
+}
+
+// A picture with a colour profile drawn at exactly 3/8 of its size: the second
+// thread's planes come 3 rows at a time, which the batches of rows do not always
+// have room for, and the profile's conversion follows on the colours. The same
+// picture drawn through a sink that takes no planes is the expectation.
+TEST(Jpeg, PlanesInGroupsThatStraddleBatchesDrawAsRows) {
+    const std::string tagged = photo_metadata::EncodeJpeg(
+        Noise(2400, 1600),
+        photo_metadata::ProfileSegments(photo_metadata::SaveProfile(photo_metadata::DisplayP3()), 1));
+    PixelBuffer drawn(900, 600, kBackground);
+    TJPEGImage jpeg;
+    jpeg.LoadFromBytes(tagged);
+    ASSERT_NE(jpeg.ColourTransform(), nullptr);
+    jpeg.Draw(drawn, Whole(drawn), Whole(drawn));
+    PixelBuffer expected(900, 600, kBackground);
+    ObservedJpeg rowsOnly;
+    rowsOnly.LoadFromBytes(tagged);
+    rowsOnly.Draw(expected, Whole(expected), Whole(expected));
+    EXPECT_EQ(rowsOnly.lastRows, 600);
+    EXPECT_EQ(drawn.Pixels(), expected.Pixels());
 }
 
 TEST(Jpeg, HoldsAnAssignedBitmapAndDrawsItsPixels) {
