@@ -54,10 +54,13 @@ Section "Screen"
 EndSection
 CONF
 
-as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+# Runs as root (through sudo otherwise) in place of the shell started in the
+# background for it, so that $! is the process itself (or sudo, which passes
+# signals on) and the clean-up's kill reaches the server.
+exec_as_root() { if [ "$(id -u)" = 0 ]; then exec "$@"; else exec sudo "$@"; fi; }
 
 # The server names a free display itself.
-as_root Xorg -displayfd 3 -noreset -nolisten tcp -config "$work/xorg.conf" -logfile "$work/Xorg.log" \
+exec_as_root Xorg -displayfd 3 -noreset -nolisten tcp -config "$work/xorg.conf" -logfile "$work/Xorg.log" \
   3>"$work/display" </dev/null >/dev/null 2>&1 &
 xorg_pid=$!
 for _ in $(seq 1 200); do
@@ -66,7 +69,8 @@ for _ in $(seq 1 200); do
   sleep 0.1
 done
 [ -s "$work/display" ] || { echo "two-monitors: Xorg named no display" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+display=$(head -n 1 "$work/display")
+export DISPLAY=":$display"
 
 xrandr --addmode DUMMY1 768x1024
 xrandr --output DUMMY1 --mode 768x1024 --right-of DUMMY0

@@ -123,7 +123,8 @@ ProcessRun RunProcess(const std::filesystem::path& program, const std::wstring& 
     const LARGE_INTEGER start = Now();
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &info))
-        throw std::runtime_error("cannot start " + codepage::narrow(program.wstring()));
+        throw std::runtime_error("cannot start " + codepage::narrow(program.wstring()) + " (error " +
+                                 std::to_string(GetLastError()) + ")");
     const OwnedHandle process(info.hProcess), thread(info.hThread);
     WaitForSingleObject(process.get(), INFINITE);
     ProcessRun run;
