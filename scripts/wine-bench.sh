@@ -112,8 +112,9 @@ make_prefix
 wineserver -p
 started_server=1
 # Start Wine's own services now, detached from our output: started later by a test,
-# they would inherit its pipes and keep the test runner waiting.
-wineboot </dev/null >/dev/null 2>&1
+# they would inherit its pipes and keep the test runner waiting. Should that fail,
+# the command still runs, and starts them itself.
+wineboot </dev/null >/dev/null 2>&1 || echo "wine-bench: wineboot ended with exit code $?; going on" >&2
 # The command's own exit code is its result, not a failure of the set-up.
 trap - ERR
 status=0
