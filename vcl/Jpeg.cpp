@@ -321,7 +321,7 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
                                     DecodedFormat(cmyk, inksToTransform));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
     // As planes, the colour conversion moves to the sink's thread.
-    const bool asPlanes = !cmyk && HasWholePlanes(info, needed) && sink.TakePlanes();
+    const bool asPlanes = HasWholePlanes(info, needed) && sink.TakePlanes();
     if (asPlanes) {
         info.raw_data_out = TRUE;
         info.out_color_space = JCS_YCbCr;
