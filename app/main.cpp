@@ -1,10 +1,10 @@
 // Entry point of the screen saver: the second character of the first argument picks
 // the run mode, and each mode runs its one main window until it closes.
+#include "base/CodePage.h"
+#include "base/SysUtils.h"
 #include "config/UnCfg.h"
 #include "show/UnMain.h"
-#include "vcl/CodePage.h"
 #include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
 
 #include <windows.h>
 

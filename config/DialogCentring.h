@@ -1,7 +1,7 @@
 // Where a dialog centred on its owner goes: the arithmetic, apart from the screen.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 namespace dialogplacement {
 

@@ -5,8 +5,8 @@
 //   void ListFiles(TStringList&, const std::string&, bool recurse).
 #pragma once
 
+#include "base/Classes.h"
 #include "util/FileSearch.h"
-#include "vcl/Classes.h"
 
 #include <string>
 

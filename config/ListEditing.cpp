@@ -1,6 +1,6 @@
 #include "config/ListEditing.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace listedit {
 

@@ -9,8 +9,8 @@
 //   TRect ItemRect(int); int TextWidth(const std::string&).
 #pragma once
 
-#include "vcl/Classes.h"
-#include "vcl/Types.h"
+#include "base/Classes.h"
+#include "base/Types.h"
 
 #include <cstdint>
 #include <string>

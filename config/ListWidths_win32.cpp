@@ -1,6 +1,6 @@
 #include "config/ListWidths.h"
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 ListWidths::ListWidths(TListBox& list)
     : list_(list), window_(list.Handle()), dc_(GetDC(window_)), previous_(SelectObject(dc_, list.FontHandle())) {}

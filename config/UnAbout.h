@@ -3,8 +3,8 @@
 // string table, and its icon.
 #pragma once
 
+#include "base/Handles.h"
 #include "vcl/DialogForm.h"
-#include "vcl/Handles.h"
 #include "vcl/StdCtrls.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
 #include "config/UnAbout.h"
 
+#include "base/CodePage.h"
+#include "base/SysUtils.h"
 #include "config/AboutText.h"
 #include "config/DialogPlacement.h"
 #include "res/resource.h"
-#include "vcl/CodePage.h"
-#include "vcl/SysUtils.h"
 
 #include <shellapi.h>
 

@@ -5,8 +5,8 @@
 // group's list also when another group is chosen.
 #pragma once
 
+#include "base/Classes.h"
 #include "config/DialogDpi.h"
-#include "vcl/Classes.h"
 #include "vcl/DialogForm.h"
 #include "vcl/ExtCtrlsWin.h"
 #include "vcl/Forms.h"

@@ -1,9 +1,9 @@
 // The settings dialog's handling of files and folders dropped from the shell.
+#include "base/CodePage.h"
 #include "config/Dropping.h"
 #include "config/ListEditing.h"
 #include "config/UnCfg.h"
 #include "util/FileSearch.h"
-#include "vcl/CodePage.h"
 
 #include <shellapi.h>
 

@@ -1,16 +1,16 @@
 #include "config/UnCfg.h"
 
+#include "base/IniFiles.h"
+#include "base/SysUtils.h"
 #include "config/ListEditing.h"
 #include "config/ListWidths.h"
 #include "config/UnAbout.h"
 #include "config/Ungrp.h"
+#include "picture/PictureKinds.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "vcl/ColorDialog.h"
 #include "vcl/HintText.h"
-#include "vcl/IniFiles.h"
-#include "vcl/PictureKinds.h"
-#include "vcl/SysUtils.h"
 
 #include <shellapi.h>
 

@@ -1,9 +1,9 @@
 #include "config/Ungrp.h"
 
+#include "base/SysUtils.h"
 #include "config/DialogPlacement.h"
 #include "config/UnCfg.h"
 #include "vcl/Dialogs.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // - larger ones, or by the other readers, are not drawn.
 #pragma once
 
-#include "vcl/Graphics.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "picture/Graphics.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes read as a BMP file, then drawn as the slideshow would,
 // stretched to a fixed size, and converted whole.
+#include "base/SysUtils.h"
 #include "fuzz/FuzzPictures.h"
-#include "vcl/Bitmap.h"
-#include "vcl/SysUtils.h"
+#include "picture/Bitmap.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as EXIF data for its orientation, as a JPEG's
 // APP1 payload and as the bare TIFF structure of other formats.
-#include "vcl/Exif.h"
+#include "picture/Exif.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as a GIF file, then drawn as the slideshow would.
 #include "fuzz/FuzzPictures.h"
-#include "vcl/Gif.h"
+#include "picture/Gif.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // libFuzzer target: any bytes as the group file of slot 0, read by the dialog's and
 // the slideshow's readers (the name line, the directory of groups, the list).
+#include "base/SysUtils.h"
 #include "fuzz/FuzzFiles.h"
 #include "store/GroupStore.h"
-#include "vcl/SysUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string base = (fuzz::ScratchFolder() / "TOLVEX").string();

@@ -2,9 +2,9 @@
 // profile with it), then drawn reduced (scaled decoding) and one way more: at
 // natural size cut off (cropped decoding), reduced and cut off, enlarged, or as
 // stored, without the orientation.
+#include "base/SysUtils.h"
 #include "fuzz/FuzzPictures.h"
-#include "vcl/Jpeg.h"
-#include "vcl/SysUtils.h"
+#include "picture/Jpeg.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as a PNG file, then drawn as the slideshow would.
 #include "fuzz/FuzzPictures.h"
-#include "vcl/Png.h"
+#include "picture/Png.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as the text of an integer and of a colour, through
 // every form of the conversions; the forms must agree with each other.
-#include "vcl/Colors.h"
-#include "vcl/SysUtils.h"
+#include "base/Colors.h"
+#include "base/SysUtils.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes read as a WebP file, then drawn as the slideshow would.
 #include "fuzz/FuzzPictures.h"
-#include "vcl/WebP.h"
+#include "picture/WebP.h"
 
 #include <cstddef>
 #include <cstdint>

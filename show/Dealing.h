@@ -3,7 +3,7 @@
 // portrait picture on a portrait monitor. Plain arithmetic, no windows.
 #pragma once
 
-#include "vcl/Types.h"
+#include "base/Types.h"
 
 #include <optional>
 #include <vector>

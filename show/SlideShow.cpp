@@ -1,9 +1,9 @@
 #include "show/SlideShow.h"
 
+#include "base/SysUtils.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/Settings.h"
-#include "vcl/SysUtils.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 // An error propagates to the event handler around the call.
 #pragma once
 
-#include "vcl/Classes.h"
+#include "base/Classes.h"
+#include "base/Files.h"
+#include "picture/Jpeg.h"
+#include "picture/PictureKinds.h"
 #include "vcl/ExtCtrls.h"
-#include "vcl/Files.h"
-#include "vcl/Jpeg.h"
-#include "vcl/PictureKinds.h"
 
 #include <functional>
 #include <map>

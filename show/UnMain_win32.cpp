@@ -1,11 +1,11 @@
 #include "show/UnMain.h"
 
+#include "base/Events.h"
+#include "base/IniFiles.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
-#include "vcl/Events.h"
-#include "vcl/IniFiles.h"
 
 TFmMain* FmMain = nullptr;
 HWND PreviewWnd = nullptr;

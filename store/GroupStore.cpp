@@ -1,8 +1,8 @@
 #include "store/GroupStore.h"
 
+#include "base/CodePage.h"
+#include "base/Files.h"
 #include "store/Settings.h"
-#include "vcl/CodePage.h"
-#include "vcl/Files.h"
 
 #include <optional>
 

@@ -22,9 +22,9 @@
 //   creation      store::ResolveSlideshowList(basePath, ini, groupName, FFileCount, *FPictureList);
 #pragma once
 
-#include "vcl/Classes.h"
-#include "vcl/IniFiles.h"
-#include "vcl/SysUtils.h"
+#include "base/Classes.h"
+#include "base/IniFiles.h"
+#include "base/SysUtils.h"
 
 #include <string>
 

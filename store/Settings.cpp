@@ -1,6 +1,6 @@
 #include "store/Settings.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace store {
 

@@ -15,8 +15,8 @@
 //                               [&] { store::SavePictureList(*FGroupMap, name, BmpListBox items); });
 #pragma once
 
-#include "vcl/Colors.h"
-#include "vcl/IniFiles.h"
+#include "base/Colors.h"
+#include "base/IniFiles.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // The pure path routines of FileSearch, shared by both builds.
 #include "util/FileSearch.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 namespace {
 

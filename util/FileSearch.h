@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "vcl/Classes.h"
+#include "base/Classes.h"
 
 // True when the path names a folder: the folder's listing ("path\*.*") holds at least
 // one entry that is neither hidden, system nor a volume label. An empty folder passes

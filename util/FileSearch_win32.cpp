@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "vcl/CodePage.h"
-#include "vcl/Handles.h"
+#include "base/CodePage.h"
+#include "base/Handles.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // TColorDialog: the system's colour chooser.
 #pragma once
 
-#include "vcl/Colors.h"
+#include "base/Colors.h"
 
 enum TColorDialogOption : unsigned { cdFullOpen = 1, cdPreventFullOpen = 2 };
 

@@ -2,8 +2,8 @@
 // window's messages forwarded to one virtual member (WndProc).
 #pragma once
 
-#include "vcl/Colors.h"
-#include "vcl/Types.h"
+#include "base/Colors.h"
+#include "base/Types.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "vcl/Controls.h"
 
-#include "vcl/CodePage.h"
-#include "vcl/Events.h"
-#include "vcl/SysUtils.h"
+#include "base/CodePage.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
 
 #include <windowsx.h>
 

@@ -1,8 +1,8 @@
 #include "vcl/Dialogs.h"
 
-#include "vcl/CodePage.h"
-#include "vcl/Handles.h"
-#include "vcl/SysUtils.h"
+#include "base/CodePage.h"
+#include "base/Handles.h"
+#include "base/SysUtils.h"
 
 #include <algorithm>
 #include <memory>

@@ -4,8 +4,8 @@
 // control its client area and asks it to paint; nothing here knows Win32.
 #pragma once
 
-#include "vcl/Graphics.h"
-#include "vcl/Types.h"
+#include "base/Types.h"
+#include "picture/Graphics.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "vcl/ExtCtrlsWin.h"
 
-#include "vcl/CodePage.h"
-#include "vcl/Events.h"
-#include "vcl/SysUtils.h"
+#include "base/CodePage.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

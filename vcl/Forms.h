@@ -1,8 +1,8 @@
 // Forms, the application object and the screen: the top of our class library.
 #pragma once
 
+#include "picture/Graphics.h"
 #include "vcl/Controls.h"
-#include "vcl/Graphics.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "vcl/Hints.h"
 
-#include "vcl/CodePage.h"
-#include "vcl/Events.h"
+#include "base/CodePage.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
 #include "vcl/Forms.h"
 #include "vcl/HintText.h"
-#include "vcl/SysUtils.h"
 
 #include <commctrl.h>
 

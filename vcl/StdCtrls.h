@@ -3,7 +3,7 @@
 // canvas they draw with.
 #pragma once
 
-#include "vcl/Classes.h"
+#include "base/Classes.h"
 #include "vcl/Controls.h"
 
 #include <functional>

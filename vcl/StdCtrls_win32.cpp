@@ -1,9 +1,9 @@
 #include "vcl/StdCtrls.h"
 
-#include "vcl/CodePage.h"
-#include "vcl/Events.h"
+#include "base/CodePage.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
 #include "vcl/Hints.h"
-#include "vcl/SysUtils.h"
 
 #include <windowsx.h>
 

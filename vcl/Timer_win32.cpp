@@ -1,8 +1,8 @@
 #include "vcl/Timer.h"
 
-#include "vcl/Events.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
 #include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
 
 #include <map>
 

@@ -4,11 +4,11 @@
 //
 // Usage: bench_decode_bench [folder for the generated pictures]
 // (internally also: --draw <file> and --read <file>, run in fresh processes).
-#include "vcl/Bitmap.h"
-#include "vcl/Files.h"
-#include "vcl/Jpeg.h"
-#include "vcl/PictureKinds.h"
-#include "vcl/SysUtils.h"
+#include "base/Files.h"
+#include "base/SysUtils.h"
+#include "picture/Bitmap.h"
+#include "picture/Jpeg.h"
+#include "picture/PictureKinds.h"
 
 #include "bench/PhotoPictures.h"
 #include "bench/native/ChildProcess.h"

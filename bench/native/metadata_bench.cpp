@@ -5,8 +5,8 @@
 //
 // Usage: bench_metadata_bench [folder for the generated pictures] [runs]
 // (internally also: --draw <file>, run in fresh processes).
-#include "vcl/Files.h"
-#include "vcl/Jpeg.h"
+#include "base/Files.h"
+#include "picture/Jpeg.h"
 
 #include "bench/PhotoPictures.h"
 

@@ -8,8 +8,8 @@
 //
 // Usage: bench_photo_bench [folder for the generated pictures]
 // (internally also: --slideshow <width> <height> <file>..., run in a fresh process).
+#include "base/SysUtils.h"
 #include "show/SlideShow.h"
-#include "vcl/SysUtils.h"
 
 #include "bench/PhotoPictures.h"
 #include "bench/native/ChildProcess.h"

@@ -2,7 +2,7 @@
 // executable and reused, and the plain directory search they are measured against.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 #include <windows.h>
 

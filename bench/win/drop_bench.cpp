@@ -5,12 +5,12 @@
 //
 // The folder is the one drop_list_bench makes beside the executable (creating 10,000
 // files takes Wine half a minute or more); it is made here when that bench has not run.
+#include "base/CodePage.h"
 #include "bench/win/PictureFolder.h"
 #include "config/UnCfg.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/ShellDrop.h"
 #include "util/FileSearch.h"
-#include "vcl/CodePage.h"
 #include "vcl/Forms.h"
 
 #include <windows.h>

@@ -4,9 +4,9 @@
 //
 // Creating 10,000 files takes Wine half a minute or more (each creation costs more as the
 // folder fills), so the folder is made once beside the executable and reused by later runs.
+#include "base/CodePage.h"
 #include "bench/win/PictureFolder.h"
 #include "util/FileSearch.h"
-#include "vcl/CodePage.h"
 
 #include <windows.h>
 

@@ -14,9 +14,9 @@
 // (internally also: --write-photos <folder>, run as a child process so that the
 // encoder's memory stays out of the slideshow's peak working set; --run-djpeg
 // <djpeg.exe>, the child process that starts the djpeg.exe runs)
+#include "base/CodePage.h"
+#include "base/Handles.h"
 #include "show/UnMain.h"
-#include "vcl/CodePage.h"
-#include "vcl/Handles.h"
 
 #include "bench/PhotoPictures.h"
 #include "tests/e2e/ScreenSaverRun.h"

@@ -2,9 +2,9 @@
 // one run: LoadGroupList over 16 group files of 10,000 paths each (the group asked
 // for is in the last slot, so every file's name is read and the last file whole),
 // and SavePictureList of 100,000 paths. Paths are Japanese, as a user's are.
+#include "base/CodePage.h"
+#include "base/Files.h"
 #include "store/GroupStore.h"
-#include "vcl/CodePage.h"
-#include "vcl/Files.h"
 
 #include <windows.h>
 

@@ -15,10 +15,10 @@
 //   close WINDOW       asks the window to close, as its close box does.
 //   list FOLDER        the files that dropping FOLDER on the settings dialog appends,
 //                      one path a line, in the same order.
+#include "base/CodePage.h"
 #include "config/Dropping.h"
+#include "picture/PictureKinds.h"
 #include "util/FileSearch.h"
-#include "vcl/CodePage.h"
-#include "vcl/PictureKinds.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // it is still running, and finding its windows.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 // process, its windows, the screen's pixels and pictures written for the run.
 #pragma once
 
+#include "base/CodePage.h"
 #include "tests/win/PlatformCodePage.h"
-#include "vcl/CodePage.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // an orientation, ICC profiles made with Little CMS, and JPEGs holding both.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "picture/Graphics.h"
 
 #include "tests/unit/PictureSupport.h"
 

@@ -3,7 +3,7 @@
 // whole at full size as the libraries' own simple interfaces do.
 #pragma once
 
-#include "vcl/PixelBuffer.h"
+#include "picture/PixelBuffer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // encoding with plain libjpeg, and picture comparison.
 #pragma once
 
-#include "vcl/Graphics.h"
+#include "picture/Graphics.h"
 
 #include <cmath>
 #include <cstdint>

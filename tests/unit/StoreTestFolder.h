@@ -4,8 +4,8 @@
 // "TOLVEX"; on Windows the base path is the folder's "Tolvex".
 #pragma once
 
+#include "base/Files.h"
 #include "tests/unit/TempFolder.h"
-#include "vcl/Files.h"
 
 #include <filesystem>
 #include <string>

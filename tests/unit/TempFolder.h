@@ -6,7 +6,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 #endif
 
 class TempFolder {

@@ -2,8 +2,8 @@
 // it comes from, so a test can read placement and cut-off straight from the buffer.
 #pragma once
 
-#include "vcl/Graphics.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
+#include "picture/Graphics.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,5 +1,5 @@
-#include "vcl/Bitmap.h"
-#include "vcl/SysUtils.h"
+#include "picture/Bitmap.h"
+#include "base/SysUtils.h"
 
 #include "tests/unit/PictureSupport.h"
 

@@ -1,5 +1,5 @@
-#include "vcl/Colors.h"
-#include "vcl/SysUtils.h"
+#include "base/Colors.h"
+#include "base/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The group dialog's decisions, with a scripted user and a group directory in memory:
 // every question, message and group operation is written to one transcript.
 #include "config/GroupEditing.h"
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "picture/Bitmap.h"
 #include "tests/unit/TestGraphic.h"
-#include "vcl/Bitmap.h"
 #include "vcl/ExtCtrls.h"
 
 #include <gtest/gtest.h>

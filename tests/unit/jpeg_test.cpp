@@ -1,6 +1,6 @@
-#include "vcl/Jpeg.h"
-#include "vcl/Bitmap.h"
-#include "vcl/SysUtils.h"
+#include "picture/Jpeg.h"
+#include "base/SysUtils.h"
+#include "picture/Bitmap.h"
 
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/PictureSupport.h"

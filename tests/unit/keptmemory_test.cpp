@@ -1,10 +1,10 @@
 // Memory kept across pictures: pixel blocks let go are reused by the next, and
 // files read into such blocks hold exactly their own bytes.
-#include "vcl/FileBytes.h"
-#include "vcl/Files.h"
-#include "vcl/Jpeg.h"
-#include "vcl/Surface.h"
-#include "vcl/SysUtils.h"
+#include "base/Files.h"
+#include "base/SysUtils.h"
+#include "picture/FileBytes.h"
+#include "picture/Jpeg.h"
+#include "picture/Surface.h"
 
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/TempFolder.h"

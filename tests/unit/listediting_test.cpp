@@ -3,7 +3,7 @@
 // colour and status-line arithmetic.
 #include "config/ListEditing.h"
 
-#include "vcl/SysUtils.h"
+#include "base/SysUtils.h"
 
 #include <gtest/gtest.h>
 

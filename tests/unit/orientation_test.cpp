@@ -1,5 +1,5 @@
-#include "vcl/Orientation.h"
-#include "vcl/Graphics.h"
+#include "picture/Orientation.h"
+#include "picture/Graphics.h"
 
 #include "tests/unit/TestGraphic.h"
 

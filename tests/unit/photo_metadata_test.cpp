@@ -1,12 +1,12 @@
 // Photos as phones store them: the EXIF orientation and the ICC profile read from a
 // JPEG, PNG or WebP file, the picture turned and converted when drawn, and metadata
 // that cannot be used passed over.
+#include "picture/ColourProfile.h"
+#include "picture/Exif.h"
+#include "picture/Jpeg.h"
+#include "picture/Png.h"
+#include "picture/WebP.h"
 #include "show/Placement.h"
-#include "vcl/ColourProfile.h"
-#include "vcl/Exif.h"
-#include "vcl/Jpeg.h"
-#include "vcl/Png.h"
-#include "vcl/WebP.h"
 
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/PictureFormats.h"

@@ -1,10 +1,10 @@
-#include "vcl/PictureKinds.h"
+#include "picture/PictureKinds.h"
+#include "picture/Bitmap.h"
+#include "picture/Gif.h"
+#include "picture/Jpeg.h"
+#include "picture/Png.h"
+#include "picture/WebP.h"
 #include "util/FileSearch.h"
-#include "vcl/Bitmap.h"
-#include "vcl/Gif.h"
-#include "vcl/Jpeg.h"
-#include "vcl/Png.h"
-#include "vcl/WebP.h"
 
 #include "tests/unit/TestGraphic.h"
 

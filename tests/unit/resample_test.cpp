@@ -1,4 +1,4 @@
-#include "vcl/Resample.h"
+#include "picture/Resample.h"
 
 #include "tests/unit/PictureSupport.h"
 

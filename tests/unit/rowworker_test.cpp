@@ -1,7 +1,7 @@
 // The second thread that processes decoded rows: every row arrives once, in order,
 // as it was when pushed or written into the worker's room; processing stops when
 // no more rows are needed; an error comes back to the pushing thread.
-#include "vcl/RowWorker.h"
+#include "picture/RowWorker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "show/SlideShow.h"
+#include "base/Files.h"
+#include "base/SysUtils.h"
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
-#include "vcl/Files.h"
-#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

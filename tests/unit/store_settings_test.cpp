@@ -1,9 +1,9 @@
 // The settings file through TIniFile: defaults, the text forms, the dialog's writing
 // with its flush, and the bytes of the file. Natively against the stand-in, under
 // Wine against the platform's private-profile functions.
+#include "base/SysUtils.h"
 #include "store/Settings.h"
 #include "tests/unit/StoreTestFolder.h"
-#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

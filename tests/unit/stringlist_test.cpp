@@ -1,8 +1,8 @@
+#include "base/Classes.h"
+#include "base/CodePage.h"
+#include "base/Files.h"
+#include "base/SysUtils.h"
 #include "tests/unit/TempFolder.h"
-#include "vcl/Classes.h"
-#include "vcl/CodePage.h"
-#include "vcl/Files.h"
-#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

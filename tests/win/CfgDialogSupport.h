@@ -2,11 +2,11 @@
 // folder, the files' bytes in the ANSI code page, waiting in the loop, screenshots.
 #pragma once
 
+#include "base/CodePage.h"
+#include "base/Events.h"
 #include "config/UnCfg.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
-#include "vcl/CodePage.h"
-#include "vcl/Events.h"
 #include "vcl/Forms.h"
 
 #include <chrono>

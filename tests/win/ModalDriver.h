@@ -4,9 +4,9 @@
 // that a failing test never hangs.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
+#include "base/SysUtils.h"
 #include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
 #include "vcl/Timer.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // tests compare the program's files with, never the program's converter itself.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 #include <windows.h>
 

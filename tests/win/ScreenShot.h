@@ -2,7 +2,7 @@
 // user would see.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // The receiver releases it with DragFinish.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 #include <shellapi.h>
 #include <shlobj.h>

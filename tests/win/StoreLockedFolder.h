@@ -3,7 +3,7 @@
 // folder is made immutable with the Unix tool chattr, started through Wine.
 #pragma once
 
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

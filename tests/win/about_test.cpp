@@ -1,9 +1,9 @@
 // The version dialog under Wine: its texts from the product's resources (read from
 // Tolvex.scr) or its design texts (this test program has no such resources), the
 // icon painted after being covered, the link handed to the shell, and closing.
+#include "base/CodePage.h"
 #include "config/UnAbout.h"
 #include "tests/win/ModalDriver.h"
-#include "vcl/CodePage.h"
 
 #include <gtest/gtest.h>
 

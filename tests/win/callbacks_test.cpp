@@ -1,9 +1,9 @@
 // Nothing C++ crosses Win32: an error raised in a paint, a timer tick or an
 // enumeration callback is reported once, after the callback has unwound, and the
 // loop goes on. Forms die before their members; owners of a modal form come back.
-#include "vcl/Events.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
 #include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
 #include "vcl/Timer.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The bench runs with the Japanese locale: these tests check that the program sees
 // code page 932 and round-trips Shift-JIS files through the platform's conversion.
-#include "vcl/CodePage.h"
+#include "base/CodePage.h"
+#include "base/Classes.h"
+#include "base/Files.h"
+#include "base/SysUtils.h"
 #include "tests/unit/TempFolder.h"
-#include "vcl/Classes.h"
-#include "vcl/Files.h"
-#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -2,8 +2,8 @@
 // default and cancel keys, the byte limit of the input field, and timers and idle
 // handlers running while a box is open.
 #include "vcl/Dialogs.h"
+#include "base/CodePage.h"
 #include "tests/win/ModalDriver.h"
-#include "vcl/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // drive_c, Z: is /), short names, hidden and system entries, empty folders, Japanese
 // names whose Shift-JIS trail byte is a backslash, missing paths.
 #include "util/FileSearch.h"
+#include "base/CodePage.h"
+#include "base/Handles.h"
+#include "base/SysUtils.h"
 #include "tests/unit/TempFolder.h"
-#include "vcl/CodePage.h"
-#include "vcl/Handles.h"
-#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,9 +1,9 @@
 // The form layer under Wine: window messages reach the handlers, errors raised in
 // handlers are reported and the loop goes on, timers tick in the loop.
 #include "vcl/Forms.h"
-#include "vcl/Events.h"
-#include "vcl/PixelBuffer.h"
-#include "vcl/SysUtils.h"
+#include "base/Events.h"
+#include "base/SysUtils.h"
+#include "picture/PixelBuffer.h"
 #include "vcl/Timer.h"
 
 #include <gtest/gtest.h>

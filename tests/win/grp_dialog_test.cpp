@@ -1,6 +1,7 @@
 // The group management dialog under Wine, over a settings dialog on group files in
 // a temp folder: creating, renaming and deleting through the real input and message
 // boxes, the buttons' enabling, and the names and index handed back on closing.
+#include "base/IniFiles.h"
 #include "config/GroupEditing.h"
 #include "config/UnCfg.h"
 #include "config/Ungrp.h"
@@ -8,7 +9,6 @@
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ModalDriver.h"
 #include "vcl/Hints.h"
-#include "vcl/IniFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The list box keeps its entries alongside the window, and the dialog measures them
 // from there: what it keeps must be what the window holds, and the widths it sums
 // must be the system's.
+#include "base/CodePage.h"
+#include "base/SysUtils.h"
 #include "config/ListWidths.h"
-#include "vcl/CodePage.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

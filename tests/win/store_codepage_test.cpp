@@ -1,10 +1,10 @@
 // Whole group files are converted through tables filled from the platform; they must
 // give the platform's own bytes for every character and every byte pair.
+#include "base/CodePage.h"
+#include "base/Files.h"
 #include "store/GroupStore.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
-#include "vcl/CodePage.h"
-#include "vcl/Files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,14 +1,14 @@
 // The store on the Windows file system: Shift-JIS folders whose names hold 0x5C
 // trail bytes, folders and files that cannot be written, and files held open by
 // another program.
+#include "base/CodePage.h"
+#include "base/Files.h"
+#include "base/Handles.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
 #include "tests/win/StoreLockedFolder.h"
-#include "vcl/CodePage.h"
-#include "vcl/Files.h"
-#include "vcl/Handles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,13 +1,13 @@
 // A save killed half-way leaves the old file whole: a child process (this program
 // started again with TOLVEX_STORE_CHILD set) writes, stops before the step that puts
 // the new file in place, and the test kills it there.
+#include "base/CodePage.h"
+#include "base/Files.h"
+#include "base/Handles.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
-#include "vcl/CodePage.h"
-#include "vcl/Files.h"
-#include "vcl/Handles.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,10 +1,10 @@
 // The slideshow window in this process, over files in a temporary folder: what its
 // creation reads and shows, how an error stops it, and its preview window.
 #include "show/UnMain.h"
+#include "base/Events.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
-#include "vcl/Events.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,82 @@
+// Rows handed from a reader to a second thread, which processes them in order
+// while the reader goes on decoding: a large picture then takes about the
+// decoder's own time where there are two cores or more. The rows go across in
+// batches: copies of a reader's rows, or rows it decoded straight into them.
+#pragma once
+
+#include "picture/Surface.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <thread>
+
+class RowWorker {
+public:
+    // Raises std::bad_alloc without the memory, std::system_error without a thread.
+    // `process` runs on the worker thread for each row pushed, in order, on a copy it
+    // may change; `done` (asked there after each row) ends the processing early.
+    RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process, std::function<bool()> done);
+    ~RowWorker();
+    RowWorker(const RowWorker&) = delete;
+    RowWorker& operator=(const RowWorker&) = delete;
+
+    void Push(const uint8_t* row);
+    // Room for the next row, for a reader to decode into; Commit then hands it over
+    // as Push would a copy.
+    uint8_t* NextRow() {
+        Batch& batch = batches_[submitted_.load(std::memory_order_relaxed) % kBatches];
+        return batch.bytes + static_cast<size_t>(batch.rows) * rowBytes_;
+    }
+    // Room for `count` rows from NextRow on, in the batch being filled; null when it
+    // has less.
+    uint8_t* NextRows(int count) {
+        const int filled = batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows;
+        return filled + count <= kBatchRows ? NextRow() : nullptr;
+    }
+    void Commit();
+    // True once `done` has said so, or processing failed: no more rows are needed.
+    bool Done() const { return done_.load(std::memory_order_acquire); }
+    // Waits until every row pushed is processed; raises what processing raised.
+    void Finish();
+
+    static constexpr int kBatchRows = 64;
+
+private:
+    static constexpr int kBatches = 3;
+    struct Batch {
+        uint8_t* bytes = nullptr;
+        int rows = 0;
+    };
+
+    void submit();
+    void work();
+    void process(Batch& batch);
+    void stop();
+    void waitUntil(std::atomic<uint32_t>& signal, const std::function<bool()>& ready);
+    void signal(std::atomic<uint32_t>& signal);
+
+    size_t rowBytes_;
+    std::function<void(uint8_t*)> process_;
+    std::function<bool()> isDone_;
+    PixelMemory memory_;  // the batches' rows, kept for the next picture's
+    std::array<Batch, kBatches> batches_;
+    // Batch n goes to slot n % kBatches. The pusher fills slot `submitted_` while
+    // fewer than kBatches batches are on their way; the worker processes them in
+    // turn. Each side writes its own count only, so a hand-over takes no lock.
+    std::atomic<uint32_t> submitted_{0};
+    std::atomic<uint32_t> completed_{0};
+    std::atomic<bool> closing_{false};  // no more batches come
+    bool stopped_ = false;              // the pushing thread's: stop has run
+    std::atomic<bool> done_{false};
+    std::exception_ptr error_;  // what processing raised, handed over by Finish
+    // Each changes after every change the other side may be waiting for, so that a
+    // side about to sleep sees either the change or a changed signal.
+    std::atomic<uint32_t> toWorker_{0};
+    std::atomic<uint32_t> toPusher_{0};
+    std::atomic<int> sleepers_{0};  // the wake-up is skipped when nobody sleeps
+    std::thread thread_;
+};
