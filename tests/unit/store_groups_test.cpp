@@ -558,6 +558,13 @@ std::string utf8GroupBytes(const Lines& lines) {
     return bytes;
 }
 
+// The group directory of the group files in the folder.
+TStringList readGroupMap(const StoreTestFolder& folder) {
+    TStringList names, groupMap;
+    store::ReadGroups(folder.basePath(), names, groupMap);
+    return groupMap;
+}
+
 struct NameCase {
     const char* what;
     std::string path;
@@ -626,8 +633,7 @@ TEST(GroupFileForms, AFileOfOlderVersionsIsReadAndWrittenBackByteForByte) {
 TEST(GroupFileForms, ALineTheCodePageCannotHoldSwitchesTheFormAndItsRemovalSwitchesBack) {
     StoreTestFolder folder;
     folder.write("0.GRD", groupBytes({"標準"}));
-    TStringList names, groupMap;
-    store::ReadGroups(folder.basePath(), names, groupMap);
+    TStringList groupMap = readGroupMap(folder);
     const Lines held = {"C:\\年表\\ソ.jpg", "C:\\a.jpg"};
     store::SavePictureList(groupMap, "標準", listOf(held));
     const std::string ansiBytes = folder.read("0.GRD");
@@ -654,8 +660,7 @@ TEST(GroupFileForms, ALineTheCodePageCannotHoldSwitchesTheFormAndItsRemovalSwitc
 TEST(GroupFileForms, NamesTheCodePageCannotHoldAreRefusedBeforeAnythingChanges) {
     StoreTestFolder folder;
     folder.write("0.GRD", groupBytes({"標準"}));
-    TStringList names, groupMap;
-    store::ReadGroups(folder.basePath(), names, groupMap);
+    TStringList groupMap = readGroupMap(folder);
     for (const std::string name : {"café", "사진", "\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7野家"}) {
         try {
             store::CreateGroup(folder.basePath(), groupMap, name);

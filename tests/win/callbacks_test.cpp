@@ -179,15 +179,15 @@ TEST(Callbacks, AModalFormWhoseCloseQueryRaisesStaysShownUntilACleanClose) {
     bool shownAfterTheError = false;
     timer.OnTimer = [&] {
         ++ticks;
-        if (ticks == 1) dialog.ModalResult = mrOk;
+        if (ticks == 1) dialog.ModalResult = mrCancel;
         if (ticks == 3) {
             timer.SetEnabled(false);
             shownAfterTheError = IsWindowVisible(dialog.Handle()) != FALSE && dialog.ModalResult == mrNone;
-            dialog.ModalResult = mrYes;
+            dialog.ModalResult = mrOk;
         }
     };
     timer.SetInterval(20);
-    EXPECT_EQ(dialog.ShowModal(), mrYes);
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
     EXPECT_EQ(reports.messages, std::vector<std::string>{"閉じられません"});
     EXPECT_TRUE(shownAfterTheError);
     EXPECT_EQ(queries, 2);
