@@ -3,7 +3,8 @@
 // several times the reading or writing of the file. The tables are filled from the
 // platform's conversions, so the result is the platform's byte for byte; a text the
 // tables cannot answer for exactly (bytes that are no character, characters outside
-// the basic plane, a code page of more than two bytes a character) returns false
+// the basic plane or without a form in the code page, a code page of more than two
+// bytes a character) returns false
 // and the caller converts it the platform's way.
 #pragma once
 

@@ -169,11 +169,11 @@ private:
         std::wstring units;
         for (uint32_t unit = 1; unit < 0x10000; ++unit)
             if (unit < 0xD800 || unit >= 0xE000) units += static_cast<wchar_t>(unit);
-        const int length =
-            WideCharToMultiByte(CP_ACP, 0, units.data(), static_cast<int>(units.size()), nullptr, 0, nullptr, nullptr);
+        const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units.data(),
+                                               static_cast<int>(units.size()), nullptr, 0, nullptr, nullptr);
         std::string bytes(static_cast<size_t>(length), '\0');
-        WideCharToMultiByte(CP_ACP, 0, units.data(), static_cast<int>(units.size()), bytes.data(), length, nullptr,
-                            nullptr);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, units.data(), static_cast<int>(units.size()), bytes.data(),
+                            length, nullptr, nullptr);
         encode_.assign(0x10000, 0);
         size_t at = 0;
         for (const wchar_t unit : units) {
@@ -187,7 +187,9 @@ private:
             } else {
                 ++at;
             }
-            encode_[unit] = encoded;
+            // The default character stands for a character without a form of its own:
+            // left to the platform's conversion, which says so.
+            if (encoded != '?' || unit == L'?') encode_[unit] = encoded;
         }
         return at == bytes.size();
     }

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/Files.h"
+#include "base/LineSplit.h"
 #include "base/SysUtils.h"
 
 #include <algorithm>
@@ -102,15 +103,25 @@ void TStringList::LoadFromReading(files::ReadingFile& file) {
     // whole file in memory.
     constexpr size_t kPiece = 64 * 1024;
     std::vector<std::string> lines;
+    bool first = true, utf8 = false;
     for (;;) {
         if (!file.ended() && file.readPiece(kPiece) != 0)
             throw EFOpenError(Format("ファイル %s は開けません", {file.path()}));
+        if (first) {
+            // A file opened by the byte-order mark is UTF-8, any other in the code page.
+            first = false;
+            utf8 = file.bytes().compare(0, codepage::kUtf8Mark.size(), codepage::kUtf8Mark) == 0;
+            if (utf8) file.consume(codepage::kUtf8Mark.size());
+        }
         std::string_view bytes = file.bytes();
         const size_t nul = bytes.find('\0');
         const bool last = file.ended() || nul != std::string_view::npos;
         bytes = bytes.substr(0, nul);
         const size_t used = last ? bytes.size() : wholeLinesEnd(bytes);
-        codepage::appendLinesFromAnsi(bytes.substr(0, used), lines);
+        if (utf8)
+            forEachLine(bytes.substr(0, used), [&lines](std::string_view line) { lines.emplace_back(line); });
+        else
+            codepage::appendLinesFromAnsi(bytes.substr(0, used), lines);
         if (last) break;
         file.consume(used);
     }

@@ -24,7 +24,20 @@ std::string iconvName(int codePage) {
     }
 }
 
-std::string convert(const std::string& text, const std::string& from, const std::string& to) {
+// The bytes a character takes in well-formed UTF-8 at `bytes`, and the UTF-16 units
+// it takes on Windows; a byte that starts no well-formed character stands alone and
+// is one unit (the platform's U+FFFD).
+void measureUtf8(const char* bytes, size_t left, size_t& length, int& units) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (length > left || !isUtf8(std::string_view(bytes, length))) length = 1;
+    units = length == 4 ? 2 : 1;
+}
+
+// `exact` turns false when a character had no form in the target. Such a character
+// becomes "?" as on Windows: one for every UTF-16 unit it takes when converted from
+// UTF-8, one for every byte otherwise.
+std::string convert(const std::string& text, const std::string& from, const std::string& to, bool* exact = nullptr) {
     iconv_t cd = iconv_open(to.c_str(), from.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no conversion " + from + " to " + to);
     std::string result;
@@ -37,9 +50,13 @@ std::string convert(const std::string& text, const std::string& from, const std:
         const size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
         result.append(buffer.data(), out);
         if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
-            result += '?';  // a character the target cannot hold, as the platform does
-            ++in;
-            --inLeft;
+            size_t length = 1;
+            int units = 1;
+            if (from == "UTF-8") measureUtf8(in, inLeft, length, units);
+            result.append(static_cast<size_t>(units), '?');
+            in += length;
+            inLeft -= length;
+            if (exact) *exact = false;
         }
     }
     iconv_close(cd);
@@ -88,6 +105,11 @@ int ansiCodePage() { return currentCodePage; }
 void setAnsiCodePage(int codePage) { currentCodePage = codePage; }
 
 std::string toAnsi(const std::string& utf8) { return convert(utf8, "UTF-8", iconvName(currentCodePage)); }
+bool fitsAnsi(const std::string& utf8) {
+    bool exact = true;
+    convert(utf8, "UTF-8", iconvName(currentCodePage), &exact);
+    return exact;
+}
 std::string fromAnsi(const std::string& ansi) { return convert(ansi, iconvName(currentCodePage), "UTF-8"); }
 
 void appendAnsiLines(const std::string* first, const std::string* last, std::string& ansi) {

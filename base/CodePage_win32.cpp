@@ -28,6 +28,22 @@ std::string fromWide(const std::wstring& wide, UINT codePage) {
     return bytes;
 }
 
+// Into the ANSI code page without best-fit mapping: a character without a form of
+// its own becomes "?", never a look-alike such as "e" for "é". usedDefault tells
+// whether that happened.
+std::string wideToAnsi(const std::wstring& wide, bool& usedDefault) {
+    BOOL defaulted = FALSE;
+    usedDefault = false;
+    if (wide.empty()) return {};
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), bytes.data(), length,
+                        nullptr, &defaulted);
+    usedDefault = defaulted != FALSE;
+    return bytes;
+}
+
 // Well-formed UTF-8 decoded here: the platform's conversion takes two calls, one to
 // measure and one to convert, and costs more than the rest of adding a list entry.
 // False for anything else, which the platform converts with its own replacements.
@@ -103,7 +119,16 @@ std::string narrow(const std::wstring& wide) {
 }
 std::string toAnsi(const std::string& utf8) {
     std::string ansi;
-    return tableToAnsi(utf8, ansi) ? ansi : fromWide(widen(utf8), CP_ACP);
+    bool usedDefault = false;
+    return tableToAnsi(utf8, ansi) ? ansi : wideToAnsi(widen(utf8), usedDefault);
+}
+
+bool fitsAnsi(const std::string& utf8) {
+    std::string ansi;
+    bool usedDefault = false;
+    if (tableToAnsi(utf8, ansi)) return true;
+    wideToAnsi(widen(utf8), usedDefault);
+    return !usedDefault && isUtf8(utf8);
 }
 
 void appendAnsiLines(const std::string* first, const std::string* last, std::string& ansi) {

@@ -1,5 +1,7 @@
 #include "config/GroupEditing.h"
 
+#include "base/CodePage.h"
+
 #include <utility>
 
 namespace groupediting {
@@ -29,6 +31,10 @@ std::string QuotedNameMessage(const std::string& name) {
     return "[ " + name + " ]のグループ名は引用符で囲めません。" + kTwoLineBreaks + kEnterAnotherName;
 }
 
+std::string UnheldCharacterMessage(const std::string& name) {
+    return "[ " + name + " ]のグループ名には使用できない文字が含まれています。" + kTwoLineBreaks + kEnterAnotherName;
+}
+
 std::string NoFreeGroupFileMessage(const std::string& name) {
     return "[ " + name + " ]のグループを作成できませんでした。" + kTwoLineBreaks +
            "グループファイルに空きがありません。";
@@ -55,6 +61,7 @@ std::string NameRefusal(const NameList& names, const std::string& name) {
     // The private-profile functions take one pair of quotes off a value's ends.
     if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
         return QuotedNameMessage(name);
+    if (!codepage::fitsAnsi(name)) return UnheldCharacterMessage(name);
     return "";
 }
 

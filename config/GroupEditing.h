@@ -52,6 +52,7 @@ extern const char* const kRenamePrompt;
 std::string DuplicateNameMessage(const std::string& name);
 std::string SeparatorInNameMessage(const std::string& name);
 std::string QuotedNameMessage(const std::string& name);
+std::string UnheldCharacterMessage(const std::string& name);
 std::string NoFreeGroupFileMessage(const std::string& name);
 std::string DeleteConfirmation(const std::string& name);
 
@@ -63,7 +64,8 @@ std::string TrimGroupName(const std::string& name);
 // The message that refuses a name for the list, or "" when the name may be used:
 // a name already listed (ignoring case, the name itself included), a name holding
 // "=", which the group directory cannot keep apart from the file path, and a name
-// between a pair of double or single quotes, which the settings file would lose.
+// between a pair of double or single quotes, which the settings file would lose, and
+// a name holding a character the ANSI code page of the settings file cannot hold.
 std::string NameRefusal(const NameList& names, const std::string& name);
 
 class GroupEditor {

@@ -3,8 +3,10 @@
 #include "base/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <png.h>
@@ -53,20 +55,58 @@ bool ReadInfo(png_structp png, png_infop info) {
     return true;
 }
 
-// Asks for 8-bit BGR or straight BGRA rows whatever the file stores; returns the
+// The screen's gamma as libpng takes it for sRGB, and the least difference of a
+// file's gamma from it that libpng corrects.
+constexpr double kScreenGamma = 2.2;
+constexpr double kGammaThreshold = 0.05;
+
+// The exponent that takes a 16-bit file's samples to the screen, or 0 when the file
+// needs none. libpng's own 16-to-8-bit gamma table looks at the top bits of a sample
+// alone and draws the darkest shades of such a file black, so these are corrected
+// here at 16 bits.
+double SixteenBitGammaExponent(png_structp png, png_infop info, bool gammaCorrected) {
+    double gamma = 0;
+    if (!gammaCorrected || png_get_bit_depth(png, info) != 16 || !png_get_gAMA(png, info, &gamma) || gamma <= 0)
+        return 0;
+    if (std::fabs(gamma * kScreenGamma - 1) < kGammaThreshold) return 0;
+    return 1 / (gamma * kScreenGamma);
+}
+
+// Asks for 8-bit BGR or straight BGRA rows whatever the file stores, or 16-bit ones
+// (big-endian, as the file holds them) when the gamma is corrected here; returns the
 // channels of a row, 0 on error.
-int ConfigureRows(png_structp png, png_infop info, bool gammaCorrected) {
+int ConfigureRows(png_structp png, png_infop info, bool gammaCorrected, bool sixteenBits) {
     if (setjmp(png_jmpbuf(png))) return 0;
     png_set_expand(png);  // palette to colours, small greys to bytes, tRNS to alpha
-    png_set_scale_16(png);
+    if (!sixteenBits) png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_bgr(png);
     double gamma = 0;
-    if (gammaCorrected && png_get_gAMA(png, info, &gamma)) png_set_gamma(png, PNG_DEFAULT_sRGB, gamma);
+    if (gammaCorrected && !sixteenBits && png_get_gAMA(png, info, &gamma)) png_set_gamma(png, PNG_DEFAULT_sRGB, gamma);
     if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return png_get_channels(png, info);
 }
+
+// 16-bit rows to 8 bits: the colours through the gamma table, alpha scaled as
+// libpng scales it.
+class SixteenBitRows {
+public:
+    SixteenBitRows(double exponent, int channels) : channels_(channels), table_(65536) {
+        for (size_t v = 0; v < table_.size(); ++v)
+            table_[v] = static_cast<uint8_t>(std::lround(255 * std::pow(static_cast<double>(v) / 65535, exponent)));
+    }
+    void Reduce(const png_byte* in, uint8_t* out, int count) const {
+        for (int i = 0; i < count * channels_; ++i, in += 2) {
+            const unsigned value = static_cast<unsigned>(in[0]) << 8 | in[1];
+            out[i] = i % channels_ < 3 ? table_[value] : static_cast<uint8_t>((value * 255 + 32895) >> 16);
+        }
+    }
+
+private:
+    int channels_;
+    std::vector<uint8_t> table_;
+};
 
 bool ReadRow(png_structp png, png_bytep row) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -116,19 +156,29 @@ void DecodeInto(const std::string& data, RowSink& sink, bool gammaCorrected) {
     if (!reader.ReadHeader()) return;
     png_structp png = reader.Png();
     png_infop info = reader.Info();
-    const int channels = ConfigureRows(png, info, gammaCorrected);
+    const double exponent = SixteenBitGammaExponent(png, info, gammaCorrected);
+    const int channels = ConfigureRows(png, info, gammaCorrected, exponent > 0);
     if (channels != 3 && channels != 4) return;
+    std::optional<SixteenBitRows> sixteenBits;
+    if (exponent > 0) sixteenBits.emplace(exponent, channels);
+    const size_t sampleBytes = sixteenBits ? 2 : 1;
     const bool alpha = channels == 4;
     const int width = static_cast<int>(png_get_image_width(png, info));
     const int height = static_cast<int>(png_get_image_height(png, info));
     const TRect needed = sink.Begin(width, height, RowFormat(channels, alpha));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes < static_cast<size_t>(width) * channels) return;
+    if (rowBytes < static_cast<size_t>(width) * channels * sampleBytes) return;
     const size_t offset = static_cast<size_t>(needed.Left) * channels;
+    std::vector<uint8_t> reduced(sixteenBits ? static_cast<size_t>(needed.Width()) * channels : 0);
     auto push = [&](png_bytep row) {
-        if (alpha) Premultiply(row + offset, needed.Width());
-        sink.PushRow(row + offset);
+        uint8_t* pixels = row + offset;
+        if (sixteenBits) {
+            sixteenBits->Reduce(row + offset * 2, reduced.data(), needed.Width());
+            pixels = reduced.data();
+        }
+        if (alpha) Premultiply(pixels, needed.Width());
+        sink.PushRow(pixels);
     };
 
     if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {

@@ -104,7 +104,9 @@ void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int draw
     const uint8_t* frameData = bytes;
     size_t frameSize = data.size();
     int frameX = 0, frameY = 0, frameWidth = canvasWidth, frameHeight = canvasHeight;
-    bool alpha = features.has_alpha != 0;
+    // A lossless picture's header may say it has no alpha while its pixels still get
+    // some: a palette index past the palette is transparent black in libwebp's decode.
+    bool alpha = features.has_alpha != 0 || features.format == 2;
     Demuxer demuxer(bytes, data.size());
     if (features.has_animation) {
         const WebPIterator* frame = demuxer.FirstFrame();

@@ -64,23 +64,29 @@ if [ "${TOLVEX_RUN_INSIDE:-}" != 1 ]; then
 fi
 
 # Writes the group "標準" into the file: line 1 its name, then one Windows path a line
-# given in UTF-8 on standard input, all in code page 932 with CR LF; prints how many
-# paths it holds. A path the code page cannot hold is left out with a warning, as it
-# could never be opened.
+# given in UTF-8 on standard input, with CR LF; prints how many paths it holds. The
+# file is in code page 932 when that holds every path, as Tolvex writes it, and
+# otherwise in UTF-8 behind a byte-order mark, which Tolvex reads as well.
 write_group() {
-  local count=0 path ansi
+  local path ansi_path paths=() ansi_paths=() ansi=1
+  while IFS= read -r path || [ -n "$path" ]; do
+    paths+=("$path")
+    if [ "$ansi" = 1 ] && ansi_path=$(printf '%s' "$path" | iconv -f UTF-8 -t CP932 2>/dev/null); then
+      ansi_paths+=("$ansi_path")
+    else
+      ansi=0
+    fi
+  done
   {
-    printf '%s\r\n' "$standard_group"
-    while IFS= read -r path || [ -n "$path" ]; do
-      if ansi=$(printf '%s' "$path" | iconv -f UTF-8 -t CP932 2>/dev/null); then
-        printf '%s\r\n' "$ansi"
-        count=$((count + 1))
-      else
-        say "left out $path: its name cannot be written in code page 932"
-      fi
-    done
+    if [ "$ansi" = 1 ]; then
+      printf '%s\r\n' "$standard_group"
+      [ "${#ansi_paths[@]}" = 0 ] || printf '%s\r\n' "${ansi_paths[@]}"
+    else
+      printf '\xEF\xBB\xBF標準\r\n'
+      printf '%s\r\n' "${paths[@]}"
+    fi
   } >"$1"
-  echo "$count"
+  echo "${#paths[@]}"
 }
 
 # Whether the photograph is shown the right way up without reading its EXIF

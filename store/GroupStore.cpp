@@ -4,7 +4,10 @@
 #include "base/Files.h"
 #include "store/Settings.h"
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace store {
 
@@ -14,17 +17,52 @@ namespace {
 
 std::string slotFileName(const std::string& basePath, int slot) { return basePath + "0123456789ABCDEF"[slot] + ".GRD"; }
 
-void refuseEqualsSign(const std::string& name) {
+void refuseName(const std::string& name) {
     if (name.find('=') != std::string::npos)
         throw EGroupNameError("[ " + name + " ]のグループ名には「=」は使えません。\r\r別名で入力して下さい。");
+    // The settings file, in the ANSI code page, names the shown group.
+    if (!codepage::fitsAnsi(name))
+        throw EGroupNameError("[ " + name +
+                              " ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
 }
 
-// The group file: the name as line 1, then one path a line, replaced whole.
+bool startsWithUtf8Mark(std::string_view bytes) {
+    return bytes.substr(0, codepage::kUtf8Mark.size()) == codepage::kUtf8Mark;
+}
+
+// The lines as they are, each followed by CR LF, a few at a time into one buffer.
+void writeUtf8Lines(const std::vector<std::string>& lines, files::ReplacingFile& file) {
+    constexpr size_t kBufferBytes = 128 * 1024;
+    std::string buffer;
+    for (const std::string& line : lines) {
+        buffer += line;
+        buffer += "\r\n";
+        if (buffer.size() >= kBufferBytes) {
+            file.write(buffer);
+            buffer.clear();
+        }
+    }
+    file.write(buffer);
+}
+
+// The group file: the name as line 1, then one path a line, replaced whole. In the
+// ANSI code page when it holds every line, as older versions read it; otherwise in
+// UTF-8 behind the byte-order mark, so no name is lost to "?".
 void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
     if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+    const std::vector<std::string>& lines = pictures.Items();
+    const bool ansi = codepage::fitsAnsi(name) && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
+                          return codepage::fitsAnsi(line);
+                      });
     files::ReplacingFile file(path);
-    file.write(codepage::toAnsi(name + "\r\n"));
-    WriteAnsiLines(pictures.Items(), file);
+    if (ansi) {
+        file.write(codepage::toAnsi(name + "\r\n"));
+        WriteAnsiLines(lines, file);
+    } else {
+        file.write(codepage::kUtf8Mark);
+        file.write(name + "\r\n");
+        writeUtf8Lines(lines, file);
+    }
     file.commit();
 }
 
@@ -46,7 +84,13 @@ void rewriteGroupName(const std::string& path, const std::string& name) {
         size_t rest = bytes.size();
         if (lineEnd != std::string::npos) rest = lineEnd + (bytes.compare(lineEnd, 2, "\r\n") == 0 ? 2 : 1);
         file.emplace(path);
-        file->write(codepage::toAnsi(name + "\r\n"));
+        // The name in the file's own form (names the code page cannot hold are refused).
+        if (startsWithUtf8Mark(bytes)) {
+            file->write(codepage::kUtf8Mark);
+            file->write(name + "\r\n");
+        } else {
+            file->write(codepage::toAnsi(name + "\r\n"));
+        }
         source.consume(rest);
         while (!source.bytes().empty() || !source.ended()) {
             file->write(source.bytes());
@@ -70,7 +114,11 @@ public:
         const std::string_view stops("\r\x1A", 2);
         const int error = file_.openError() != 0 ? file_.openError() : file_.readUntilAny(stops);
         if (error != 0) throw EInOutError(error);
-        return codepage::fromAnsi(file_.bytes().substr(0, file_.bytes().find_first_of(stops)));
+        std::string_view bytes = file_.bytes();
+        const bool utf8 = startsWithUtf8Mark(bytes);
+        if (utf8) bytes.remove_prefix(codepage::kUtf8Mark.size());
+        const std::string line(bytes.substr(0, bytes.find_first_of(stops)));
+        return utf8 ? line : codepage::fromAnsi(line);
     }
 
     // The list reader: every line but the name.
@@ -127,7 +175,7 @@ void ReadGroups(const std::string& basePath, TStringList& selectorNames, TString
 }
 
 void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::string& name) {
-    refuseEqualsSign(name);
+    refuseName(name);
     for (int slot = 0; slot < kGroupSlots; ++slot) {
         const std::string path = GroupFilePath(basePath, slot);
         if (files::fileExists(path)) continue;
@@ -138,7 +186,7 @@ void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::
 }
 
 void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::string& newName) {
-    refuseEqualsSign(newName);
+    refuseName(newName);
     for (int i = 0; i < groupMap.Count(); ++i) {
         if (groupMap.Names(i) != oldName) continue;
         // The file of this very entry: another entry may bear the name in other case.

@@ -34,7 +34,8 @@ constexpr int kGroupSlots = 16;
 // The name the take-over gives the group it writes into slot 0.
 extern const char* const kStandardGroupName;
 
-// A group name holding "=" cannot be told apart from the path in the directory.
+// A group name holding "=" cannot be told apart from the path in the directory, and
+// one the ANSI code page cannot hold cannot be kept by the settings file.
 class EGroupNameError : public Exception {
     using Exception::Exception;
 };
@@ -47,6 +48,10 @@ std::string GroupFilePathLocale(const std::string& basePath, int slot);
 std::string LegacyListPath(const std::string& basePath);
 std::string LegacyListPathLocale(const std::string& basePath);
 
+// A group file is in the ANSI code page when it holds every line, as older versions
+// wrote it, and otherwise in UTF-8 behind the byte-order mark (codepage::kUtf8Mark);
+// both readers take either form.
+//
 // The name reader: line 1 of a group file, the bytes up to the first CR or 0x1A or
 // the end (a LF alone does not end it). Raises EInOutError with the system's error
 // code when the file cannot be opened or read.
@@ -62,13 +67,13 @@ void ReadGroups(const std::string& basePath, TStringList& selectorNames, TString
 
 // Writes a group file holding the name alone in the lowest free slot and adds its
 // entry to groupMap; with all slots used does nothing. Raises EGroupNameError for a
-// name holding "=" before anything is written.
+// name holding "=" or a character the code page cannot hold before anything is written.
 void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::string& name);
 
 // Rewrites line 1 of the group file of the entry whose name is oldName byte for byte
 // with the new name, keeping every byte of its list, then replaces the entry by
 // "newName=path" in its place. Without such an entry nothing changes. Raises
-// EGroupNameError for a new name holding "=", EFOpenError when the file cannot be
+// EGroupNameError for a new name refused as CreateGroup refuses it, EFOpenError when the file cannot be
 // read and EFCreateError when it cannot be replaced; the file and the entry then
 // stay as they were.
 void RenameGroup(TStringList& groupMap, const std::string& oldName, const std::string& newName);

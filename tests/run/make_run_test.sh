@@ -15,7 +15,7 @@ windows="$scratch/windows"
 mkdir -p "$windows/scripts/tools"
 cp "$1" "$windows/Tolvex.scr"
 cp "$2" "$windows/scripts/tools/run_helper.exe"
-rm -rf "$windows"/TOLVEX?.GRD "$windows"/Tolvex.INI "$windows"/run-* "$scratch/pictures" "$scratch/nothing"
+rm -rf "$windows"/TOLVEX?.GRD "$windows"/Tolvex.INI "$windows"/run-* "$scratch/pictures" "$scratch/nothing" "$scratch/wide"
 
 # The screenshot that the run's output names ("screenshot of ...: PATH"), checked to
 # exist and to hold more than one colour.
@@ -61,6 +61,26 @@ actual=$(cat "$windows/TOLVEX0.GRD" && echo .)
 $(diff <(printf '%s' "$expected" | iconv -f CP932 -t UTF-8 | cat -A) \
        <(printf '%s' "$actual" | iconv -f CP932 -t UTF-8 | cat -A))"
 
+# Names code page 932 cannot hold: the group file is then UTF-8 behind a byte-order
+# mark, and no picture is left out.
+echo "== /s with PICTURES whose names code page 932 cannot hold"
+wide="$scratch/wide"
+rm -rf "$wide"
+mkdir -p "$wide"
+for name in café.jpg 사진.bmp 写真.jpeg; do
+  case "$name" in *.bmp) cp "$top/res/demo/tiles.bmp" "$wide/$name" ;; *) cp "$top/res/demo/garden.jpg" "$wide/$name" ;; esac
+done
+run wide PICTURES="$wide" "$top/scripts/run.sh" /s || fail "/s with wide names: exit code $?"
+check_shot wide
+expected=$(
+  printf '\xEF\xBB\xBF標準\r\n'
+  for name in café.jpg 写真.jpeg 사진.bmp; do printf 'Z:%s\r\n' "${wide//\//\\}\\$name"; done
+  echo .
+)
+actual=$(cat "$windows/TOLVEX0.GRD" && echo .)
+[ "$actual" = "$expected" ] || fail "/s with wide names: the group file differs:
+$(diff <(printf '%s' "$expected" | cat -A) <(printf '%s' "$actual" | cat -A))"
+
 # A folder without picture files is refused and the group file stays as it was.
 echo "== PICTURES without pictures"
 mkdir -p "$scratch/nothing"
@@ -84,11 +104,16 @@ if [ -f "$top/build/deps/demo-photos/.complete" ]; then demo=aitzgorri_by_Aitzol
 grep -q "$demo" "$windows/TOLVEX0.GRD" || fail "/c: the demo group does not hold $demo"
 
 # The preview in a host window of the display settings' preview size: the screen
-# saver's window fills the host, and closing the host ends the run well.
+# saver's window fills the host, and closing the host ends the run well. A group
+# file that is there already (a developer's own) is shown as it is, never replaced
+# by the demo group.
 echo "== /p"
+own_group=$(printf '\x95\x57\x8F\x80\r\n%s\r\n%s\r\n' "$(ansi_path "$top/res/demo/tiles.bmp")" "$(ansi_path "$top/res/demo/garden.jpg")")
+printf '%s' "$own_group" >"$windows/TOLVEX0.GRD"
 run preview "$top/scripts/run.sh" /p || fail "/p: exit code $?"
 check_shot preview
 grep -q 'the preview runs in it at 152x112+' "$scratch/preview.err" || fail "/p: the preview did not fill a 152 x 112 host"
+[ "$(cat "$windows/TOLVEX0.GRD")" = "$own_group" ] || fail "/p: the group file that was there was replaced"
 
 if [ "$failures" -gt 0 ]; then
   echo "make run: $failures failures"

@@ -89,6 +89,18 @@ inline cmsHPROFILE DisplayP3() {
     return profile;
 }
 
+// The sRGB primaries and D65 white with plain gamma curves: a profile that is no
+// sRGB although its colorants are.
+inline cmsHPROFILE SrgbPrimariesWithGamma(double gamma) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.640, 0.330, 1.0}, {0.300, 0.600, 1.0}, {0.150, 0.060, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
 // A JPEG of the pixels at quality 100 without chroma subsampling, with the given
 // segments (marker code, payload) after its JFIF header.
 inline std::string EncodeJpeg(const PixelBuffer& pixels, const picture_support::JpegSegments& segments) {

@@ -209,6 +209,7 @@ struct GifFrame {
     std::vector<GifPixelType> indices;  // width x height, top-down
     int transparent = NO_TRANSPARENT_COLOR;
     bool interlaced = false;
+    std::vector<GifColorType> localColours = {};  // the frame's own colour map, when not empty
 };
 
 // A GIF of the frames over a logical screen with a global colour map.
@@ -227,7 +228,12 @@ inline std::string EncodeGif(int screenWidth, int screenHeight, const std::vecto
         GifByteType extension[4];
         const size_t length = EGifGCBToExtension(&control, extension);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension);
-        EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, nullptr);
+        ColorMapObject* local =
+            frame.localColours.empty()
+                ? nullptr
+                : GifMakeMapObject(static_cast<int>(frame.localColours.size()), frame.localColours.data());
+        EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced, local);
+        GifFreeMapObject(local);
         std::vector<int> order;
         if (frame.interlaced) {
             const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
@@ -349,6 +355,103 @@ inline std::string EncodeWebPAnimation(const std::vector<Rgba>& frames) {
     WebPDataClear(&data);
     WebPAnimEncoderDelete(encoder);
     return bytes;
+}
+
+// An animation on a canvas of canvasWidth x canvasHeight whose frames (lossless,
+// each with its offset, which WebP keeps even) are put together by libwebp's muxer.
+struct WebPFrame {
+    Rgba picture;
+    int x, y;
+};
+inline std::string EncodeWebPAnimationAt(int canvasWidth, int canvasHeight, const std::vector<WebPFrame>& frames) {
+    WebPMux* mux = WebPMuxNew();
+    std::vector<std::string> bitstreams;
+    for (const WebPFrame& frame : frames) bitstreams.push_back(EncodeWebP(frame.picture, true, true));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        WebPMuxFrameInfo info{};
+        info.bitstream = {reinterpret_cast<const uint8_t*>(bitstreams[i].data()), bitstreams[i].size()};
+        info.x_offset = frames[i].x;
+        info.y_offset = frames[i].y;
+        info.duration = 100;
+        info.id = WEBP_CHUNK_ANMF;
+        info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        info.blend_method = WEBP_MUX_NO_BLEND;
+        if (WebPMuxPushFrame(mux, &info, 1) != WEBP_MUX_OK) throw std::runtime_error("webp frame");
+    }
+    const WebPMuxAnimParams params{0, 0};
+    if (WebPMuxSetAnimationParams(mux, &params) != WEBP_MUX_OK ||
+        WebPMuxSetCanvasSize(mux, canvasWidth, canvasHeight) != WEBP_MUX_OK)
+        throw std::runtime_error("webp canvas");
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    if (WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) throw std::runtime_error("webp assemble");
+    std::string bytes(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+// A lossless WebP written bit by bit, whose header says it has no alpha: 4 x 1
+// pixels through a colour-indexing transform of a palette of 3 colours, the pixels
+// holding the indices 0, 1, 2 and 3, the last past the palette. Every Huffman code
+// is a simple code of one symbol, so no pixel takes a bit. libwebp decodes index 3
+// as transparent black.
+inline std::string LosslessWithIndexPastThePalette() {
+    std::vector<uint8_t> bits;
+    uint64_t pending = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int width) {
+        pending |= static_cast<uint64_t>(value) << count;
+        count += width;
+        while (count >= 8) {
+            bits.push_back(static_cast<uint8_t>(pending & 0xFF));
+            pending >>= 8;
+            count -= 8;
+        }
+    };
+    // A simple code of the one symbol.
+    auto code = [&](uint32_t symbol) {
+        put(1, 1);  // simple
+        put(0, 1);  // one symbol
+        put(1, 1);  // of 8 bits
+        put(symbol, 8);
+    };
+    // Green, red, blue, alpha and distance codes of an image of one colour.
+    auto oneColour = [&](uint32_t alpha, uint32_t red, uint32_t green, uint32_t blue) {
+        put(0, 1);  // no colour cache
+        code(green);
+        code(red);
+        code(blue);
+        code(alpha);
+        code(0);
+    };
+    put(0x2F, 8);
+    put(4 - 1, 14);
+    put(1 - 1, 14);
+    put(0, 1);  // alpha_is_used: no
+    put(0, 3);  // version
+    put(1, 1);  // a transform:
+    put(3, 2);  // colour indexing
+    put(3 - 1, 8);
+    oneColour(0xFF, 0x50, 0x30, 0x10);  // the palette as deltas: each entry adds these to the one before
+    put(0, 1);                          // no more transforms
+    // The image of packed indices: 2 bits a pixel, so one pixel holds all four.
+    put(0, 1);  // no colour cache
+    put(0, 1);  // no meta codes
+    code(0 | 1 << 2 | 2 << 4 | 3 << 6);
+    code(0);
+    code(0);
+    code(0);
+    code(0);
+    if (count > 0) put(0, 8 - count);
+    std::string chunk(bits.begin(), bits.end());
+    if (chunk.size() % 2) chunk += '\0';
+    auto le32 = [](uint32_t value) {
+        return std::string{static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 24)};
+    };
+    const std::string payload = "WEBPVP8L" + le32(static_cast<uint32_t>(bits.size())) + chunk;
+    return "RIFF" + le32(static_cast<uint32_t>(payload.size())) + payload;
 }
 
 // The first frame on its canvas, straight RGBA, by libwebp's animation decoder

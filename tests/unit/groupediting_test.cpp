@@ -195,6 +195,27 @@ TEST(GroupEditing, BlanksAtTheEndsAreTrimmedAndANameBetweenQuotesIsRefused) {
               "[ \"旅行\" ]のグループ名は引用符で囲めません。\r\r別名で入力して下さい。");
 }
 
+// The settings file, in the ANSI code page, names the shown group: a name holding a
+// character the code page lacks is refused when typed, for creating and renaming.
+TEST(GroupEditing, ANameTheCodePageCannotHoldIsRefused) {
+    const std::string refused[] = {"café", "사진", "这说", "\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7野家"};
+    for (const std::string& name : refused) {
+        const std::string refusal = "inform " + UnheldCharacterMessage(name);
+        Session session({"標準"});
+        session.inputs = {name, std::string("年表ソ")};
+        session.editor.CreateGroup();
+        EXPECT_EQ(session.transcript, (Lines{askCreate, refusal, askCreate, "create 年表ソ"})) << name;
+
+        Session renaming({"標準", "家族"}, 1);
+        renaming.inputs = {name, std::nullopt};
+        renaming.editor.RenameGroup();
+        EXPECT_EQ(renaming.transcript, (Lines{askRename("家族"), refusal, askRename("家族")})) << name;
+        EXPECT_EQ(renaming.list.Names()[1], "家族") << name;
+    }
+    EXPECT_EQ(UnheldCharacterMessage("café"),
+              "[ café ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
+}
+
 TEST(GroupEditing, AnEmptyNameIsAGroupLikeAnyOther) {
     Session session({"標準"});
     session.inputs = {std::string("")};

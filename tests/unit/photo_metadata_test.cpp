@@ -593,6 +593,8 @@ TEST(PngAndWebPColour, AWideGamutPictureIsConvertedAsLittleCmsDoes) {
     const picture_formats::Rgba translucent = picture_formats::Gradients(40, 24, true);
     const std::string p3 = SaveProfile(DisplayP3());
     const std::string table = RgbTableProfile();
+    // Its colorants are sRGB's, its tone curves are not: no sRGB profile.
+    const std::string gamma18 = SaveProfile(photo_metadata::SrgbPrimariesWithGamma(1.8));
     const struct {
         Kind kind;
         const std::string& profile;
@@ -603,11 +605,13 @@ TEST(PngAndWebPColour, AWideGamutPictureIsConvertedAsLittleCmsDoes) {
     } cases[] = {
         {Kind::Png, p3, false, 1, 0, 0},       {Kind::WebP, p3, false, 1, 0, 0},  {Kind::Png, p3, false, 6, 0, 0},
         {Kind::Png, p3, false, 1, 1 / 1.8, 0}, {Kind::Png, p3, true, 1, 0, 6},    {Kind::WebP, p3, true, 8, 0, 6},
-        {Kind::WebP, table, false, 1, 0, 0},   {Kind::Png, table, true, 3, 0, 6},
+        {Kind::WebP, table, false, 1, 0, 0},   {Kind::Png, table, true, 3, 0, 6}, {Kind::Png, gamma18, false, 1, 0, 0},
+        {Kind::WebP, gamma18, false, 1, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(NameOf(c.kind)) + (&c.profile == &p3 ? " P3" : " table") + (c.alpha ? " alpha" : "") +
-                     " " + std::to_string(c.orientation) + (c.gamma > 0 ? " gAMA" : ""));
+        const char* profileName = &c.profile == &p3 ? " P3" : &c.profile == &table ? " table" : " sRGB primaries 1.8";
+        SCOPED_TRACE(std::string(NameOf(c.kind)) + profileName + (c.alpha ? " alpha" : "") + " " +
+                     std::to_string(c.orientation) + (c.gamma > 0 ? " gAMA" : ""));
         const picture_formats::Rgba& picture = c.alpha ? translucent : opaque;
         const std::string exif = c.orientation != 1 ? BareTiff(c.orientation, false) : "";
         const auto tagged = Loaded(c.kind, Encoded(c.kind, picture, c.alpha, exif, c.profile, c.gamma));

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 
@@ -54,6 +55,15 @@ GifFrame Frame(int left, int top, int width, int height, int transparent = NO_TR
     return frame;
 }
 
+// A frame with a colour map of its own, unlike the global one.
+GifFrame LocalColoursFrame(int left, int top, int width, int height, bool interlaced = false) {
+    GifFrame frame = Frame(left, top, width, height, 4, interlaced);
+    for (int i = 0; i < 16; ++i)
+        frame.localColours.push_back({static_cast<GifByteType>(255 - i * 13), static_cast<GifByteType>(i * 17),
+                                      static_cast<GifByteType>(90 + i * 7)});
+    return frame;
+}
+
 struct FormatCase {
     const char* name;
     const char* extension;
@@ -93,6 +103,7 @@ std::vector<FormatCase> FormatCases() {
         {"gif transparent", ".gif", EncodeGif(23, 17, GifColours(), {Frame(0, 0, 23, 17, 3)}), 0},
         {"gif frame inside the screen", ".gif", EncodeGif(23, 17, GifColours(), {Frame(5, 3, 11, 9, 7)}), 0},
         {"gif interlaced", ".gif", EncodeGif(23, 17, GifColours(), {Frame(2, 1, 19, 15, 1, true)}), 0},
+        {"gif local colour map", ".gif", EncodeGif(23, 17, GifColours(), {LocalColoursFrame(2, 1, 19, 15)}), 0},
         {"gif animated", ".gif",
          EncodeGif(23, 17, GifColours(), {Frame(1, 1, 20, 14, 2, false, 0), Frame(0, 0, 23, 17, -1, false, 5)}), 0},
         {"webp lossy", ".webp", EncodeWebP(gradients, false, false), 0},
@@ -100,6 +111,10 @@ std::vector<FormatCase> FormatCases() {
         {"webp lossless", ".webp", EncodeWebP(gradients, true, false), 0},
         {"webp lossless alpha", ".webp", EncodeWebP(translucent, true, true), 2},
         {"webp animated", ".webp", EncodeWebPAnimation({translucent, Gradients(29, 19, false)}), 2},
+        {"webp animated, first frame lower down", ".webp",
+         EncodeWebPAnimationAt(29, 19, {{Gradients(15, 9, true), 6, 8}, {Gradients(29, 19, false), 0, 0}}), 2},
+        // The palette's missing entries are transparent whatever the header says.
+        {"webp lossless, index past the palette", ".webp", LosslessWithIndexPastThePalette(), 1},
     };
     return cases;
 }
@@ -151,6 +166,44 @@ TEST(PictureFormats, TheGammaOfTheFileIsHonoured) {
         const int red = static_cast<int>(screen.Pixel(0, 0) >> 16);
         EXPECT_GE(red, c.low) << c.gamma;
         EXPECT_LE(red, c.high) << c.gamma;
+    }
+}
+
+// A 16-bit grey PNG of the samples, one a pixel, with a gAMA chunk.
+std::string SixteenBitGreys(const std::vector<uint16_t>& samples, double gamma) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::string out;
+    png_set_write_fn(png, &out, PngWriteData, PngFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(samples.size()), 1, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_gAMA(png, info, gamma);
+    png_write_info(png, info);
+    std::vector<png_byte> row;
+    for (const uint16_t sample : samples)
+        row.insert(row.end(), {static_cast<png_byte>(sample >> 8), static_cast<png_byte>(sample)});
+    png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The darkest shades of a 16-bit file whose gamma is not the screen's keep their
+// levels: each sample through the gamma at 16 bits, then rounded to 8.
+TEST(PictureFormats, SixteenBitSamplesAreGammaCorrectedBeforeTheyAreReduced) {
+    std::vector<uint16_t> samples;
+    for (uint16_t v = 0; v < 32; ++v) samples.push_back(v);
+    for (uint16_t v : {64, 200, 1000, 4096, 30000, 65535}) samples.push_back(v);
+    for (const double gamma : {1.0, 1 / 1.8}) {
+        TPngImage png;
+        png.LoadFromBytes(SixteenBitGreys(samples, gamma));
+        PixelBuffer screen(static_cast<int>(samples.size()), 1);
+        png.Draw(screen, Whole(screen), Whole(screen));
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double expected = 255 * std::pow(samples[i] / 65535.0, 1 / (gamma * 2.2));
+            const int drawn = static_cast<int>(screen.Pixel(static_cast<int>(i), 0) & 0xFF);
+            EXPECT_NEAR(drawn, expected, 0.5 + 1e-9) << gamma << ": sample " << samples[i];
+        }
     }
 }
 
@@ -345,6 +398,22 @@ TEST(PictureFormats, AnInterlacedGifFrameFarLargerThanTheScreenDrawsItsVisiblePa
         const GifColorType& c = colours[static_cast<size_t>(x)];
         EXPECT_EQ(screen.Pixel(x, 0), picture_support::Pixel(c.Red, c.Green, c.Blue)) << x;
         for (int y = 1; y < 8; ++y) EXPECT_EQ(screen.Pixel(x, y), kBackground) << x << "," << y;
+    }
+}
+
+// The visible part of an interlaced frame that starts right of the canvas's left
+// edge, enlarged so that the columns drawn start inside the frame, against the
+// library's full decode drawn the same way.
+TEST(PictureFormats, AnInterlacedGifFrameKeepsItsColumnsWhenItsVisiblePartStartsInsideIt) {
+    const std::string bytes = EncodeGif(40, 30, GifColours(), {LocalColoursFrame(5, 3, 30, 24, true)});
+    TGIFImage picture;
+    picture.LoadFromBytes(bytes);
+    TBitmap full(OverBackground(DecodeGifReference(bytes), kBackground));
+    for (const TRect& destination : {Rect(-60, -20, 100, 100), Rect(-37, 0, 123, 90), Rect(-100, -60, 220, 180)}) {
+        PixelBuffer drawn(64, 48, kBackground), expected(64, 48, kBackground);
+        picture.Draw(drawn, destination, Whole(drawn));
+        full.Draw(expected, destination, Whole(expected));
+        EXPECT_LE(MaxDifference(drawn, expected), 2) << destination.Left << "," << destination.Top;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cmath>
 #include <random>
@@ -162,6 +164,36 @@ TEST(Resample, EveryWeightRowSumsToOneUpToAThousandfoldReduction) {
                 ASSERT_EQ(sum, 1 << resample::kWeightBits) << source << "->" << output << " at " << i;
             }
         }
+}
+
+// Rounded down, a row of weights falls short of one by a few units; they go to the
+// weights that lost the most in the rounding.
+TEST(Resample, TheUnitsLeftOverByRoundingGoToTheLargestRemainders) {
+    constexpr double one = 1 << resample::kWeightBits;
+    const std::pair<int, int> scales[] = {{7, 3},       {10, 3},     {1000, 7}, {999, 1000}, {1000, 999},
+                                          {6000, 1920}, {4000, 152}, {3, 7},    {17, 50},    {183, 1}};
+    int unitsSeen = 0;
+    for (const auto& [source, output] : scales) {
+        const resample::AxisTaps taps = resample::MakeTaps(source, output, 0, output);
+        for (int i = 0; i < output; ++i) {
+            double smallestWithUnit = 2, largestWithout = -1;
+            for (const auto& [s, weight] : RealTaps(source, output, i)) {
+                const int tap = s - taps.first[static_cast<size_t>(i)];
+                const bool inTaps = tap >= 0 && tap < taps.count[static_cast<size_t>(i)];
+                const int fixed = inTaps ? taps.weights[static_cast<size_t>(i) * taps.maxTaps + tap] : 0;
+                const double remainder = weight * one - std::floor(weight * one);
+                ASSERT_LE(fixed - std::floor(weight * one), 1) << source << "->" << output << " at " << i;
+                if (fixed > std::floor(weight * one)) {
+                    smallestWithUnit = std::min(smallestWithUnit, remainder);
+                    ++unitsSeen;
+                } else {
+                    largestWithout = std::max(largestWithout, remainder);
+                }
+            }
+            ASSERT_GE(smallestWithUnit + 1e-6, largestWithout) << source << "->" << output << " at " << i;
+        }
+    }
+    EXPECT_GT(unitsSeen, 100);
 }
 
 TEST(Resample, AFlatPictureStaysFlatAtAnyReduction) {

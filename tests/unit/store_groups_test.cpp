@@ -547,4 +547,148 @@ TEST(GroupStart, ALegacyListPathHoldingAFolderIsNoListFileAndTheKeysAreTakenOver
     }
 }
 
+// Paths the ANSI code page cannot hold. A group file keeps the code page as long as
+// it holds every line, and is otherwise written in UTF-8 behind the byte-order mark,
+// CR LF and all; both readers take both forms.
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string utf8GroupBytes(const Lines& lines) {
+    std::string bytes = kUtf8Mark;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+// The group directory of the group files in the folder.
+TStringList readGroupMap(const StoreTestFolder& folder) {
+    TStringList names, groupMap;
+    store::ReadGroups(folder.basePath(), names, groupMap);
+    return groupMap;
+}
+
+struct NameCase {
+    const char* what;
+    std::string path;
+    bool ansi;  // the code page holds it
+};
+
+const NameCase kNameCases[] = {
+    {"Latin with accents", "C:\\写真\\café.jpg", false},
+    {"Hangul", "C:\\사진\\사진.bmp", false},
+    {"simplified Chinese", "C:\\这里\\这说.jpg", false},
+    {"an emoji", "C:\\\xF0\x9F\x98\x80.bmp", false},
+    {"𠮷, outside the basic plane", "C:\\\xF0\xA0\xAE\xB7野家\\a.jpg", false},
+    {"Shift-JIS with 0x5C trail bytes", "C:\\年表\\ソ.jpg", true},
+};
+
+TEST(GroupFileForms, EveryNameComesBackWholeThroughSaveReloadAndBothWindows) {
+    for (const NameCase& c : kNameCases) {
+        StoreTestFolder folder;
+        folder.write("0.GRD", groupBytes({"標準"}));
+        folder.write("1.GRD", groupBytes({"旅行"}));
+        TStringList names, groupMap;
+        store::ReadGroups(folder.basePath(), names, groupMap);
+        const Lines pictures = {"C:\\a.jpg", c.path, "", "C:\\表.jpg"};
+        store::SavePictureList(groupMap, "旅行", listOf(pictures));
+        Lines file = {"旅行"};
+        file.insert(file.end(), pictures.begin(), pictures.end());
+        if (c.ansi)
+            EXPECT_EQ(folder.read("1.GRD"), groupBytes(file)) << c.what;
+        else
+            EXPECT_EQ(folder.read("1.GRD"), utf8GroupBytes(file)) << c.what;
+
+        TStringList reloadedNames, reloadedMap, reloaded;
+        store::ReadGroups(folder.basePath(), reloadedNames, reloadedMap);
+        EXPECT_EQ(reloadedNames.Items(), (Lines{"標準", "旅行"})) << c.what;
+        store::LoadPictureList(reloadedMap, "旅行", reloaded);
+        EXPECT_EQ(reloaded.Items(), pictures) << c.what;
+
+        // The slideshow matches line 1 exactly, as in a file of the code page.
+        TStringList shown;
+        EXPECT_TRUE(store::LoadGroupList(folder.basePath(), "旅行", shown)) << c.what;
+        EXPECT_EQ(shown.Items(), pictures) << c.what;
+        TStringList other;
+        EXPECT_FALSE(store::LoadGroupList(folder.basePath(), "\xEF\xBB\xBF旅行", other)) << c.what;
+        EXPECT_FALSE(store::LoadGroupList(folder.basePath(), "旅", other)) << c.what;
+        EXPECT_EQ(other.Count(), 0) << c.what;
+    }
+}
+
+TEST(GroupFileForms, AFileOfOlderVersionsIsReadAndWrittenBackByteForByte) {
+    StoreTestFolder folder;
+    const std::string older =
+        "\x97\xB7\x8D\x73\r\n"                    // 旅行
+        "C:\\\x94\x4E\x95\x5C\\\x83\x5C.jpg\r\n"  // C:\年表\ソ.jpg
+        "\r\n"
+        "C:\\\xB1.jpg\r\n";  // C:\ｱ.jpg
+    folder.write("0.GRD", older);
+    TStringList names, groupMap, pictures;
+    store::ReadGroups(folder.basePath(), names, groupMap);
+    EXPECT_EQ(names.Items(), Lines{"旅行"});
+    store::LoadPictureList(groupMap, "旅行", pictures);
+    EXPECT_EQ(pictures.Items(), (Lines{"C:\\年表\\ソ.jpg", "", "C:\\ｱ.jpg"}));
+    store::SavePictureList(groupMap, "旅行", pictures);
+    EXPECT_EQ(folder.read("0.GRD"), older);
+}
+
+TEST(GroupFileForms, ALineTheCodePageCannotHoldSwitchesTheFormAndItsRemovalSwitchesBack) {
+    StoreTestFolder folder;
+    folder.write("0.GRD", groupBytes({"標準"}));
+    TStringList groupMap = readGroupMap(folder);
+    const Lines held = {"C:\\年表\\ソ.jpg", "C:\\a.jpg"};
+    store::SavePictureList(groupMap, "標準", listOf(held));
+    const std::string ansiBytes = folder.read("0.GRD");
+    EXPECT_EQ(ansiBytes, groupBytes({"標準", "C:\\年表\\ソ.jpg", "C:\\a.jpg"}));
+
+    Lines added = held;
+    added.push_back("C:\\사진.jpg");
+    store::SavePictureList(groupMap, "標準", listOf(added));
+    EXPECT_EQ(folder.read("0.GRD"), utf8GroupBytes({"標準", "C:\\年表\\ソ.jpg", "C:\\a.jpg", "C:\\사진.jpg"}));
+
+    // A rename keeps the file's form and every byte after line 1.
+    store::RenameGroup(groupMap, "標準", "旅行");
+    EXPECT_EQ(folder.read("0.GRD"), utf8GroupBytes({"旅行", "C:\\年表\\ソ.jpg", "C:\\a.jpg", "C:\\사진.jpg"}));
+    store::RenameGroup(groupMap, "旅行", "標準");
+
+    TStringList loaded;
+    store::LoadPictureList(groupMap, "標準", loaded);
+    EXPECT_EQ(loaded.Items(), added);
+    loaded.Delete(2);
+    store::SavePictureList(groupMap, "標準", loaded);
+    EXPECT_EQ(folder.read("0.GRD"), ansiBytes);
+}
+
+TEST(GroupFileForms, NamesTheCodePageCannotHoldAreRefusedBeforeAnythingChanges) {
+    StoreTestFolder folder;
+    folder.write("0.GRD", groupBytes({"標準"}));
+    TStringList groupMap = readGroupMap(folder);
+    for (const std::string name : {"café", "사진", "\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7野家"}) {
+        try {
+            store::CreateGroup(folder.basePath(), groupMap, name);
+            ADD_FAILURE() << "no error: " << name;
+        } catch (const store::EGroupNameError& error) {
+            EXPECT_EQ(error.Message(),
+                      "[ " + name + " ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
+        }
+        EXPECT_THROW(store::RenameGroup(groupMap, "標準", name), store::EGroupNameError) << name;
+    }
+    EXPECT_FALSE(folder.exists("1.GRD"));
+    EXPECT_EQ(groupMap.Items(), Lines{"標準=" + store::GroupFilePath(folder.basePath(), 0)});
+    EXPECT_EQ(folder.read("0.GRD"), groupBytes({"標準"}));
+}
+
+TEST(GroupFileForms, ALegacyListFileInUtf8IsTakenOverWholeByBothWindows) {
+    for (const bool dialogFirst : {false, true}) {
+        StoreTestFolder folder;
+        folder.write(".LST", kUtf8Mark + "C:\\café.jpg\r\nC:\\表.jpg\r\n");
+        const Lines list = {"C:\\café.jpg", "C:\\表.jpg"};
+        if (dialogFirst) {
+            DialogStart dialog(folder);
+            EXPECT_EQ(dialog.pictures.Items(), list);
+        } else {
+            EXPECT_EQ(slideshowStart(folder), list);
+        }
+        EXPECT_EQ(folder.read("0.GRD"), utf8GroupBytes({"標準", "C:\\café.jpg", "C:\\表.jpg"})) << dialogFirst;
+    }
+}
+
 }  // namespace

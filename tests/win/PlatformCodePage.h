@@ -8,11 +8,13 @@
 
 #include <string>
 
+// Without best-fit mapping: a character the code page lacks becomes "?", never a
+// look-alike.
 inline std::string platformToAnsi(const std::string& utf8) {
     const std::wstring wide = codepage::widen(utf8);
     std::string ansi(wide.size() * 2 + 1, '\0');
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(),
-                                           static_cast<int>(ansi.size()), nullptr, nullptr);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                           ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr);
     ansi.resize(static_cast<size_t>(length));
     return ansi;
 }

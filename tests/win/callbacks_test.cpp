@@ -129,6 +129,70 @@ TEST(Callbacks, ATimerFailingUnderItsReportGivesOneReportNotAStack) {
     EXPECT_EQ(ticks, 5);
 }
 
+// Counts the marker messages posted to it.
+class MarkedForm : public PlainForm {
+public:
+    static constexpr UINT kMarker = WM_APP + 77;
+    int markers = 0;
+
+protected:
+    void WndProc(TMessage& message) override {
+        if (message.Msg == kMarker) ++markers;
+        PlainForm::WndProc(message);
+    }
+};
+
+// The tick posts a marker, then raises: its error is queued and reported from a
+// message posted after the marker, once the tick has unwound, never inside it.
+TEST(Callbacks, ATimersErrorIsReportedAfterItsTickHasUnwound) {
+    MarkedForm form;
+    form.Show();
+    Reports reports;
+    std::vector<int> markersAtReport;
+    reports.whileShowing = [&] {
+        if (markersAtReport.size() < reports.messages.size()) markersAtReport.push_back(form.markers);
+        return true;
+    };
+    TTimer timer;
+    timer.OnTimer = [&] {
+        timer.SetEnabled(false);
+        PostMessageW(form.Handle(), MarkedForm::kMarker, 0, 0);
+        throw Exception("タイマーのエラー");
+    };
+    timer.SetInterval(20);
+    ASSERT_TRUE(waitFor([&] { return !reports.messages.empty(); }));
+    EXPECT_EQ(reports.messages, std::vector<std::string>{"タイマーのエラー"});
+    EXPECT_EQ(markersAtReport, std::vector<int>{1});
+}
+
+// A close query that raises keeps a modal form open, with one report; a clean close
+// afterwards ends the loop with its result.
+TEST(Callbacks, AModalFormWhoseCloseQueryRaisesStaysShownUntilACleanClose) {
+    Reports reports;
+    PlainForm dialog;
+    int queries = 0;
+    dialog.OnCloseQuery = [&](bool&) {
+        if (++queries == 1) throw Exception("閉じられません");
+    };
+    TTimer timer;
+    int ticks = 0;
+    bool shownAfterTheError = false;
+    timer.OnTimer = [&] {
+        ++ticks;
+        if (ticks == 1) dialog.ModalResult = mrCancel;
+        if (ticks == 3) {
+            timer.SetEnabled(false);
+            shownAfterTheError = IsWindowVisible(dialog.Handle()) != FALSE && dialog.ModalResult == mrNone;
+            dialog.ModalResult = mrOk;
+        }
+    };
+    timer.SetInterval(20);
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    EXPECT_EQ(reports.messages, std::vector<std::string>{"閉じられません"});
+    EXPECT_TRUE(shownAfterTheError);
+    EXPECT_EQ(queries, 2);
+}
+
 TEST(Callbacks, AnEnumerationCallbacksErrorIsRaisedOnOurSideAndReportedOnce) {
     PlainForm form;
     form.Show();

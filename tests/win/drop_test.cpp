@@ -3,6 +3,9 @@
 // without their subfolders, long names, the filter, the count caption, the page
 // switch and the horizontal extent; the hourglass, the update batch and the release
 // of the drop on every path, a failing append included.
+#include "picture/PictureKinds.h"
+#include "store/GroupStore.h"
+#include "store/Settings.h"
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ShellDrop.h"
 
@@ -281,6 +284,82 @@ TEST_F(Drop, AFailingAppendKeepsWhatCameBeforeAndStillEndsTheDrop) {
     EXPECT_EQ(form->PageControl1.ActivePageIndex(), 1);
     EXPECT_EQ(list().HorizontalExtent(), 7);
     EXPECT_EQ(list().Tag, 0);
+}
+
+// A 2 x 2 picture as a 24-bit BMP file.
+std::string smallBitmap() {
+    const auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+        return out;
+    };
+    const std::string pixels =
+        std::string("\x10\x20\x30\x40\x50\x60\0\0", 8) + std::string("\x70\x80\x90\xA0\xB0\xC0\0\0", 8);
+    return "BM" + le(54 + 16, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(2, 4) + le(2, 4) + le(1, 2) + le(24, 2) +
+           le(0, 4) + le(16, 4) + le(2835, 4) + le(2835, 4) + le(0, 4) + le(0, 4) + pixels;
+}
+
+// The text the list box's window shows for an entry.
+std::string shownText(TListBox& list, int index) {
+    const LRESULT length = SendMessageW(list.Handle(), LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR) return "(none)";
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(list.Handle(), LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return codepage::narrow(text);
+}
+
+// Names the ANSI code page cannot hold stay whole from the shell to the list box,
+// into the group file (then UTF-8 behind its byte-order mark), back into the list at
+// the next start, and to the slideshow, which finds and reads every picture.
+TEST_F(Drop, NamesOutsideTheCodePageStayWholeThroughDropSaveReloadAndShow) {
+    const std::vector<std::string> names = {"café.bmp",
+                                            "사진.bmp",
+                                            "这说.bmp",
+                                            "\xF0\x9F\x98\x80.bmp",      // an emoji
+                                            "\xF0\xA0\xAE\xB7野家.bmp",  // 𠮷, outside the basic plane
+                                            "表ソ.bmp"};                 // Shift-JIS with 0x5C trail bytes
+    ASSERT_TRUE(makeFolder(at("wide")));
+    const std::string bitmap = smallBitmap();
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        paths.push_back(at("wide\\" + name));
+        writeBytes(paths.back(), bitmap);
+        ASSERT_EQ(platformLongName(paths.back()), paths.back()) << name;
+    }
+    form->BtnAllClsClick();
+    EXPECT_EQ(drop(paths), 0);
+    EXPECT_EQ(entries(list()), paths);
+    for (int i = 0; i < list().Count(); ++i) EXPECT_EQ(shownText(list(), i), paths[static_cast<size_t>(i)]) << i;
+    form->BtnAllClsClick();
+    EXPECT_EQ(drop({at("wide")}), 0);  // the folder: the same names, in the folder's order
+    std::vector<std::string> listed = entries(list()), sorted = paths;
+    std::sort(listed.begin(), listed.end());
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(listed, sorted);
+
+    form->BtnAllClsClick();
+    EXPECT_EQ(drop(paths), 0);
+    form->BtnOKClick();
+    EXPECT_TRUE(errors.messages.empty());
+    std::string expected = "\xEF\xBB\xBF標準\r\n";
+    for (const std::string& path : paths) expected += path + "\r\n";
+    EXPECT_EQ(files.groupBytes(0), expected);
+
+    auto reopened = files.open();
+    EXPECT_EQ(entries(reopened->BmpListBox), paths);
+
+    const TIniFile ini(store::SettingsFilePath(files.base()));
+    TStringList shown;
+    store::ResolveSlideshowList(files.base(), ini, "標準", 0, shown);
+    EXPECT_EQ(shown.Items(), paths);
+    for (const std::string& path : shown.Items()) {
+        const PictureKind* kind = PictureKindOf(path);
+        ASSERT_NE(kind, nullptr) << path;
+        std::unique_ptr<TGraphic> picture = kind->create();
+        picture->LoadFromFile(path);
+        EXPECT_GT(picture->Width(), 0) << path;
+    }
 }
 
 }  // namespace

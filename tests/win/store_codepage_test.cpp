@@ -52,7 +52,8 @@ TEST(StoreCodePage, ThePlatformWritesTheShiftJisBytesOf5CTrailCharacters) {
 }
 
 // A line the code page cannot hold sends the whole block of lines to the platform's
-// conversion: what the tables made of the lines before it must not stay behind.
+// conversion: what the tables made of the lines before it must not stay behind. Such
+// a group file is written in UTF-8 behind the byte-order mark, each line whole.
 TEST(StoreCodePage, AGroupFileMixingCharactersOutsideTheCodePageIsWrittenAsThePlatformWritesIt) {
     const std::vector<std::string> pictures = {"C:\\年表\\ソ.jpg",
                                                "C:\\写真\\表.jpg",
@@ -70,8 +71,12 @@ TEST(StoreCodePage, AGroupFileMixingCharactersOutsideTheCodePageIsWrittenAsThePl
 
     std::string expected = platformToAnsi("旅行") + "\r\n";
     for (const std::string& picture : pictures) expected += platformToAnsi(picture) + "\r\n";
-    EXPECT_EQ(files::readAll(path), expected);
+    EXPECT_EQ(platformToAnsi("旅行") + "\r\n" + list.AnsiText(), expected);
     EXPECT_EQ(expected.substr(0, 4), "\x97\xB7\x8D\x73");
+
+    std::string utf8 = "\xEF\xBB\xBF旅行\r\n";
+    for (const std::string& picture : pictures) utf8 += picture + "\r\n";
+    EXPECT_EQ(files::readAll(path), utf8);
 }
 
 }  // namespace
