@@ -115,6 +115,8 @@ private:
     // The list box belongs to the group selected in GrpCBox: only then does closing
     // write it to that group's file.
     bool ShowsSelectedGroup();
+    // Loads the list of the group selected in GrpCBox, which becomes the shown group.
+    void ShowSelectedGroup();
     // Whether GrpCBox's entry at the index names a group of the directory.
     bool IsGroupEntry(int index);
 

@@ -1,5 +1,6 @@
 #include "config/UnCfg.h"
 
+#include "base/Events.h"
 #include "base/IniFiles.h"
 #include "base/SysUtils.h"
 #include "config/ListEditing.h"
@@ -10,6 +11,7 @@
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "vcl/ColorDialog.h"
+#include "vcl/Dialogs.h"
 #include "vcl/HintText.h"
 
 #include <shellapi.h>
@@ -19,6 +21,7 @@ TFmCfg* FmCfg = nullptr;
 namespace {
 
 const char* const kDefaultPrompt = "表示する画像ファイルをドラッグ＆ドロップして下さい。";
+const char* const kCloseUnsavedQuestion = "設定を保存できませんでした。保存せずに閉じますか?";
 
 // Runs the body, then the closing step, also when the body raised (whose error then
 // goes on). Not a destructor: the closing step fills controls and may raise itself.
@@ -291,14 +294,22 @@ void TFmCfg::FormCreate() {
     RaiseHorizontalExtent();
 }
 
-void TFmCfg::FormCloseQuery(bool&) {
-    TIniFile ini(store::SettingsFilePath(basePath_));
-    const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
-                                     GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
-                                     CbMatchShape.Checked()};
-    store::SaveDialogSettings(ini, values, [this] {
-        if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
-    });
+void TFmCfg::FormCloseQuery(bool& canClose) {
+    try {
+        TIniFile ini(store::SettingsFilePath(basePath_));
+        const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
+                                         GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
+                                         CbMatchShape.Checked()};
+        store::SaveDialogSettings(ini, values, [this] {
+            if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
+        });
+    } catch (...) {
+        // A folder the user may not write to would otherwise keep the dialog open for
+        // good: after the error, the user may leave without saving. Staying is the
+        // default, as it was.
+        ReportError(ErrorMessage(std::current_exception()));
+        canClose = MessageDlg(kCloseUnsavedQuestion, mtConfirmation, {mbYes, mbNo}, 0, mbNo) == mrYes;
+    }
 }
 
 bool TFmCfg::ShowsSelectedGroup() { return GrpCBox.ItemIndex() == FShownGroup && IsGroupEntry(FShownGroup); }
@@ -326,14 +337,7 @@ void TFmCfg::BtnAboutClick() { ShowAboutBox(); }
 
 void TFmCfg::BtnGrpcfgClick() {
     ShowGroupDialog();
-    try {
-        LoadPictureList(GrpCBox.Text());
-    } catch (...) {
-        FShownGroup = -1;  // the emptied list box belongs to no group
-        throw;
-    }
-    FShownGroup = GrpCBox.ItemIndex();
-    SetCountCaption();
+    ShowSelectedGroup();
 }
 
 void TFmCfg::GrpCBoxChange() {
@@ -346,6 +350,10 @@ void TFmCfg::GrpCBoxChange() {
             throw;
         }
     }
+    ShowSelectedGroup();
+}
+
+void TFmCfg::ShowSelectedGroup() {
     try {
         LoadPictureList(GrpCBox.Text());
     } catch (...) {

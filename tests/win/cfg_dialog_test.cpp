@@ -278,8 +278,10 @@ TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
     std::filesystem::remove(widePath(files.groupPath(0)));
     std::filesystem::create_directory(widePath(files.groupPath(0)));
     CapturedErrors errors;
+    modal::Driver driver({{"確認", [](HWND box) { modal::press(box, "いいえ(&N)"); }}});
     RunEvent([&] { form->BtnOKClick(); });
     ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_NE(files.settings().find("GroupName=標準"), std::string::npos);
     std::filesystem::remove(widePath(files.groupPath(0)));
@@ -287,6 +289,51 @@ TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
     EXPECT_EQ(errors.messages.size(), 1u);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\nb.jpg\r\n");
+}
+
+// After the error of a failed close the dialog asks whether to leave without saving;
+// "いいえ" (also Enter: it is the default) keeps it open, "はい" closes it and writes
+// nothing more.
+TEST(CfgDialog, AFailedCloseAsksWhetherToLeaveWithoutSaving) {
+    const struct {
+        const char* answer;  // a button's caption, or "" for Enter
+        bool staysOpen;
+    } cases[] = {{"いいえ(&N)", true}, {"", true}, {"はい(&Y)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        DialogFiles files;
+        files.writeGroup(0, "標準", {"a.jpg"});
+        auto form = files.open();
+        form->Show();
+        form->BmpListBox.Add("b.jpg");
+        std::filesystem::remove(widePath(files.groupPath(0)));
+        std::filesystem::create_directory(widePath(files.groupPath(0)));
+        CapturedErrors errors;
+        std::string question, focused;
+        size_t errorsBefore = 0;
+        modal::Driver driver({{"確認", [&](HWND box) {
+                                   errorsBefore = errors.messages.size();
+                                   question = modal::texts(box, "Static").at(1);
+                                   focused = modal::textOf(GetFocus());
+                                   if (*c.answer)
+                                       modal::press(box, c.answer);
+                                   else
+                                       modal::postKey(VK_RETURN);
+                               }}});
+        RunEvent([&] { form->BtnOKClick(); });
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(errorsBefore, 1u) << "the error comes first";
+        EXPECT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(question, "設定を保存できませんでした。保存せずに閉じますか?");
+        EXPECT_EQ(focused, "いいえ(&N)");
+        EXPECT_EQ(IsWindowVisible(form->Handle()) != FALSE, c.staysOpen);
+        const std::string written = files.settings();
+        EXPECT_NE(written.find("GroupName=標準"), std::string::npos);
+        // Nothing more is written once the dialog is left.
+        form.reset();
+        EXPECT_EQ(files.settings(), written);
+        EXPECT_TRUE(std::filesystem::is_directory(widePath(files.groupPath(0))));
+    }
 }
 
 TEST(CfgDialog, AFailedCreationStillClosesAndWritesNoListWithoutAGroup) {
