@@ -1,8 +1,8 @@
 // The settings dialog: the picture list of one group at a time, the group selector,
 // the change time, the size mode, the background colour, and on a page of their own
-// whether photos are turned to their recorded orientation and how several monitors
-// show pictures; a scrolling status line fed by the controls' hints. Settings and lists are written when it closes; a
-// group's list also when another group is chosen.
+// whether photos are turned to their recorded orientation, how several monitors
+// show pictures and in which order; a scrolling status line fed by the controls' hints. Settings and lists are written
+// when it closes; a group's list also when another group is chosen.
 #pragma once
 
 #include "base/Classes.h"
@@ -50,6 +50,8 @@ public:
     TLabel Label4;
     TComboBox MonitorsComboBox;
     TCheckBox CbMatchShape;
+    TLabel Label5;
+    TComboBox OrderComboBox;
     TPanel Panel1;
     TSpeedButton BtnAbout;
     TButton BtnOK;

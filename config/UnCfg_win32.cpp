@@ -216,6 +216,7 @@ void TFmCfg::layOutDetails() {
     MonitorsComboBox.OnChange = [this] { MonitorsComboBoxChange(); };
     rows.CheckBox(CbMatchShape, "縦長の画像は縦長のモニターに表示する(&V)",
                   "|モニターの向きに合う画像を選んで表示します。", store::keys::MatchShape.defaultValue != 0);
+    rows.ComboBox(Label5, OrderComboBox, "表示順:(&O)", "|画像を表示する順番を設定します。");
 }
 
 void TFmCfg::createWindows() {
@@ -228,6 +229,10 @@ void TFmCfg::createWindows() {
     MonitorsComboBox.Add("すべてのモニターに同じ画像");
     MonitorsComboBox.Add("モニターごとに別の画像");
     MonitorsComboBox.SetItemIndex(store::keys::Monitors.defaultValue);
+    OrderComboBox.Add("一覧の順 (毎回最初から)");
+    OrderComboBox.Add("一覧の順 (前回の続きから)");
+    OrderComboBox.Add("ランダム (すべて表示してから繰り返す)");
+    OrderComboBox.SetItemIndex(store::keys::Order.defaultValue);
 }
 
 void TFmCfg::WndProc(TMessage& message) {
@@ -269,6 +274,7 @@ void TFmCfg::FormCreate() {
                 CbAutoRotate.SetChecked(store::Read(ini, store::keys::AutoRotate) != 0);
                 MonitorsComboBox.SetItemIndex(store::Read(ini, store::keys::Monitors));
                 CbMatchShape.SetChecked(store::Read(ini, store::keys::MatchShape) != 0);
+                OrderComboBox.SetItemIndex(store::Read(ini, store::keys::Order));
                 MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
@@ -297,9 +303,9 @@ void TFmCfg::FormCreate() {
 void TFmCfg::FormCloseQuery(bool& canClose) {
     try {
         TIniFile ini(store::SettingsFilePath(basePath_));
-        const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
-                                         GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
-                                         CbMatchShape.Checked()};
+        const store::DialogValues values{SpinTime.Value(),       SizeComboBox.ItemIndex(), PaBgColor.Color(),
+                                         GrpCBox.Text(),         CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
+                                         CbMatchShape.Checked(), OrderComboBox.ItemIndex()};
         store::SaveDialogSettings(ini, values, [this] {
             if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
         });

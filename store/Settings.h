@@ -106,10 +106,12 @@ struct DialogValues {
     bool autoRotate = true;
     int32_t monitorsIndex = keys::Monitors.defaultValue;  // -1 when no entry is selected
     bool matchShape = true;
+    int32_t orderIndex = keys::Order.defaultValue;  // -1 when no entry is selected
 };
 
 // Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0) in this order, then runs saveShownList
+// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0), "Show"/"Order" in this order, then
+// runs saveShownList
 // (the shown list's SavePictureList), then flushes the file on every path. A failing step raises and skips the steps
 // after it except the flush; the first error is the one reported.
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList);

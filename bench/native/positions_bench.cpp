@@ -3,7 +3,6 @@
 // does) in each order that keeps a place, with the list as it was and with 1,000
 // pictures added since; then the time the run's end takes to write it. Plain and
 // keeping runs take turns, and the least of 21 rounds counts.
-#include "base/Files.h"
 #include "base/IniFiles.h"
 #include "show/SlideShow.h"
 #include "store/GroupStore.h"
@@ -16,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -88,8 +88,11 @@ int main() {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("tolvex-positions-" + std::to_string(std::random_device()()));
     std::filesystem::create_directories(folder);
-    const std::string basePath = (folder / "TOLVEX").string();
-    files::writeAllReplacing(store::SettingsFilePath(basePath), "[File]\r\nGroupName=標準\r\n");
+    // The store upper-cases its file paths: natively the files are named from the
+    // current folder, as on a case-insensitive file system.
+    std::filesystem::current_path(folder);
+    const std::string basePath = "TOLVEX";
+    // No settings file: every run shows the default group "標準", slot 0's.
     std::printf("%d pictures; least of %d rounds, alternating with today's start\n", kPictures, kRounds);
     std::printf("%-34s %10s %12s %12s %10s\n", "", "file bytes", "today ms", "keeping ms", "write ms");
     for (const store::OrderMode order : {store::omContinue, store::omShuffled}) {
@@ -114,6 +117,7 @@ int main() {
         }
     }
     std::error_code ignored;
+    std::filesystem::current_path(folder.parent_path(), ignored);
     std::filesystem::remove_all(folder, ignored);
     return 0;
 }

@@ -218,7 +218,7 @@ TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.settings(),
               "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\nMonitors="
-              "2\r\nMatchShape=1\r\n[File]\r\n"
+              "2\r\nMatchShape=1\r\nOrder=0\r\n[File]\r\n"
               "GroupName=旅行\r\n");
     EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
 }
@@ -254,7 +254,7 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
         form->BtnOKClick();
         EXPECT_EQ(files.settings(),
                   std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
+                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
             << (c.stored ? c.stored : "no key");
     }
 }
@@ -623,11 +623,11 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         bool enabled;  // the check box at closing
         const char* written;
     } cases[] = {
-        {{}, 2, true, -1, false, true, "Monitors=2\r\nMatchShape=1"},
-        {{"Monitors=0", "MatchShape=0"}, 0, false, -1, false, false, "Monitors=0\r\nMatchShape=0"},
-        {{"Monitors=1"}, 1, true, 2, true, true, "Monitors=2\r\nMatchShape=0"},
-        {{"Monitors=2", "MatchShape=0"}, 2, false, 0, false, false, "Monitors=0\r\nMatchShape=0"},
-        {{"Monitors=7"}, -1, true, -1, false, false, "Monitors=-1\r\nMatchShape=1"},
+        {{}, 2, true, -1, false, true, "Monitors=2\r\nMatchShape=1\r\nOrder=0"},
+        {{"Monitors=0", "MatchShape=0"}, 0, false, -1, false, false, "Monitors=0\r\nMatchShape=0\r\nOrder=0"},
+        {{"Monitors=1"}, 1, true, 2, true, true, "Monitors=2\r\nMatchShape=0\r\nOrder=0"},
+        {{"Monitors=2", "MatchShape=0"}, 2, false, 0, false, false, "Monitors=0\r\nMatchShape=0\r\nOrder=0"},
+        {{"Monitors=7"}, -1, true, -1, false, false, "Monitors=-1\r\nMatchShape=1\r\nOrder=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.empty() ? "no keys" : c.stored.front());
@@ -670,6 +670,82 @@ TEST(CfgDialog, TheMonitorsLabelsAcceleratorFocusesTheDropDownList) {
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->MonitorsComboBox.Handle(); }));
     PostMessageW(GetFocus(), WM_SYSCHAR, 'v', 0x20000001);
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->CbMatchShape.Handle(); }));
+}
+
+// The order below the shape check box on the "詳細" page: its label and drop-down
+// list at their places, next in Tab order, the label's accelerator focusing the list.
+TEST(CfgDialog, ShowsTheOrderControlsAtTheirPlaces) {
+    DialogFiles files;
+    auto form = files.open();
+    EXPECT_EQ(form->Label5.Parent(), &form->TabSheet3);
+    EXPECT_EQ(form->Label5.Left(), ScaleByDpi(8));
+    EXPECT_EQ(form->Label5.Top(), ScaleByDpi(109));
+    EXPECT_EQ(form->Label5.Caption(), "表示順:(&O)");
+    const TComboBox& order = form->OrderComboBox;
+    EXPECT_EQ(order.Parent(), &form->TabSheet3);
+    EXPECT_EQ(order.Left(), ScaleByDpi(152));
+    EXPECT_EQ(order.Top(), ScaleByDpi(104));
+    EXPECT_EQ(order.Width(), ScaleByDpi(201));
+    EXPECT_EQ(order.Hint, "|画像を表示する順番を設定します。");
+    ASSERT_EQ(order.Count(), 3);
+    EXPECT_EQ(order.Strings(0), "一覧の順 (毎回最初から)");
+    EXPECT_EQ(order.Strings(1), "一覧の順 (前回の続きから)");
+    EXPECT_EQ(order.Strings(2), "ランダム (すべて表示してから繰り返す)");
+    EXPECT_EQ(GetWindowLongW(order.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(GetWindow(form->CbMatchShape.Handle(), GW_HWNDNEXT), form->Label5.Handle());
+    EXPECT_EQ(GetWindow(form->Label5.Handle(), GW_HWNDNEXT), order.Handle());
+    RECT page{}, box{};
+    GetClientRect(form->TabSheet3.Handle(), &page);
+    GetWindowRect(order.Handle(), &box);
+    MapWindowPoints(HWND_DESKTOP, form->TabSheet3.Handle(), reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_LE(box.bottom, page.bottom);
+
+    form->Show();
+    form->PageControl1.SetActivePageIndex(2);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(order.Handle()) != FALSE; }));
+    SetFocus(form->CbAutoRotate.Handle());
+    ASSERT_EQ(GetActiveWindow(), form->Handle());
+    PostMessageW(GetFocus(), WM_SYSCHAR, 'o', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == order.Handle(); }));
+}
+
+// The stored entry is chosen (0 without the key, none for another value), and
+// closing writes the entry left chosen after MatchShape.
+TEST(CfgDialog, TheOrderSettingReadsAndWritesOrder) {
+    const struct {
+        const char* stored;
+        int entry;
+        int choose;  // the entry the user chooses, -1 for none
+        const char* written;
+    } cases[] = {
+        {nullptr, 0, -1, "0"},  {"Order=1", 1, -1, "1"},   {"Order=2", 2, 0, "0"},
+        {"Order=0", 0, 2, "2"}, {"Order=5", -1, -1, "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no key");
+        DialogFiles files;
+        files.writeGroup(0, "標準", {});
+        std::vector<std::string> lines{"[Show]", "BackColor=clRed", "Size=1"};
+        if (c.stored) lines.push_back(c.stored);
+        lines.insert(lines.end(), {"[File]", "GroupName=標準"});
+        files.writeSettings(lines);
+        auto form = files.open();
+        form->Show();
+        form->PageControl1.SetActivePageIndex(2);
+        EXPECT_EQ(form->OrderComboBox.ItemIndex(), c.entry);
+        if (c.choose >= 0) {
+            HWND list = form->OrderComboBox.Handle();
+            SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(c.choose), 0);
+            SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        }
+        form->BtnOKClick();
+        const std::string written = std::string("Order=") + c.written + "\r\n";
+        EXPECT_EQ(files.settings(), "[Show]\r\nBackColor=clRed\r\nSize=1\r\n" + (c.stored ? written : std::string()) +
+                                        "AutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" +
+                                        (c.stored ? std::string() : written) +
+                                        "[File]\r\nGroupName=標準\r\n[Time]\r\nCount=20\r\n");
+    }
 }
 
 // Per-monitor DPI: Windows tells the dialog when it lands on a monitor of another DPI;
