@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -35,6 +36,17 @@ double millisecondsOf(const std::function<void()>& work) {
     const auto start = Clock::now();
     work();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The processor time the work takes, in milliseconds: the machine may be shared,
+// and this shows the work done whatever else runs beside it.
+double processorMillisecondsOf(const std::function<void()>& work) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 +
+           static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 
 // Today's start: the settings read and the group's list resolved. Gives the slot.
@@ -102,18 +114,23 @@ int main() {
             writePlace(basePath, order, writeMilliseconds);
             if (changed) writeGroup(basePath, kPictures + kAdded);
             const auto bytes = std::filesystem::file_size(folder / "TOLVEX.POS");
-            double plain = 1e300, keeping = 1e300;
+            double plain = 1e300, keeping = 1e300, plainProcessor = 1e300, keepingProcessor = 1e300;
             for (int round = 0; round < kRounds; ++round) {
-                plain = std::min(plain, millisecondsOf([&] {
-                                     SlideShow show;
-                                     plainStart(basePath, show);
-                                 }));
-                keeping = std::min(keeping, millisecondsOf([&] { keepingStart(basePath, order); }));
+                const auto plainRun = [&] {
+                    SlideShow show;
+                    plainStart(basePath, show);
+                };
+                const auto keepingRun = [&] { keepingStart(basePath, order); };
+                plain = std::min(plain, millisecondsOf(plainRun));
+                keeping = std::min(keeping, millisecondsOf(keepingRun));
+                plainProcessor = std::min(plainProcessor, processorMillisecondsOf(plainRun));
+                keepingProcessor = std::min(keepingProcessor, processorMillisecondsOf(keepingRun));
             }
             const std::string what = std::string(order == store::omContinue ? "list order, continuing" : "shuffled") +
                                      (changed ? ", 1,000 added" : "");
-            std::printf("%-34s %10ju %12.1f %12.1f %10.1f   (+%.1f ms)\n", what.c_str(), static_cast<uintmax_t>(bytes),
-                        plain, keeping, writeMilliseconds, keeping - plain);
+            std::printf("%-34s %10ju %12.1f %12.1f %10.1f   elapsed +%.1f ms, processor %.1f -> %.1f ms (+%.1f)\n",
+                        what.c_str(), static_cast<uintmax_t>(bytes), plain, keeping, writeMilliseconds, keeping - plain,
+                        plainProcessor, keepingProcessor, keepingProcessor - plainProcessor);
         }
     }
     std::error_code ignored;

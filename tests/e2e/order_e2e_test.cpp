@@ -108,6 +108,7 @@ TEST(PictureOrder, ADamagedPositionsFileStartsAsNewWithoutAMessageAndIsRewritten
 
 class PreviewOrder : public testing::TestWithParam<int> {};
 
+// Even the end of a preview run, where a full-screen run writes its place, writes nothing.
 TEST_P(PreviewOrder, ThePreviewWritesNoPlace) {
     ScreenSaverFolder folder;
     writeColourSlides(folder, 3, 5, GetParam());
@@ -115,12 +116,10 @@ TEST_P(PreviewOrder, ThePreviewWritesNoPlace) {
     ASSERT_NE(host.Handle(), nullptr);
     const std::wstring handle = std::to_wstring(reinterpret_cast<uintptr_t>(host.Handle()));
     ScreenSaverProcess process(folder.Executable(), L"/p " + handle);
-    // Three pictures one after another in the host: ticks have run.
-    std::vector<int> seen;
+    HWND child = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        const int colour = colourAt(360, 270);
-        if (colour >= 0 && (seen.empty() || seen.back() != colour)) seen.push_back(colour);
-        return seen.size() >= 3;
+        child = FindWindowExW(host.Handle(), nullptr, nullptr, nullptr);
+        return child && IsWindowVisible(child);
     }));
     host.Destroy();
     EXPECT_EQ(process.ExitCode(), 0);

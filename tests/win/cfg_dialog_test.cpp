@@ -681,7 +681,7 @@ TEST(CfgDialog, ShowsTheOrderControlsAtTheirPlaces) {
     EXPECT_EQ(form->Label5.Left(), ScaleByDpi(8));
     EXPECT_EQ(form->Label5.Top(), ScaleByDpi(109));
     EXPECT_EQ(form->Label5.Caption(), "表示順:(&O)");
-    const TComboBox& order = form->OrderComboBox;
+    TComboBox& order = form->OrderComboBox;
     EXPECT_EQ(order.Parent(), &form->TabSheet3);
     EXPECT_EQ(order.Left(), ScaleByDpi(152));
     EXPECT_EQ(order.Top(), ScaleByDpi(104));
