@@ -36,19 +36,6 @@ int colourAt(int x, int y) {
 
 int centreColour() { return colourAt(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2); }
 
-HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
-    HWND window = nullptr;
-    if (!waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; }))
-        return nullptr;
-    const bool focused = waitFor([&] {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
-               info.hwndFocus == window;
-    });
-    return focused ? window : nullptr;
-}
-
 // One full-screen run that shows `pictures` pictures and is then ended by a key: the
 // pictures seen, in order.
 std::vector<int> fullScreenRun(const ScreenSaverFolder& folder, size_t pictures) {
