@@ -30,6 +30,7 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     settings.autoRotate = Read(ini, keys::AutoRotate);
     settings.monitors = Read(ini, keys::Monitors);
     settings.matchShape = Read(ini, keys::MatchShape);
+    settings.order = Read(ini, keys::Order);
     return settings;
 }
 
@@ -42,6 +43,7 @@ void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::fu
         ini.WriteInteger(keys::AutoRotate.section, keys::AutoRotate.key, values.autoRotate ? 1 : 0);
         ini.WriteInteger(keys::Monitors.section, keys::Monitors.key, values.monitorsIndex);
         ini.WriteInteger(keys::MatchShape.section, keys::MatchShape.key, values.matchShape ? 1 : 0);
+        ini.WriteInteger(keys::Order.section, keys::Order.key, values.orderIndex);
         if (saveShownList) saveShownList();
     } catch (...) {
         try {

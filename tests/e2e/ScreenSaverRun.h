@@ -328,6 +328,27 @@ private:
 
 inline const std::wstring kSlideshowCaption = L"Tolvex Vol.1 スライドショウ";
 
+// The shown slideshow window, once it is there.
+inline HWND waitForSlideshow(const ScreenSaverProcess& process) {
+    HWND window = nullptr;
+    waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
+    return window;
+}
+
+// The shown slideshow window once it is the foreground window and holds the
+// keyboard focus: only then do keys and mouse movements reach it.
+inline HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
+    HWND window = waitForSlideshow(process);
+    if (!window) return nullptr;
+    const bool focused = waitFor([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+               info.hwndFocus == window;
+    });
+    return focused ? window : nullptr;
+}
+
 // The text of a message box (its static control).
 inline std::wstring messageBoxText(HWND box) {
     wchar_t text[1024] = {};

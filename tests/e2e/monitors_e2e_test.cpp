@@ -59,12 +59,6 @@ void writeSlides(const ScreenSaverFolder& folder, const std::vector<std::string>
     folder.WriteGroup(0, "標準", {blue, red});
 }
 
-HWND waitForSlideshow(const ScreenSaverProcess& process) {
-    HWND window = nullptr;
-    waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
-    return window;
-}
-
 class TwoMonitors : public testing::Test {
 protected:
     void SetUp() override {

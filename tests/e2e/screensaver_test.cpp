@@ -19,27 +19,6 @@ int screenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 
 uint32_t centrePixel() { return screenPixel(screenWidth() / 2, screenHeight() / 2); }
 
-// The shown slideshow window, once it is there.
-HWND waitForSlideshow(const ScreenSaverProcess& process) {
-    HWND window = nullptr;
-    waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
-    return window;
-}
-
-// The shown slideshow window once it is the foreground window and holds the
-// keyboard focus: only then do keys and mouse movements reach it.
-HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
-    HWND window = waitForSlideshow(process);
-    if (!window) return nullptr;
-    const bool focused = waitFor([&] {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
-               info.hwndFocus == window;
-    });
-    return focused ? window : nullptr;
-}
-
 // A message box of the process with this caption, once it is there.
 HWND waitForMessageBox(const ScreenSaverProcess& process, const std::wstring& caption) {
     HWND box = nullptr;

@@ -32,7 +32,22 @@ TEST(SettingsRead, MissingFileGivesEveryDefault) {
     EXPECT_TRUE(settings.AutoRotate());
     EXPECT_EQ(settings.monitors, 2);
     EXPECT_TRUE(settings.MatchShape());
+    EXPECT_EQ(settings.order, 0);
+    EXPECT_EQ(settings.Order(), store::omFromFirst);
     EXPECT_FALSE(folder.exists(".INI"));
+}
+
+// "Show"/"Order": 1 and 2 are their modes, anything else is list order from the first.
+TEST(SettingsRead, OrderKeyGivesItsModeAndTheFirstForAnythingElse) {
+    const std::pair<const char*, store::OrderMode> cases[] = {
+        {"0", store::omFromFirst}, {"1", store::omContinue},   {"2", store::omShuffled},    {"$2", store::omShuffled},
+        {"3", store::omFromFirst}, {"-1", store::omFromFirst}, {"abc", store::omFromFirst}, {"", store::omFromFirst},
+    };
+    for (const auto& [text, expected] : cases) {
+        StoreTestFolder folder;
+        folder.write(".INI", std::string("[Show]\r\nOrder=") + text + "\r\n");
+        EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).Order(), expected) << text;
+    }
 }
 
 TEST(SettingsRead, IntegerTextForms) {
@@ -115,7 +130,7 @@ TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
     EXPECT_TRUE(listSaved);
     EXPECT_EQ(folder.read(".INI"),
               "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\n[File]\r\n"
+              "1\r\nOrder=0\r\n[File]\r\n"
               "GroupName=" +
                   kStandardAnsi + "\r\n");
 }
@@ -144,8 +159,28 @@ TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
         }
         EXPECT_EQ(folder.read(".INI"),
                   std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") + (on ? "1" : "0") +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
+                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
+    }
+}
+
+// Closing writes "Order" after "MatchShape", the selected entry or -1; read back as its mode.
+TEST(SettingsWrite, OrderFollowsMatchShape) {
+    const std::pair<int32_t, store::OrderMode> cases[] = {
+        {0, store::omFromFirst}, {1, store::omContinue}, {2, store::omShuffled}, {-1, store::omFromFirst}};
+    for (const auto& [index, mode] : cases) {
+        StoreTestFolder folder;
+        {
+            TIniFile ini(folder.file(".INI"));
+            store::SaveDialogSettings(ini, {30, 2, clBlack, "a", true, 2, true, index}, nullptr);
+        }
+        EXPECT_EQ(folder.read(".INI"),
+                  "[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\nAutoRotate=1\r\n"
+                  "Monitors=2\r\nMatchShape=1\r\nOrder=" +
+                      std::to_string(index) + "\r\n[File]\r\nGroupName=a\r\n");
+        const TIniFile ini(folder.file(".INI"));
+        EXPECT_EQ(store::ReadSlideshowSettings(ini).Order(), mode);
+        EXPECT_EQ(store::Read(ini, store::keys::Order), index);  // as the dialog reads it
     }
 }
 
@@ -156,10 +191,10 @@ TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
         bool matchShape;
         const char* written;
     } cases[] = {
-        {0, false, "Monitors=0\r\nMatchShape=0"},
-        {1, true, "Monitors=1\r\nMatchShape=1"},
-        {2, false, "Monitors=2\r\nMatchShape=0"},
-        {-1, true, "Monitors=-1\r\nMatchShape=1"},
+        {0, false, "Monitors=0\r\nMatchShape=0\r\nOrder=0"},
+        {1, true, "Monitors=1\r\nMatchShape=1\r\nOrder=0"},
+        {2, false, "Monitors=2\r\nMatchShape=0\r\nOrder=0"},
+        {-1, true, "Monitors=-1\r\nMatchShape=1\r\nOrder=0"},
     };
     for (const auto& c : cases) {
         StoreTestFolder folder;
@@ -206,9 +241,10 @@ TEST(SettingsWrite, OlderFileKeepsItsLegacyKeysAndGetsGroupNameBesideThem) {
         TIniFile ini(folder.file(".INI"));
         store::SaveDialogSettings(ini, {20, 1, clBlack, "abc"}, nullptr);
     }
-    EXPECT_EQ(folder.read(".INI"), legacy +
-                                       "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
-                                       "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n");
+    EXPECT_EQ(folder.read(".INI"),
+              legacy +
+                  "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
+                  "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n");
     const TIniFile ini(folder.file(".INI"));
     EXPECT_EQ(store::ReadSlideshowSettings(ini).fileCount, 2);
     EXPECT_EQ(ini.ReadString("File", "File_2", ""), "C:\\b.jpg");
@@ -223,7 +259,7 @@ TEST(SettingsWrite, FailingListSaveStillFlushesTheKeysWrittenBefore) {
         EFCreateError);
     EXPECT_EQ(folder.read(".INI"),
               "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\n[File]\r\n"
+              "1\r\nOrder=0\r\n[File]\r\n"
               "GroupName=x\r\n");
 }
 

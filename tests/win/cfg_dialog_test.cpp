@@ -40,17 +40,27 @@ TEST(CfgDialog, ShowsItsControlsAtTheirPlaces) {
     EXPECT_FALSE(GetWindowLongW(form->BtnDel.Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & LBS_EXTENDEDSEL);
-    // The orientation check box below the background colour, next after it in Tab order.
+    // The "設定" page holds the described controls only; the added settings have a
+    // page of their own after it, the orientation check box first.
+    ASSERT_EQ(form->PageControl1.PageCount(), 3);
+    EXPECT_EQ(form->PageControl1.Pages(1)->Caption(), "設定");
+    EXPECT_EQ(form->PageControl1.Pages(2)->Caption(), "詳細");
+    std::vector<HWND> settingsPage;
+    for (HWND child = GetWindow(form->TabSheet2.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        settingsPage.push_back(child);
+    EXPECT_EQ(settingsPage,
+              (std::vector<HWND>{form->Label2.Handle(), form->SpinTime.Handle(), form->Label3.Handle(),
+                                 form->SizeComboBox.Handle(), form->Label1.Handle(), form->PaBgColor.Handle()}));
     const TCheckBox& rotate = form->CbAutoRotate;
-    EXPECT_EQ(rotate.Parent(), &form->TabSheet2);
+    EXPECT_EQ(rotate.Parent(), &form->TabSheet3);
     EXPECT_EQ(rotate.Left(), ScaleByDpi(8));
-    EXPECT_EQ(rotate.Top(), ScaleByDpi(108));
+    EXPECT_EQ(rotate.Top(), ScaleByDpi(10));
     EXPECT_EQ(rotate.Width(), ScaleByDpi(345));
     EXPECT_EQ(rotate.Height(), ScaleByDpi(17));
     EXPECT_EQ(rotate.Caption(), "写真の向きを撮影時の向きに合わせる(&R)");
     EXPECT_EQ(rotate.Hint, "|写真に記録された向きに合わせて画像を回転します。");
     HWND rotateWindow = form->CbAutoRotate.Handle();
-    EXPECT_EQ(GetWindow(form->PaBgColor.Handle(), GW_HWNDNEXT), rotateWindow);
+    EXPECT_EQ(GetWindow(form->TabSheet3.Handle(), GW_CHILD), rotateWindow);
     EXPECT_EQ(GetWindowLongW(rotateWindow, GWL_STYLE) & (BS_TYPEMASK | WS_TABSTOP), BS_AUTOCHECKBOX | WS_TABSTOP);
     form->Show();
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
@@ -208,7 +218,7 @@ TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.settings(),
               "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\nMonitors="
-              "2\r\nMatchShape=1\r\n[File]\r\n"
+              "2\r\nMatchShape=1\r\nOrder=0\r\n[File]\r\n"
               "GroupName=旅行\r\n");
     EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
 }
@@ -244,7 +254,7 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
         form->BtnOKClick();
         EXPECT_EQ(files.settings(),
                   std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
+                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
             << (c.stored ? c.stored : "no key");
     }
 }
@@ -268,8 +278,10 @@ TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
     std::filesystem::remove(widePath(files.groupPath(0)));
     std::filesystem::create_directory(widePath(files.groupPath(0)));
     CapturedErrors errors;
+    modal::Driver driver({{"確認", [](HWND box) { modal::press(box, "いいえ(&N)"); }}});
     RunEvent([&] { form->BtnOKClick(); });
     ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_NE(files.settings().find("GroupName=標準"), std::string::npos);
     std::filesystem::remove(widePath(files.groupPath(0)));
@@ -277,6 +289,51 @@ TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
     EXPECT_EQ(errors.messages.size(), 1u);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\nb.jpg\r\n");
+}
+
+// After the error of a failed close the dialog asks whether to leave without saving;
+// "いいえ" (also Enter: it is the default) keeps it open, "はい" closes it and writes
+// nothing more.
+TEST(CfgDialog, AFailedCloseAsksWhetherToLeaveWithoutSaving) {
+    const struct {
+        const char* answer;  // a button's caption, or "" for Enter
+        bool staysOpen;
+    } cases[] = {{"いいえ(&N)", true}, {"", true}, {"はい(&Y)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        DialogFiles files;
+        files.writeGroup(0, "標準", {"a.jpg"});
+        auto form = files.open();
+        form->Show();
+        form->BmpListBox.Add("b.jpg");
+        std::filesystem::remove(widePath(files.groupPath(0)));
+        std::filesystem::create_directory(widePath(files.groupPath(0)));
+        CapturedErrors errors;
+        std::string question, focused;
+        size_t errorsBefore = 0;
+        modal::Driver driver({{"確認", [&](HWND box) {
+                                   errorsBefore = errors.messages.size();
+                                   question = modal::texts(box, "Static").at(1);
+                                   focused = modal::textOf(GetFocus());
+                                   if (*c.answer)
+                                       modal::press(box, c.answer);
+                                   else
+                                       modal::postKey(VK_RETURN);
+                               }}});
+        RunEvent([&] { form->BtnOKClick(); });
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(errorsBefore, 1u) << "the error comes first";
+        EXPECT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(question, "設定を保存できませんでした。保存せずに閉じますか?");
+        EXPECT_EQ(focused, "いいえ(&N)");
+        EXPECT_EQ(IsWindowVisible(form->Handle()) != FALSE, c.staysOpen);
+        const std::string written = files.settings();
+        EXPECT_NE(written.find("GroupName=標準"), std::string::npos);
+        // Nothing more is written once the dialog is left.
+        form.reset();
+        EXPECT_EQ(files.settings(), written);
+        EXPECT_TRUE(std::filesystem::is_directory(widePath(files.groupPath(0))));
+    }
 }
 
 TEST(CfgDialog, AFailedCreationStillClosesAndWritesNoListWithoutAGroup) {
@@ -515,19 +572,19 @@ TEST(CfgDialog, ALabelsAcceleratorFocusesItsControl) {
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->PaBgColor.Handle(); }));
 }
 
-// The monitors setting below the orientation check box: its label, drop-down list
-// and check box at their places, after it in Tab order.
+// The monitors setting below the orientation check box on the "詳細" page: its
+// label, drop-down list and check box at their places, after it in Tab order.
 TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     DialogFiles files;
     auto form = files.open();
-    EXPECT_EQ(form->Label4.Parent(), &form->TabSheet2);
+    EXPECT_EQ(form->Label4.Parent(), &form->TabSheet3);
     EXPECT_EQ(form->Label4.Left(), ScaleByDpi(8));
-    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(137));
+    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(45));
     EXPECT_EQ(form->Label4.Caption(), "複数モニターの表示:(&M)");
     const TComboBox& monitors = form->MonitorsComboBox;
-    EXPECT_EQ(monitors.Parent(), &form->TabSheet2);
+    EXPECT_EQ(monitors.Parent(), &form->TabSheet3);
     EXPECT_EQ(monitors.Left(), ScaleByDpi(152));
-    EXPECT_EQ(monitors.Top(), ScaleByDpi(132));
+    EXPECT_EQ(monitors.Top(), ScaleByDpi(40));
     EXPECT_EQ(monitors.Width(), ScaleByDpi(201));
     EXPECT_EQ(monitors.Hint, "|複数のモニターでの画像の表示方法を設定します。");
     ASSERT_EQ(form->MonitorsComboBox.Count(), 3);
@@ -536,9 +593,9 @@ TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     EXPECT_EQ(form->MonitorsComboBox.Strings(2), "モニターごとに別の画像");
     EXPECT_EQ(GetWindowLongW(form->MonitorsComboBox.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
     const TCheckBox& match = form->CbMatchShape;
-    EXPECT_EQ(match.Parent(), &form->TabSheet2);
+    EXPECT_EQ(match.Parent(), &form->TabSheet3);
     EXPECT_EQ(match.Left(), ScaleByDpi(8));
-    EXPECT_EQ(match.Top(), ScaleByDpi(160));
+    EXPECT_EQ(match.Top(), ScaleByDpi(74));
     EXPECT_EQ(match.Width(), ScaleByDpi(345));
     EXPECT_EQ(match.Height(), ScaleByDpi(17));
     EXPECT_EQ(match.Caption(), "縦長の画像は縦長のモニターに表示する(&V)");
@@ -548,9 +605,9 @@ TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     EXPECT_EQ(GetWindow(form->MonitorsComboBox.Handle(), GW_HWNDNEXT), form->CbMatchShape.Handle());
     // Within the page.
     RECT page{}, box{};
-    GetClientRect(form->TabSheet2.Handle(), &page);
+    GetClientRect(form->TabSheet3.Handle(), &page);
     GetWindowRect(form->CbMatchShape.Handle(), &box);
-    MapWindowPoints(HWND_DESKTOP, form->TabSheet2.Handle(), reinterpret_cast<POINT*>(&box), 2);
+    MapWindowPoints(HWND_DESKTOP, form->TabSheet3.Handle(), reinterpret_cast<POINT*>(&box), 2);
     EXPECT_LE(box.bottom, page.bottom);
 }
 
@@ -566,11 +623,11 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         bool enabled;  // the check box at closing
         const char* written;
     } cases[] = {
-        {{}, 2, true, -1, false, true, "Monitors=2\r\nMatchShape=1"},
-        {{"Monitors=0", "MatchShape=0"}, 0, false, -1, false, false, "Monitors=0\r\nMatchShape=0"},
-        {{"Monitors=1"}, 1, true, 2, true, true, "Monitors=2\r\nMatchShape=0"},
-        {{"Monitors=2", "MatchShape=0"}, 2, false, 0, false, false, "Monitors=0\r\nMatchShape=0"},
-        {{"Monitors=7"}, -1, true, -1, false, false, "Monitors=-1\r\nMatchShape=1"},
+        {{}, 2, true, -1, false, true, "Monitors=2\r\nMatchShape=1\r\nOrder=0"},
+        {{"Monitors=0", "MatchShape=0"}, 0, false, -1, false, false, "Monitors=0\r\nMatchShape=0\r\nOrder=0"},
+        {{"Monitors=1"}, 1, true, 2, true, true, "Monitors=2\r\nMatchShape=0\r\nOrder=0"},
+        {{"Monitors=2", "MatchShape=0"}, 2, false, 0, false, false, "Monitors=0\r\nMatchShape=0\r\nOrder=0"},
+        {{"Monitors=7"}, -1, true, -1, false, false, "Monitors=-1\r\nMatchShape=1\r\nOrder=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.empty() ? "no keys" : c.stored.front());
@@ -582,7 +639,7 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         files.writeSettings(lines);
         auto form = files.open();
         form->Show();
-        form->PageControl1.SetActivePageIndex(1);
+        form->PageControl1.SetActivePageIndex(2);
         EXPECT_EQ(form->MonitorsComboBox.ItemIndex(), c.entry);
         EXPECT_EQ(form->CbMatchShape.Checked(), c.checked);
         EXPECT_EQ(IsWindowEnabled(form->CbMatchShape.Handle()) != FALSE, c.entry == 2);
@@ -605,14 +662,90 @@ TEST(CfgDialog, TheMonitorsLabelsAcceleratorFocusesTheDropDownList) {
     DialogFiles files;
     auto form = files.open();
     form->Show();
-    form->PageControl1.SetActivePageIndex(1);
+    form->PageControl1.SetActivePageIndex(2);
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->MonitorsComboBox.Handle()) != FALSE; }));
-    SetFocus(form->SizeComboBox.Handle());
+    SetFocus(form->CbAutoRotate.Handle());
     ASSERT_EQ(GetActiveWindow(), form->Handle());
     PostMessageW(GetFocus(), WM_SYSCHAR, 'm', 0x20000001);
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->MonitorsComboBox.Handle(); }));
     PostMessageW(GetFocus(), WM_SYSCHAR, 'v', 0x20000001);
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->CbMatchShape.Handle(); }));
+}
+
+// The order below the shape check box on the "詳細" page: its label and drop-down
+// list at their places, next in Tab order, the label's accelerator focusing the list.
+TEST(CfgDialog, ShowsTheOrderControlsAtTheirPlaces) {
+    DialogFiles files;
+    auto form = files.open();
+    EXPECT_EQ(form->Label5.Parent(), &form->TabSheet3);
+    EXPECT_EQ(form->Label5.Left(), ScaleByDpi(8));
+    EXPECT_EQ(form->Label5.Top(), ScaleByDpi(109));
+    EXPECT_EQ(form->Label5.Caption(), "表示順:(&O)");
+    TComboBox& order = form->OrderComboBox;
+    EXPECT_EQ(order.Parent(), &form->TabSheet3);
+    EXPECT_EQ(order.Left(), ScaleByDpi(152));
+    EXPECT_EQ(order.Top(), ScaleByDpi(104));
+    EXPECT_EQ(order.Width(), ScaleByDpi(201));
+    EXPECT_EQ(order.Hint, "|画像を表示する順番を設定します。");
+    ASSERT_EQ(order.Count(), 3);
+    EXPECT_EQ(order.Strings(0), "一覧の順 (毎回最初から)");
+    EXPECT_EQ(order.Strings(1), "一覧の順 (前回の続きから)");
+    EXPECT_EQ(order.Strings(2), "ランダム (すべて表示してから繰り返す)");
+    EXPECT_EQ(GetWindowLongW(order.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+    EXPECT_EQ(GetWindow(form->CbMatchShape.Handle(), GW_HWNDNEXT), form->Label5.Handle());
+    EXPECT_EQ(GetWindow(form->Label5.Handle(), GW_HWNDNEXT), order.Handle());
+    RECT page{}, box{};
+    GetClientRect(form->TabSheet3.Handle(), &page);
+    GetWindowRect(order.Handle(), &box);
+    MapWindowPoints(HWND_DESKTOP, form->TabSheet3.Handle(), reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_LE(box.bottom, page.bottom);
+
+    form->Show();
+    form->PageControl1.SetActivePageIndex(2);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(order.Handle()) != FALSE; }));
+    SetFocus(form->CbAutoRotate.Handle());
+    ASSERT_EQ(GetActiveWindow(), form->Handle());
+    PostMessageW(GetFocus(), WM_SYSCHAR, 'o', 0x20000001);
+    EXPECT_TRUE(waitFor([&] { return GetFocus() == order.Handle(); }));
+}
+
+// The stored entry is chosen (0 without the key, none for another value), and
+// closing writes the entry left chosen after MatchShape.
+TEST(CfgDialog, TheOrderSettingReadsAndWritesOrder) {
+    const struct {
+        const char* stored;
+        int entry;
+        int choose;  // the entry the user chooses, -1 for none
+        const char* written;
+    } cases[] = {
+        {nullptr, 0, -1, "0"},  {"Order=1", 1, -1, "1"},   {"Order=2", 2, 0, "0"},
+        {"Order=0", 0, 2, "2"}, {"Order=5", -1, -1, "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no key");
+        DialogFiles files;
+        files.writeGroup(0, "標準", {});
+        std::vector<std::string> lines{"[Show]", "BackColor=clRed", "Size=1"};
+        if (c.stored) lines.push_back(c.stored);
+        lines.insert(lines.end(), {"[File]", "GroupName=標準"});
+        files.writeSettings(lines);
+        auto form = files.open();
+        form->Show();
+        form->PageControl1.SetActivePageIndex(2);
+        EXPECT_EQ(form->OrderComboBox.ItemIndex(), c.entry);
+        if (c.choose >= 0) {
+            HWND list = form->OrderComboBox.Handle();
+            SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(c.choose), 0);
+            SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        }
+        form->BtnOKClick();
+        const std::string written = std::string("Order=") + c.written + "\r\n";
+        EXPECT_EQ(files.settings(), "[Show]\r\nBackColor=clRed\r\nSize=1\r\n" + (c.stored ? written : std::string()) +
+                                        "AutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" +
+                                        (c.stored ? std::string() : written) +
+                                        "[File]\r\nGroupName=標準\r\n[Time]\r\nCount=20\r\n");
+    }
 }
 
 // Per-monitor DPI: Windows tells the dialog when it lands on a monitor of another DPI;

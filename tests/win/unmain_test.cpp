@@ -2,6 +2,7 @@
 // creation reads and shows, how an error stops it, and its preview window.
 #include "show/UnMain.h"
 #include "base/Events.h"
+#include "store/PositionFile.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
@@ -219,6 +220,50 @@ TEST(SlideshowWindow, ThePreviewIsAChildOfTheHostCoveringItsClientArea) {
     EXPECT_EQ(FmMain, nullptr);
     PreviewWnd = nullptr;
     DestroyWindow(host);
+}
+
+// A full-screen run keeps its place in TOLVEX.POS: at most once in the interval while
+// it runs, and when it ends. The preview starts at the place but never writes it.
+TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
+    SlideshowFiles files;
+    files.WriteSettings({"[Time]", "Count=300", "[Show]", "Order=1"});
+    files.WriteGroup("0", {"標準", files.picture, files.picture, files.picture});
+    const std::string positions = store::PositionFilePath(files.BasePath());
+    const auto lastShown = [&] {
+        const store::GroupPlaces places = store::ReadPositionFile(positions);
+        return places.count(0) ? places.at(0).last : -2;
+    };
+    ApplicationReset reset;
+    {
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        form.DoCreate();
+        form.Timer1Timer();
+        EXPECT_FALSE(files.Exists("TOLVEX.POS")) << "written within the interval";
+        form.FPlaceWriteInterval = 0;
+        form.Timer1Timer();
+        EXPECT_EQ(lastShown(), 2) << "the third picture";
+        form.FPlaceWriteInterval = 60000;
+        form.Timer1Timer();
+        EXPECT_EQ(lastShown(), 2) << "written again within the interval";
+    }
+    EXPECT_EQ(lastShown(), 0) << "the fourth picture, the first again, at the end";
+
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 50, 60, 200, 150, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    PreviewWnd = host;
+    {
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        form.DoCreate();
+        EXPECT_EQ(form.FShow->FSlideIndex, 3) << "showing the second picture, the next after the place";
+        form.FPlaceWriteInterval = 0;
+        form.Timer1Timer();
+    }
+    PreviewWnd = nullptr;
+    DestroyWindow(host);
+    EXPECT_EQ(lastShown(), 0);
 }
 
 // The first picture is laid out for the host's client area, not for the screen: as
