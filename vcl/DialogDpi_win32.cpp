@@ -1,10 +1,8 @@
 #include "vcl/DialogDpi.h"
 
-#include "base/Events.h"
+#include "vcl/Forms.h"
 
 #include <algorithm>
-#include <exception>
-#include <functional>
 #include <string>
 
 namespace {
@@ -39,24 +37,6 @@ std::wstring classOf(HWND window) {
 }
 
 bool isClass(HWND window, const wchar_t* name) { return lstrcmpiW(classOf(window).c_str(), name) == 0; }
-
-// The child windows at any depth; an error of the visit ends the enumeration and is
-// raised again here, on our side of Win32.
-void forEachChildWindow(HWND parent, const std::function<void(HWND)>& visit) {
-    struct Enumeration {
-        const std::function<void(HWND)>& visit;
-        std::exception_ptr error;
-    } enumeration{visit, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM data) noexcept -> BOOL {
-            auto& state = *reinterpret_cast<Enumeration*>(data);
-            state.error = CatchAll([&] { state.visit(window); });
-            return state.error ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&enumeration));
-    if (enumeration.error) std::rethrow_exception(enumeration.error);
-}
 
 // A label's one line of text in the font it holds: the size it needs.
 SIZE labelTextSize(HWND label) {
@@ -110,7 +90,7 @@ void DialogDpi::Attach(HWND dialog, UINT layoutDpi) {
     GetClientRect(dialog, &client);
     baseClient_ = {client.right, client.bottom};
     places_.clear();
-    forEachChildWindow(dialog, [this](HWND window) {
+    ForEachChildWindow(dialog, [this](HWND window) {
         Place place{window, boundsInParent(window), reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), 0,
                     0};
         if (isClass(window, L"ComboBox")) {

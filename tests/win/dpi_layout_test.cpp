@@ -31,8 +31,8 @@ class DpiLayout : public testing::Test {
 protected:
     void SetUp() override {
         using SetContext = HANDLE(WINAPI*)(HANDLE);
-        setContext_ = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        setContext_ = reinterpret_cast<SetContext>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
         const HANDLE perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4));
         if (setContext_) previous_ = setContext_(perMonitorV2);
         if (const char* expected = std::getenv("TOLVEX_TEST_DPI")) {
@@ -145,7 +145,6 @@ void keepScreenshot(HWND dialog, const std::string& name, UINT dpi) {
               << window.bottom - window.top << ", client " << client.right << "x" << client.bottom << std::endl;
     const char* folder = std::getenv("TOLVEX_DPI_SHOTS");
     if (!folder) return;
-    waitFor([] { return false; }, 1);  // lets every control paint
     EXPECT_TRUE(saveScreenshot(dialog, std::string(folder) + "\\" + name + "-" + std::to_string(dpi) + ".bmp"));
 }
 
@@ -220,8 +219,8 @@ TEST_F(DpiLayout, TheSettingsDialogsFontsFollowEveryDpiChange) {
     for (const UINT dpi : {base * 2, base * 3, base}) {
         SCOPED_TRACE(dpi);
         changeDpi(form->Handle(), dpi);
-        for (TWinControl* control : std::initializer_list<TWinControl*>{&form->BtnOK, &form->SizeComboBox,
-                                                                        &form->LbScroll, &form->PaBgColor})
+        for (TWinControl* control :
+             std::initializer_list<TWinControl*>{&form->BtnOK, &form->SizeComboBox, &form->LbScroll, &form->PaBgColor})
             EXPECT_EQ(fontHeight(control->Handle()), -ScaleToDpi(12, dpi)) << control->Caption();
         EXPECT_EQ(fontHeight(form->LbScroll.FontHandle()), -ScaleToDpi(12, dpi));
     }
@@ -294,8 +293,9 @@ TEST_F(DpiLayout, MessageAndInputBoxesAtEachDpi) {
     } boxes[] = {
         {"message", "確認",
          [] {
-             MessageDlg("[旅行の写真]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。",
-                        mtConfirmation, {mbYes, mbNo}, 0);
+             MessageDlg(
+                 "[旅行の写真]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。",
+                 mtConfirmation, {mbYes, mbNo}, 0);
          },
          "いいえ(&N)"},
         {"input", "グループの新規作成",
