@@ -340,10 +340,15 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
         const SIZE promptSize = measure.WrappedText(codepage::widen(prompt), Screen.Width() / 2, true);
         const int editWidth = std::max<int>(horizontalUnits(metrics, 164), promptSize.cx);
         const int clientWidth = editWidth + margin * 2;
-        box.SetClientSize(clientWidth, verticalUnits(metrics, 63));
-        label.SetBounds(margin, verticalUnits(metrics, 8), promptSize.cx, promptSize.cy);
-        edit.SetBounds(margin, verticalUnits(metrics, 19), editWidth, metrics.Height + 8);
-        const int buttonTop = verticalUnits(metrics, 41), buttonHeight = verticalUnits(metrics, 14);
+        // A prompt of more lines than one (a long one, or a large font on a small
+        // screen) pushes the field and the buttons down.
+        const int promptTop = verticalUnits(metrics, 8);
+        const int below =
+            std::max<int>(0, promptTop + promptSize.cy + verticalUnits(metrics, 2) - verticalUnits(metrics, 19));
+        box.SetClientSize(clientWidth, verticalUnits(metrics, 63) + below);
+        label.SetBounds(margin, promptTop, promptSize.cx, promptSize.cy);
+        edit.SetBounds(margin, verticalUnits(metrics, 19) + below, editWidth, metrics.Height + 8);
+        const int buttonTop = verticalUnits(metrics, 41) + below, buttonHeight = verticalUnits(metrics, 14);
         const int buttonWidth = horizontalUnits(metrics, 50), buttonSpacing = horizontalUnits(metrics, 4);
         ok.SetBounds(clientWidth / 2 - buttonSpacing / 2 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
         cancel.SetBounds(clientWidth / 2 + buttonSpacing / 2, buttonTop, buttonWidth, buttonHeight);

@@ -91,10 +91,29 @@ SIZE textExtent(HWND window, const std::wstring& text, UINT format, int width) {
     return {area.right, area.bottom};
 }
 
-// Every control inside its parent; every label's, button's and check box's caption
-// inside its control; every font one of the given 96-DPI heights at this DPI.
+bool overlap(const RECT& a, const RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// No two of a window's standard controls cover each other.
+void expectApart(HWND parent) {
+    std::vector<HWND> controls;
+    for (HWND child : modal::children(parent))
+        for (const char* kind : {"Static", "Edit", "Button", "ComboBox", "ListBox"})
+            if (AnsiSameText(classOf(child), kind)) controls.push_back(child);
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(overlap(placeOf(controls[i]), placeOf(controls[j])))
+                << "\"" << modal::textOf(controls[i]) << "\" and \"" << modal::textOf(controls[j]) << "\"";
+}
+
+// Every control inside its parent and apart from its neighbours; every label's,
+// button's and check box's caption inside its control; every font one of the given
+// 96-DPI heights at this DPI.
 void expectLaidOut(HWND dialog, UINT dpi, std::initializer_list<int> fontHeights) {
+    expectApart(dialog);
     for (HWND window : descendants(dialog)) {
+        expectApart(window);
         const std::string kind = classOf(window);
         const std::string text = modal::textOf(window);
         SCOPED_TRACE(kind + " \"" + text + "\"");
