@@ -13,8 +13,8 @@
 // A lowered frame (bsFrame), drawn by its form: it has no window of its own, so the
 // labels and the icon inside it are never covered.
 struct TBevel {
-    TRect BoundsRect;
-    void PaintTo(HDC dc) const;
+    TRect BoundsRect;  // at 96 DPI
+    void PaintTo(HDC dc, UINT dpi) const;
 };
 
 // A label that reports clicks (OnClick) and shows the hand pointer over it, drawn in

@@ -67,10 +67,12 @@ std::function<void(HWND owner, const std::string& address)> ShellOpenAddress = [
 
 // ---- TBevel ----
 
-void TBevel::PaintTo(HDC dc) const {
+void TBevel::PaintTo(HDC dc, UINT dpi) const {
+    const RECT bounds{ScaleToDpi(BoundsRect.Left, dpi), ScaleToDpi(BoundsRect.Top, dpi),
+                      ScaleToDpi(BoundsRect.Right, dpi), ScaleToDpi(BoundsRect.Bottom, dpi)};
     // The lowered frame: a shadow rectangle with a highlight one a pixel below right.
-    RECT shadow{BoundsRect.Left, BoundsRect.Top, BoundsRect.Right - 1, BoundsRect.Bottom - 1};
-    RECT highlight{BoundsRect.Left + 1, BoundsRect.Top + 1, BoundsRect.Right, BoundsRect.Bottom};
+    RECT shadow{bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1};
+    RECT highlight{bounds.left + 1, bounds.top + 1, bounds.right, bounds.bottom};
     FrameRect(dc, &highlight, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
     FrameRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
 }
@@ -183,8 +185,7 @@ void TAboutBox::layOut() {
     placeLabel(LbCopyright, *this, 16, 112, 224, 11, "Copyright (C) 2026 Tolvex");
     LbCopyright.SetFont(fontOf(kPGothic, 11));
 
-    const int scale8 = ScaleByDpi(8);
-    Bevel1.BoundsRect = Rect(scale8, scale8, scale8 + ScaleByDpi(265), scale8 + ScaleByDpi(121));
+    Bevel1.BoundsRect = Rect(8, 8, 8 + 265, 8 + 121);
 }
 
 void TAboutBox::WndProc(TMessage& message) {
@@ -203,11 +204,13 @@ void TAboutBox::paint() {
     EndPaint(Handle(), &paintStruct);
 }
 
-// The OK button is the default button (Enter) and has the focus.
+// The OK button is the default button (Enter) and has the focus. The dialog then
+// takes the DPI of its monitor.
 void TAboutBox::createWindows() {
     CreateWindows();
     SetWindowLongPtrW(OKButton.Handle(), GWLP_ID, IDOK);
     SendMessageW(OKButton.Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    ScaleDpi();
 }
 
 void TAboutBox::FormCreate() {
@@ -228,10 +231,11 @@ void TAboutBox::FormCreate() {
 }
 
 void TAboutBox::FormPaint(HDC dc) {
-    Bevel1.PaintTo(dc);
-    const int size = ScaleByDpi(32);
+    const UINT dpi = Dpi.Dpi();
+    Bevel1.PaintTo(dc, dpi);
+    const int size = ScaleToDpi(32, dpi), at = ScaleToDpi(16, dpi);
     OwnedIcon icon(static_cast<HICON>(LoadImageW(resources_.Module(), L"MAINICON", IMAGE_ICON, size, size, 0)));
-    if (icon.get()) DrawIconEx(dc, ScaleByDpi(16), ScaleByDpi(16), icon.get(), size, size, 0, nullptr, DI_NORMAL);
+    if (icon.get()) DrawIconEx(dc, at, at, icon.get(), size, size, 0, nullptr, DI_NORMAL);
 }
 
 void TAboutBox::LbUrlClick(TLabel& sender) {

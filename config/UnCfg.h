@@ -6,7 +6,6 @@
 #pragma once
 
 #include "base/Classes.h"
-#include "config/DialogDpi.h"
 #include "vcl/DialogForm.h"
 #include "vcl/ExtCtrlsWin.h"
 #include "vcl/Forms.h"
@@ -123,7 +122,6 @@ private:
     bool IsGroupEntry(int index);
 
     std::string basePath_;
-    DialogDpi dpi_;  // the layout at the DPI of the monitor the dialog is on
 };
 
 // The single instance while the dialog exists.

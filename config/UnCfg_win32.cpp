@@ -87,7 +87,7 @@ TFmCfg::TFmCfg(std::string basePath) : basePath_(std::move(basePath)) {
     FmCfg = this;
     layOut();
     createWindows();
-    dpi_.Attach(Handle());
+    ScaleDpi();
     OnCreate = [this] { FormCreate(); };
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
@@ -238,10 +238,6 @@ void TFmCfg::createWindows() {
 void TFmCfg::WndProc(TMessage& message) {
     switch (message.Msg) {
     case WM_DROPFILES: WMDropFiles(message); return;
-    case WM_DPICHANGED:
-        dpi_.Scale(HIWORD(message.WParam), reinterpret_cast<const RECT*>(message.LParam));
-        message.Result = 0;
-        return;
     default: break;
     }
     TDialogForm::WndProc(message);
@@ -416,7 +412,7 @@ void TFmCfg::Timer1Timer() {
     if (FScrollText.empty()) FScrollText = kDefaultPrompt;
     TCanvas canvas = LbScroll.Canvas();
     canvas.BrushColor = PaScroll.Color();
-    canvas.TextRect(Rect(0, 0, LbScroll.Width(), LbScroll.Height()), FScrollPos, ScaleByDpi(2), FScrollText);
+    canvas.TextRect(Rect(0, 0, LbScroll.Width(), LbScroll.Height()), FScrollPos, ScaleToDpi(2, Dpi.Dpi()), FScrollText);
     FScrollPos = listedit::NextScrollPosition(FScrollPos, canvas.TextWidth(FScrollText), LbScroll.Width());
 }
 

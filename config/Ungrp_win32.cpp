@@ -63,6 +63,7 @@ TFmGrp::TFmGrp()
       editor_(std::make_unique<groupediting::GroupEditor>(*names_, settingsDialogOperations(), standardDialogs())) {
     layOut();
     CreateWindows();
+    ScaleDpi();
     OnCreate = [this] { FormCreate(); };
 }
 

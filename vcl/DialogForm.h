@@ -4,6 +4,7 @@
 // dialog is activated again.
 #pragma once
 
+#include "vcl/DialogDpi.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -20,6 +21,12 @@ public:
 
     // Gives the control to the parent at a place given at 96 DPI.
     static void place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height);
+
+    // The dialog at the DPI of its monitor: places and fonts of the layout, scaled
+    // when the windows are made (ScaleDpi) and whenever Windows says the DPI changed.
+    DialogDpi Dpi;
+    // Called once the dialog's windows exist, laid out at the system's DPI.
+    void ScaleDpi();
 
 protected:
     void WndProc(TMessage& message) override;

@@ -4,12 +4,22 @@ TDialogForm::TDialogForm() { KeyboardNavigation = true; }
 
 void TDialogForm::place(TWinControl& control, TWinControl& parent, int left, int top, int width, int height) {
     control.SetParent(&parent);
-    control.SetBounds(ScaleByDpi(left), ScaleByDpi(top), ScaleByDpi(width), ScaleByDpi(height));
+    // The edges are scaled, not the sizes: neighbours stay edge to edge, and a control
+    // that ends at its parent's edge still does.
+    const int scaledLeft = ScaleByDpi(left), scaledTop = ScaleByDpi(top);
+    control.SetBounds(scaledLeft, scaledTop, ScaleByDpi(left + width) - scaledLeft,
+                      ScaleByDpi(top + height) - scaledTop);
 }
+
+void TDialogForm::ScaleDpi() { Dpi.Attach(Handle(), SystemDpi()); }
 
 void TDialogForm::WndProc(TMessage& message) {
     switch (message.Msg) {
-    case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(Font.Handle()); return;
+    case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(Dpi.Font(Font.Handle())); return;
+    case WM_DPICHANGED:
+        Dpi.Scale(HIWORD(message.WParam), reinterpret_cast<const RECT*>(message.LParam));
+        message.Result = 0;
+        return;
     case WM_NEXTDLGCTL: moveFocus(message); return;
     case WM_ACTIVATE:
         if (LOWORD(message.WParam) == WA_INACTIVE) {

@@ -3,8 +3,10 @@
 #include "base/CodePage.h"
 #include "base/Handles.h"
 #include "base/SysUtils.h"
+#include "vcl/DialogDpi.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,10 +48,11 @@ struct FontMetrics {
 int horizontalUnits(const FontMetrics& metrics, int units) { return MulDiv(units, metrics.AverageWidth, 4); }
 int verticalUnits(const FontMetrics& metrics, int units) { return MulDiv(units, metrics.Height, 8); }
 
-// The platform's font for Japanese dialogs: "ＭＳ Ｐゴシック" 12 pixels, Shift-JIS.
-GdiObject createBoxFont() {
+// The platform's font for Japanese dialogs: "ＭＳ Ｐゴシック" 12 pixels at 96 DPI,
+// Shift-JIS.
+GdiObject createBoxFont(UINT dpi) {
     LOGFONTW font{};
-    font.lfHeight = -12;
+    font.lfHeight = -ScaleToDpi(12, dpi);
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = SHIFTJIS_CHARSET;
     font.lfQuality = DEFAULT_QUALITY;
@@ -100,10 +103,12 @@ private:
 };
 
 // The form of a standard box: its controls, the default and cancel buttons the
-// dialog manager's Enter and Esc reach, and the control that gets the focus.
+// dialog manager's Enter and Esc reach, and the control that gets the focus. It lays
+// itself out from its font's metrics at the DPI of its monitor, when it is made and
+// again when Windows moves it to a monitor of another DPI.
 class ModalBox : public TForm {
 public:
-    explicit ModalBox(const std::string& caption) : font_(createBoxFont()) {
+    explicit ModalBox(const std::string& caption) {
         SetBorderStyle(bsDialog);
         Position = poScreenCenter;
         KeyboardNavigation = true;
@@ -112,6 +117,15 @@ public:
     ~ModalBox() override { DestroyHandle(); }
 
     HFONT Font() const { return static_cast<HFONT>(font_.get()); }
+
+    // Places the controls and sizes the box in Font() at the DPI given.
+    std::function<void(UINT dpi)> LayOut;
+
+    // Makes the windows, then lays them out at their monitor's DPI.
+    void CreateAtMonitorDpi() {
+        CreateWindows();
+        applyDpi(WindowDpi(Handle()));
+    }
 
     BoxControl& AddControl(const wchar_t* className, DWORD style, DWORD exStyle, int id, const std::string& text,
                            const TRect& bounds) {
@@ -142,6 +156,15 @@ protected:
     void WndProc(TMessage& message) override {
         switch (message.Msg) {
         case WM_GETFONT: message.Result = reinterpret_cast<LRESULT>(Font()); return;
+        case WM_DPICHANGED: {
+            applyDpi(HIWORD(message.WParam));
+            const RECT* suggested = reinterpret_cast<const RECT*>(message.LParam);
+            if (suggested)
+                SetWindowPos(Handle(), nullptr, suggested->left, suggested->top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            message.Result = 0;
+            return;
+        }
         case DM_GETDEFID: message.Result = defaultId_ ? MAKELRESULT(defaultId_, DC_HASDEFID) : 0; return;
         case WM_CLOSE: ModalResult = cancelResult_; return;
         case WM_COMMAND:
@@ -166,6 +189,17 @@ protected:
     }
 
 private:
+    // The old font is deleted once every control holds the new one.
+    void applyDpi(UINT dpi) {
+        GdiObject previous = std::move(font_);
+        font_ = createBoxFont(dpi);
+        for (const auto& control : controls_)
+            if (control->HandleAllocated())
+                SendMessageW(control->Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font()), TRUE);
+        if (LayOut) LayOut(dpi);
+        Invalidate();
+    }
+
     GdiObject font_;  // outlives the controls that draw with it
     std::vector<std::unique_ptr<BoxControl>> controls_;
     int defaultId_ = 0;
@@ -246,75 +280,83 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
     const TMsgDlgBtn cancelButton = buttons.Contains(mbNo) ? mbNo : mbOK;
 
     ModalBox box(captionOf(type));
-    TextMeasure measure(box.Font());
-    const FontMetrics metrics = measure.Metrics();
-    const int horizontalMargin = horizontalUnits(metrics, 8), verticalMargin = verticalUnits(metrics, 8);
-    const int horizontalSpacing = horizontalUnits(metrics, 10), verticalSpacing = verticalUnits(metrics, 10);
-    const int buttonHeight = verticalUnits(metrics, 14), buttonSpacing = horizontalUnits(metrics, 4);
-    const int iconSize = 32;
-
-    int buttonWidth = horizontalUnits(metrics, 50), buttonCount = 0;
+    BoxControl& icon = box.AddControl(L"STATIC", SS_ICON, 0, 0, "", Rect(0, 0, 0, 0));
+    BoxControl& label = box.AddControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, 0, text, Rect(0, 0, 0, 0));
+    std::vector<BoxControl*> shownButtons;
     for (const ButtonKind& kind : kinds) {
         if (!buttons.Contains(kind.button)) continue;
-        ++buttonCount;
-        buttonWidth = std::max(buttonWidth, measure.TextWidth(codepage::widen(kind.caption)) + 8);
-    }
-    const SIZE textSize = measure.WrappedText(codepage::widen(text), Screen.Width() / 2, false);
-    const int iconTextWidth = iconSize + horizontalSpacing + textSize.cx;
-    const int iconTextHeight = std::max<int>(iconSize, textSize.cy);
-    const int buttonGroupWidth = buttonWidth * buttonCount + buttonSpacing * std::max(0, buttonCount - 1);
-    const int clientWidth = std::max(iconTextWidth, buttonGroupWidth) + horizontalMargin * 2;
-    box.SetClientSize(clientWidth, iconTextHeight + buttonHeight + verticalSpacing + verticalMargin * 2);
-
-    BoxControl& icon =
-        box.AddControl(L"STATIC", SS_ICON, 0, 0, "",
-                       Rect(horizontalMargin, verticalMargin, horizontalMargin + iconSize, verticalMargin + iconSize));
-    const int textLeft = horizontalMargin + iconSize + horizontalSpacing;
-    box.AddControl(L"STATIC", SS_LEFT | SS_NOPREFIX, 0, 0, text,
-                   Rect(textLeft, verticalMargin, textLeft + textSize.cx, verticalMargin + textSize.cy));
-    int x = (clientWidth - buttonGroupWidth) / 2;
-    const int buttonTop = iconTextHeight + verticalMargin + verticalSpacing;
-    for (const ButtonKind& kind : kinds) {
-        if (!buttons.Contains(kind.button)) continue;
-        BoxControl& button =
-            box.AddButton(kind.caption, kind.result, kind.button == defaultButton, kind.button == cancelButton,
-                          Rect(x, buttonTop, x + buttonWidth, buttonTop + buttonHeight));
+        BoxControl& button = box.AddButton(kind.caption, kind.result, kind.button == defaultButton,
+                                           kind.button == cancelButton, Rect(0, 0, 0, 0));
         if (kind.button == defaultButton) box.SetFocusControl(button);
-        x += buttonWidth + buttonSpacing;
+        shownButtons.push_back(&button);
     }
-    box.CreateWindows();
-    SendMessageW(icon.Handle(), STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, iconOf(type))), 0);
+    box.LayOut = [&](UINT dpi) {
+        TextMeasure measure(box.Font());
+        const FontMetrics metrics = measure.Metrics();
+        const int horizontalMargin = horizontalUnits(metrics, 8), verticalMargin = verticalUnits(metrics, 8);
+        const int horizontalSpacing = horizontalUnits(metrics, 10), verticalSpacing = verticalUnits(metrics, 10);
+        const int buttonHeight = verticalUnits(metrics, 14), buttonSpacing = horizontalUnits(metrics, 4);
+        const int iconSize = ScaleToDpi(32, dpi);
+
+        int buttonWidth = horizontalUnits(metrics, 50);
+        for (BoxControl* button : shownButtons)
+            buttonWidth = std::max(buttonWidth, measure.TextWidth(codepage::widen(button->Caption())) + 8);
+        const int buttonCount = static_cast<int>(shownButtons.size());
+        const SIZE textSize = measure.WrappedText(codepage::widen(text), Screen.Width() / 2, false);
+        const int iconTextWidth = iconSize + horizontalSpacing + textSize.cx;
+        const int iconTextHeight = std::max<int>(iconSize, textSize.cy);
+        const int buttonGroupWidth = buttonWidth * buttonCount + buttonSpacing * std::max(0, buttonCount - 1);
+        const int clientWidth = std::max(iconTextWidth, buttonGroupWidth) + horizontalMargin * 2;
+        box.SetClientSize(clientWidth, iconTextHeight + buttonHeight + verticalSpacing + verticalMargin * 2);
+
+        HICON image = static_cast<HICON>(LoadImageW(nullptr, iconOf(type), IMAGE_ICON, iconSize, iconSize, LR_SHARED));
+        SendMessageW(icon.Handle(), STM_SETICON,
+                     reinterpret_cast<WPARAM>(image ? image : LoadIconW(nullptr, iconOf(type))), 0);
+        icon.SetBounds(horizontalMargin, verticalMargin, iconSize, iconSize);
+        label.SetBounds(horizontalMargin + iconSize + horizontalSpacing, verticalMargin, textSize.cx, textSize.cy);
+        int x = (clientWidth - buttonGroupWidth) / 2;
+        const int buttonTop = iconTextHeight + verticalMargin + verticalSpacing;
+        for (BoxControl* button : shownButtons) {
+            button->SetBounds(x, buttonTop, buttonWidth, buttonHeight);
+            x += buttonWidth + buttonSpacing;
+        }
+    };
+    box.CreateAtMonitorDpi();
     return box.ShowModal();
 }
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
     ModalBox box(caption);
-    TextMeasure measure(box.Font());
-    const FontMetrics metrics = measure.Metrics();
-    const int margin = horizontalUnits(metrics, 8);
-    const SIZE promptSize = measure.WrappedText(codepage::widen(prompt), Screen.Width() / 2, true);
-    const int editWidth = std::max<int>(horizontalUnits(metrics, 164), promptSize.cx);
-    const int clientWidth = editWidth + margin * 2;
-    box.SetClientSize(clientWidth, verticalUnits(metrics, 63));
-
-    const int promptTop = verticalUnits(metrics, 8);
-    box.AddControl(L"STATIC", SS_LEFT, 0, 0, prompt,
-                   Rect(margin, promptTop, margin + promptSize.cx, promptTop + promptSize.cy));
-    const int editTop = verticalUnits(metrics, 19), editHeight = metrics.Height + 8;
-    BoxControl& edit = box.AddControl(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0, value,
-                                      Rect(margin, editTop, margin + editWidth, editTop + editHeight));
-    const int buttonTop = verticalUnits(metrics, 41), buttonHeight = verticalUnits(metrics, 14);
-    const int buttonWidth = horizontalUnits(metrics, 50), buttonSpacing = horizontalUnits(metrics, 4);
-    const int okLeft = clientWidth / 2 - buttonSpacing / 2 - buttonWidth,
-              cancelLeft = clientWidth / 2 + buttonSpacing / 2;
-    box.AddButton("OK", mrOk, true, false, Rect(okLeft, buttonTop, okLeft + buttonWidth, buttonTop + buttonHeight));
-    box.AddButton("キャンセル", mrCancel, false, true,
-                  Rect(cancelLeft, buttonTop, cancelLeft + buttonWidth, buttonTop + buttonHeight));
+    BoxControl& label = box.AddControl(L"STATIC", SS_LEFT, 0, 0, prompt, Rect(0, 0, 0, 0));
+    BoxControl& edit =
+        box.AddControl(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0, value, Rect(0, 0, 0, 0));
+    BoxControl& ok = box.AddButton("OK", mrOk, true, false, Rect(0, 0, 0, 0));
+    BoxControl& cancel = box.AddButton("キャンセル", mrCancel, false, true, Rect(0, 0, 0, 0));
     box.SetFocusControl(edit);
+    box.LayOut = [&](UINT) {
+        TextMeasure measure(box.Font());
+        const FontMetrics metrics = measure.Metrics();
+        const int margin = horizontalUnits(metrics, 8);
+        const SIZE promptSize = measure.WrappedText(codepage::widen(prompt), Screen.Width() / 2, true);
+        const int editWidth = std::max<int>(horizontalUnits(metrics, 164), promptSize.cx);
+        const int clientWidth = editWidth + margin * 2;
+        // A prompt of more lines than one (a long one, or a large font on a small
+        // screen) pushes the field and the buttons down.
+        const int promptTop = verticalUnits(metrics, 8);
+        const int below =
+            std::max<int>(0, promptTop + promptSize.cy + verticalUnits(metrics, 2) - verticalUnits(metrics, 19));
+        box.SetClientSize(clientWidth, verticalUnits(metrics, 63) + below);
+        label.SetBounds(margin, promptTop, promptSize.cx, promptSize.cy);
+        edit.SetBounds(margin, verticalUnits(metrics, 19) + below, editWidth, metrics.Height + 8);
+        const int buttonTop = verticalUnits(metrics, 41) + below, buttonHeight = verticalUnits(metrics, 14);
+        const int buttonWidth = horizontalUnits(metrics, 50), buttonSpacing = horizontalUnits(metrics, 4);
+        ok.SetBounds(clientWidth / 2 - buttonSpacing / 2 - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+        cancel.SetBounds(clientWidth / 2 + buttonSpacing / 2, buttonTop, buttonWidth, buttonHeight);
+    };
 
     AnsiByteLimit limit(kInputQueryMaxBytes, codepage::widen(value));
     box.OnEditUpdate = [&limit](BoxControl& control) { limit.Update(control.Handle()); };
-    box.CreateWindows();
+    box.CreateAtMonitorDpi();
     // No more characters than bytes fit; the byte limit itself is kept on each change.
     SendMessageW(edit.Handle(), EM_LIMITTEXT, kInputQueryMaxBytes, 0);
     SendMessageW(edit.Handle(), EM_SETSEL, 0, -1);

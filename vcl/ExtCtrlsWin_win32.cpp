@@ -229,10 +229,17 @@ void TSpinEdit::CreateWnd() {
     const int arrowsWidth = ScaleByDpi(15);
     HWND arrows = CreateWindowExW(0, UPDOWN_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, client.right - arrowsWidth, 0,
                                   arrowsWidth, client.bottom, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    // The arrows may take a width of their own: they stand inside the field's right edge.
+    RECT made{};
+    GetWindowRect(arrows, &made);
+    const int madeWidth = made.right - made.left;
+    if (madeWidth != arrowsWidth)
+        SetWindowPos(arrows, nullptr, client.right - madeWidth, 0, madeWidth, client.bottom,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     // The arrows only report their clicks (UDN_DELTAPOS); the value lives in the text.
     SendMessageW(arrows, UDM_SETRANGE32, 0, 100);
     SendMessageW(arrows, UDM_SETPOS32, 0, 50);
-    SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, arrowsWidth + 2));
+    SendMessageW(Handle(), EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, madeWidth + 2));
 }
 
 int TSpinEdit::checkValue(int value) const {

@@ -187,6 +187,8 @@ extern TScreen Screen;
 // Calls visit for each top-level window of this thread; an error it raises ends the
 // enumeration and is raised again here, on our side of Win32.
 void ForEachThreadWindow(const std::function<void(HWND)>& visit);
+// The same for the child windows of a window, at any depth.
+void ForEachChildWindow(HWND parent, const std::function<void(HWND)>& visit);
 
 // A plain message box with an OK button and no icon, captioned with the title.
 void ShowMessage(const std::string& text);

@@ -209,20 +209,37 @@ private:
 
 }  // namespace
 
+namespace {
+
+// One enumeration of windows by Win32: each window visited through the catch-all
+// wrapper; an error ends it and is raised again once Win32 has returned.
+struct WindowEnumeration {
+    const std::function<void(HWND)>& visit;
+    std::exception_ptr error;
+
+    static BOOL CALLBACK Visit(HWND window, LPARAM data) noexcept {
+        auto& state = *reinterpret_cast<WindowEnumeration*>(data);
+        state.error = CatchAll([&] { state.visit(window); });
+        return state.error ? FALSE : TRUE;
+    }
+    LPARAM Data() { return reinterpret_cast<LPARAM>(this); }
+    void RaiseError() const {
+        if (error) std::rethrow_exception(error);
+    }
+};
+
+}  // namespace
+
 void ForEachThreadWindow(const std::function<void(HWND)>& visit) {
-    struct Enumeration {
-        const std::function<void(HWND)>& visit;
-        std::exception_ptr error;
-    } enumeration{visit, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) noexcept -> BOOL {
-            auto& state = *reinterpret_cast<Enumeration*>(data);
-            state.error = CatchAll([&] { state.visit(window); });
-            return state.error ? FALSE : TRUE;
-        },
-        reinterpret_cast<LPARAM>(&enumeration));
-    if (enumeration.error) std::rethrow_exception(enumeration.error);
+    WindowEnumeration enumeration{visit, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), WindowEnumeration::Visit, enumeration.Data());
+    enumeration.RaiseError();
+}
+
+void ForEachChildWindow(HWND parent, const std::function<void(HWND)>& visit) {
+    WindowEnumeration enumeration{visit, nullptr};
+    EnumChildWindows(parent, WindowEnumeration::Visit, enumeration.Data());
+    enumeration.RaiseError();
 }
 
 TModalResult TForm::ShowModal() {

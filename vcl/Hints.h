@@ -8,6 +8,8 @@
 // for the loops of system dialogs and message boxes, from a thread timer.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // Started by the first control of the class library that uses hints; idempotent.
@@ -18,3 +20,6 @@ void UpdateHint();
 
 // The tooltip text shown now, "" when none is (tests).
 std::string ShownTooltip();
+
+// The tooltip's window, whose text follows the DPI of the window it shows over.
+HWND TooltipWindow();

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "vcl/DialogDpi.h"
 #include "vcl/Forms.h"
 #include "vcl/HintText.h"
 
@@ -26,6 +27,9 @@ struct HintState {
     Clock::time_point showAt;
     Clock::time_point hideAt;
     HWND tooltipWindow = nullptr;
+    LOGFONTW baseFont{};         // the tooltip's font at the system's DPI
+    HFONT scaledFont = nullptr;  // the same at the DPI of the window it shows over
+    UINT fontDpi = 0;
 };
 
 HintState& state() {
@@ -82,7 +86,36 @@ HWND createTooltipWindow() {
 
 HWND tooltipWindow() { return state().tooltipWindow; }
 
-void showTooltip(const std::string& text, POINT at) {
+LOGFONTW tooltipBaseFont(HWND tooltip) {
+    LOGFONTW font{};
+    HFONT held = reinterpret_cast<HFONT>(SendMessageW(tooltip, WM_GETFONT, 0, 0));
+    if (held && GetObjectW(held, sizeof font, &font)) return font;
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return metrics.lfStatusFont;
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    return font;
+}
+
+// The tooltip's text at the DPI of the window it shows over; the font it held before
+// is deleted once it holds the new one.
+void scaleTooltipFont(HWND over) {
+    HintState& hints = state();
+    const UINT dpi = WindowDpi(over);
+    if (dpi == hints.fontDpi) return;
+    LOGFONTW font = hints.baseFont;
+    font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+    font.lfWidth = MulDiv(font.lfWidth, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+    HFONT scaled = CreateFontIndirectW(&font);
+    if (!scaled) return;
+    SendMessageW(tooltipWindow(), WM_SETFONT, reinterpret_cast<WPARAM>(scaled), FALSE);
+    if (hints.scaledFont) DeleteObject(hints.scaledFont);
+    hints.scaledFont = scaled;
+    hints.fontDpi = dpi;
+}
+
+void showTooltip(const std::string& text, POINT at, HWND over) {
+    scaleTooltipFont(over);
     HWND window = tooltipWindow();
     const std::wstring wide = codepage::widen(text);
     TTTOOLINFOW tool{};
@@ -113,7 +146,10 @@ void CALLBACK hintTimer(HWND, UINT, UINT_PTR, DWORD) noexcept { ReportLater(Catc
 void StartHintService() {
     HintState& hints = state();
     if (hints.started) return;
-    if (!hints.tooltipWindow) hints.tooltipWindow = createTooltipWindow();
+    if (!hints.tooltipWindow) {
+        hints.tooltipWindow = createTooltipWindow();
+        hints.baseFont = tooltipBaseFont(hints.tooltipWindow);
+    }
     // System dialogs and message boxes run loops of their own; a thread timer's
     // callback runs in whichever loop dispatches it.
     if (!SetTimer(nullptr, 0, hintTimerMilliseconds, hintTimer))
@@ -142,7 +178,7 @@ void UpdateHint() {
     }
     const auto now = Clock::now();
     if (!hints.tooltip.empty() && !hints.tooltipDone && now >= hints.showAt) {
-        showTooltip(hints.tooltip, point);
+        showTooltip(hints.tooltip, point, hints.control->Handle());
         hints.tooltipShown = true;
         hints.tooltipDone = true;
         hints.hideAt = now + std::chrono::milliseconds(Application.HintHidePause);
@@ -150,6 +186,8 @@ void UpdateHint() {
         hideTooltip();
     }
 }
+
+HWND TooltipWindow() { return tooltipWindow(); }
 
 std::string ShownTooltip() {
     HintState& hints = state();

@@ -9,7 +9,8 @@
 #include <functional>
 #include <string>
 
-// A size given at 96 DPI, scaled to the system's DPI.
+// A size given at 96 DPI, scaled to the system's DPI (the one layouts are made at
+// before a dialog takes its monitor's).
 int ScaleByDpi(int pixels);
 
 struct TFont {
@@ -18,8 +19,8 @@ struct TFont {
     int Charset = SHIFTJIS_CHARSET;
     TColor Color = static_cast<TColor>(0x80000000 | COLOR_WINDOWTEXT);
 
-    // A font object shared by every font of the same name, height and character set;
-    // it lives until the process ends.
+    // A font object at the system's DPI shared by every font of the same name, height
+    // and character set; it lives until the process ends.
     HFONT Handle() const;
 };
 

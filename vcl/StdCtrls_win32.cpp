@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "vcl/DialogDpi.h"
 #include "vcl/Hints.h"
 
 #include <windowsx.h>
@@ -42,21 +43,16 @@ private:
 
 }  // namespace
 
-int ScaleByDpi(int pixels) {
-    static const int dpi = [] {
-        WindowDC screen(nullptr);
-        return GetDeviceCaps(screen.get(), LOGPIXELSY);
-    }();
-    return MulDiv(pixels, dpi, 96);
-}
+int ScaleByDpi(int pixels) { return ScaleToDpi(pixels, SystemDpi()); }
 
 HFONT TFont::Handle() const {
-    static std::map<std::tuple<std::string, int, int>, HFONT> fonts;
-    HFONT& font = fonts[{Name, Height, Charset}];
+    static std::map<std::tuple<std::string, int, int, UINT>, HFONT> fonts;
+    const UINT dpi = SystemDpi();
+    HFONT& font = fonts[{Name, Height, Charset, dpi}];
     if (!font) {
-        font = CreateFontW(-ScaleByDpi(Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, static_cast<DWORD>(Charset),
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           codepage::widen(Name).c_str());
+        font = CreateFontW(-ScaleToDpi(Height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           static_cast<DWORD>(Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, codepage::widen(Name).c_str());
         if (!font) throw Exception(Format("フォント %s を作成できません", {Name}));
     }
     return font;
@@ -104,9 +100,11 @@ void TStdControl::SetFont(const TFont& font) {
     if (HandleAllocated()) SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
 }
 
+// The window's own font, which its dialog scales to the DPI it is shown at.
 HFONT TStdControl::FontHandle() {
-    if (!ParentFont) return Font.Handle();
-    return reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    if (!ParentFont && !HandleAllocated()) return Font.Handle();
+    HFONT held = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
+    return held || ParentFont ? held : Font.Handle();
 }
 
 TCanvas TStdControl::Canvas() { return TCanvas(Handle(), FontHandle(), Font.Color); }

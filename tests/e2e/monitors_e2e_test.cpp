@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,18 @@ void writeSlides(const ScreenSaverFolder& folder, const std::vector<std::string>
     folder.WriteSettings(lines);
     folder.WriteGroup(0, "標準", {blue, red});
 }
+
+// The settings dialog in a process of its own, over one empty group.
+struct SettingsDialogRun {
+    SettingsDialogRun() {
+        folder.WriteGroup(0, "標準", {});
+        process = std::make_unique<ScreenSaverProcess>(folder.Executable(), L"/c");
+        waitFor([&] { return (settings = process->FindTopLevel(L"Tolvex スライドショーの設定")) != nullptr; });
+    }
+    ScreenSaverFolder folder;
+    std::unique_ptr<ScreenSaverProcess> process;
+    HWND settings = nullptr;
+};
 
 class TwoMonitors : public testing::Test {
 protected:
@@ -180,11 +193,10 @@ TEST_F(TwoMonitors, DialogsOverTheSettingsDialogOpenOnItsMonitor) {
     const RECT secondArea = monitorInfo(second).rcMonitor, work = monitorInfo(second).rcWork;
     ASSERT_EQ(describe(secondArea), "(1024,0)-(1792,1024)");
 
-    ScreenSaverFolder folder;
-    folder.WriteGroup(0, "標準", {});
-    ScreenSaverProcess process(folder.Executable(), L"/c");
-    HWND settings = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (settings = process.FindTopLevel(L"Tolvex スライドショーの設定")) != nullptr; }));
+    SettingsDialogRun run;
+    ASSERT_NE(run.settings, nullptr);
+    ScreenSaverProcess& process = *run.process;
+    HWND settings = run.settings;
     const RECT start = windowRect(settings);
     const int width = start.right - start.left, height = start.bottom - start.top;
 
@@ -231,6 +243,51 @@ TEST_F(TwoMonitors, DialogsOverTheSettingsDialogOpenOnItsMonitor) {
         }
     }
 
+    click(settings, "閉じる");
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
+// Windows tells the settings dialog on the second monitor that its DPI changed (this
+// bench's monitors report one DPI, so the message is sent as Windows would send it):
+// the dialog takes the size of its design at that DPI around the same centre, still
+// on that monitor, and its size at the system's DPI when told so again.
+TEST_F(TwoMonitors, TheSettingsDialogOnTheSecondMonitorFollowsADpiChange) {
+    const HMONITOR second = MonitorFromPoint(POINT{1400, 500}, MONITOR_DEFAULTTONULL);
+    ASSERT_NE(second, nullptr);
+    SettingsDialogRun run;
+    ASSERT_NE(run.settings, nullptr);
+    ScreenSaverProcess& process = *run.process;
+    HWND settings = run.settings;
+    const RECT start = windowRect(settings);
+    const int left = 1024 + (768 - (start.right - start.left)) / 2, top = 300;
+    SetWindowPos(settings, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(waitFor([&] { return windowRect(settings).left == left; }));
+    const RECT placed = windowRect(settings);
+    HDC screen = GetDC(nullptr);
+    const int systemDpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    for (const int dpi : {systemDpi * 2, systemDpi}) {
+        SCOPED_TRACE(dpi);
+        // No suggested rectangle: a pointer means nothing in another process.
+        SendMessageW(settings, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+        RECT client{};
+        ASSERT_TRUE(waitFor([&] {
+            GetClientRect(settings, &client);
+            return client.right == MulDiv(370, dpi, 96);
+        })) << client.right;
+        EXPECT_EQ(client.bottom, MulDiv(270, dpi, 96));
+        const RECT now = windowRect(settings);
+        EXPECT_NEAR(now.left + now.right, placed.left + placed.right, 2) << describe(now);
+        EXPECT_NEAR(now.top + now.bottom, placed.top + placed.bottom, 2) << describe(now);
+        EXPECT_EQ(MonitorFromWindow(settings, MONITOR_DEFAULTTONULL), second);
+        if (dpi != systemDpi) {
+            // Kept once the dialog has painted its close button at the new size.
+            POINT close{MulDiv(316, dpi, 96), MulDiv(257, dpi, 96)};
+            ClientToScreen(settings, &close);
+            waitFor([&] { return screenPixel(close.x, close.y) != 0; });
+            saveVirtualScreen("e2e_two_monitors_settings_dpi.bmp");
+        }
+    }
     click(settings, "閉じる");
     EXPECT_EQ(process.ExitCode(), 0);
 }

@@ -269,14 +269,20 @@ TEST(CfgDialog, ClosingWritesTheMinimumForATextThatIsNoNumberAndMinusOneForNoSiz
     EXPECT_NE(files.settings().find("Size=-1\r\n"), std::string::npos);
 }
 
-TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
-    DialogFiles files;
+// A dialog showing "標準" with an entry added, whose group file has become a folder.
+FormPtr<TFmCfg> openWithAnUnwritableGroup(const DialogFiles& files) {
     files.writeGroup(0, "標準", {"a.jpg"});
     auto form = files.open();
     form->Show();
     form->BmpListBox.Add("b.jpg");
     std::filesystem::remove(widePath(files.groupPath(0)));
     std::filesystem::create_directory(widePath(files.groupPath(0)));
+    return form;
+}
+
+TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
+    DialogFiles files;
+    auto form = openWithAnUnwritableGroup(files);
     CapturedErrors errors;
     modal::Driver driver({{"確認", [](HWND box) { modal::press(box, "いいえ(&N)"); }}});
     RunEvent([&] { form->BtnOKClick(); });
@@ -302,12 +308,7 @@ TEST(CfgDialog, AFailedCloseAsksWhetherToLeaveWithoutSaving) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         DialogFiles files;
-        files.writeGroup(0, "標準", {"a.jpg"});
-        auto form = files.open();
-        form->Show();
-        form->BmpListBox.Add("b.jpg");
-        std::filesystem::remove(widePath(files.groupPath(0)));
-        std::filesystem::create_directory(widePath(files.groupPath(0)));
+        auto form = openWithAnUnwritableGroup(files);
         CapturedErrors errors;
         std::string question, focused;
         size_t errorsBefore = 0;
