@@ -13,6 +13,7 @@
 #include "bench/Usage.h"
 #include "bench/native/ChildProcess.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <png.h>
@@ -75,6 +77,12 @@ TRect Destination(const TGraphic& picture, bool stretch) {
 int DrawOne(const std::string& path, bool stretch) {
     PixelBuffer screen(kScreenWidth, kScreenHeight);
     screen.Fill(Rect(0, 0, kScreenWidth, kScreenHeight), 0);
+    // One heap for all threads: glibc otherwise reserves (never commits) 64 to 128
+    // MiB of address space for a heap of the first thread that frees memory. And the
+    // idle process has run a thread once, whose stack glibc keeps for the next one.
+    // Neither is the picture's memory, nor exists as such on Windows.
+    mallopt(M_ARENA_MAX, 1);
+    std::thread([] { delete new int(1); }).join();
     const long idleResident = StatusKilobytes("VmRSS");
     const long idleSpace = StatusKilobytes("VmSize");
     uint32_t seen = 0;
@@ -160,10 +168,10 @@ int main(int argc, char** argv) {
              return bench::PhotoJpeg(5120, 2880, options);
          }},
     };
-    std::printf("Drawn on %dx%d in a fresh process (MiB above the idle process); then drawn again.\n",
-                kScreenWidth, kScreenHeight);
-    std::printf("%-34s %9s %10s %14s %9s %13s %12s\n", "picture", "file MiB", "peak RSS", "address space",
-                "kept RSS", "again ms", "again faults");
+    std::printf("Drawn on %dx%d in a fresh process (MiB above the idle process); then drawn again.\n", kScreenWidth,
+                kScreenHeight);
+    std::printf("%-34s %9s %10s %14s %9s %13s %12s\n", "picture", "file MiB", "peak RSS", "address space", "kept RSS",
+                "again ms", "again faults");
     for (const Picture& picture : pictures) {
         const std::string path = folder + "/" + picture.name;
         if (!Exists(path)) {
@@ -172,7 +180,8 @@ int main(int argc, char** argv) {
             else
                 WriteWidePng(path, 1000000);
         }
-        const bench::ChildRun child = bench::RunChild({self, "--draw", path, picture.stretch ? "stretch" : "fit"}, true);
+        const bench::ChildRun child =
+            bench::RunChild({self, "--draw", path, picture.stretch ? "stretch" : "fit"}, true);
         double peak = 0, space = 0, kept = 0, again = 0;
         long faults = 0;
         if (!WIFEXITED(child.status) ||
