@@ -71,12 +71,13 @@ boolean FillInputBuffer(j_decompress_ptr info) {
 }
 void SkipInputData(j_decompress_ptr info, long count) {
     if (count <= 0) return;
-    while (count > static_cast<long>(info->src->bytes_in_buffer)) {
-        count -= static_cast<long>(info->src->bytes_in_buffer);
+    auto left = static_cast<size_t>(count);
+    while (left > info->src->bytes_in_buffer) {
+        left -= info->src->bytes_in_buffer;
         FillInputBuffer(info);
     }
-    info->src->next_input_byte += count;
-    info->src->bytes_in_buffer -= static_cast<size_t>(count);
+    info->src->next_input_byte += left;
+    info->src->bytes_in_buffer -= left;
 }
 void TermSource(j_decompress_ptr) {}
 
@@ -422,7 +423,11 @@ void TJPEGImage::SetApplyOrientation(bool apply) {
 
 std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJPEGImage>(*this); }
 
-void TJPEGImage::LoadFromFile(const std::string& path) { Load(FileBytes::Read(path)); }
+void TJPEGImage::LoadFromFile(const std::string& path) {
+    std::shared_ptr<const FileBytes> data = FileBytes::Read(path, kMaxFileBytes);
+    if (!data) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(JERR_IMAGE_TOO_BIG)}));
+    Load(std::move(data));
+}
 
 void TJPEGImage::LoadFromBytes(std::string bytes) { Load(FileBytes::Of(std::move(bytes))); }
 

@@ -186,6 +186,25 @@ TEST(FileBytes, EachReadHoldsExactlyItsFilesBytes) {
     }
 }
 
+// A file larger than the largest asked for is refused before any memory is taken
+// for it; one of exactly that size is read whole.
+TEST(FileBytes, AFileBeyondTheLargestIsRefusedBeforeAnyMemoryIsTaken) {
+    TempFolder folder;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{3333333}}) {
+        SCOPED_TRACE(size);
+        const std::string path = folder.path("file" + std::to_string(size));
+        files::writeAllReplacing(path, std::string(size, 'x'));
+        if (size > 0) {
+            const size_t kept = KeptMemory::Shared().KeptBytes();
+            EXPECT_EQ(FileBytes::Read(path, size - 1), nullptr);
+            EXPECT_EQ(KeptMemory::Shared().KeptBytes(), kept) << "no memory was taken and let go";
+        }
+        const std::shared_ptr<const FileBytes> read = FileBytes::Read(path, size);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->size(), size);
+    }
+}
+
 TEST(FileBytes, AMissingFileRaisesTheOpenError) {
     TempFolder folder;
     const std::string path = folder.path("missing.jpg");
