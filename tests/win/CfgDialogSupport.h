@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "config/UnCfg.h"
+#include "tests/unit/BmpFile.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
 #include "vcl/Forms.h"
@@ -129,14 +130,7 @@ inline bool saveScreenshot(HWND window, const std::string& path) {
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes += pixels;
-    writeBytes(path, bytes);
+    writeBytes(path, bmp_file::FromRows(width, height, pixels));
     return true;
 }
 
