@@ -81,8 +81,10 @@ private:
     std::exception_ptr error_;  // what processing raised, handed over by Finish
     // A side waiting for the other spins this long before it sleeps: the next batch
     // often comes within it, and a sleeping thread takes a while to wake, longer in
-    // a virtual machine.
-    static constexpr std::chrono::microseconds kSpin{500};
+    // a virtual machine. A longer spin mostly burns the core while the other side
+    // works on (0.5 ms: 122 ms of CPU for a 6000 x 4000 photo drawn on 1920 x 1080,
+    // 0.05 ms: 110, in the same wall time).
+    static constexpr std::chrono::microseconds kSpin{50};
     HandOverSignal toWorker_{kSpin};  // a batch submitted, or closing
     HandOverSignal toPusher_{kSpin};  // a batch completed
     std::thread thread_;
