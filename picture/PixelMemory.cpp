@@ -52,6 +52,8 @@ void FreePixelMemory(void* block, size_t bytes) {
         munmap(block, HugePages(bytes));
         return;
     }
+#else
+    static_cast<void>(bytes);  // a block of malloc knows its size
 #endif
     std::free(block);
 }
