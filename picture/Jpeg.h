@@ -1,7 +1,8 @@
 // A JPEG picture over libjpeg: the file is read whole with its header; the pixels
 // are decoded when the picture is drawn, at the smallest size the drawing needs and
 // only where it is seen. It can hold a picture of another kind instead (a bitmap),
-// drawn with that picture's own pixels.
+// drawn with that picture's own pixels. libjpeg's memory comes from JpegMemory.cpp,
+// which keeps its large blocks for the next picture.
 #pragma once
 
 #include "picture/ColourProfile.h"

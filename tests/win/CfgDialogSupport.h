@@ -123,8 +123,7 @@ inline bool saveScreenshot(HWND window, const std::string& path) {
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    const int stride = (width * 3 + 3) & ~3;
-    std::string pixels(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
+    std::string pixels(bmp_file::RowBytes(width) * static_cast<size_t>(height), '\0');
     GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
               DIB_RGB_COLORS);
     DeleteObject(bitmap);
