@@ -10,6 +10,8 @@
 
 #include <jpeglib.h>
 
+#include "tests/unit/BmpFile.h"
+
 namespace bench {
 
 // Sensor noise of the camera-like pictures (standard deviations in levels).
@@ -157,33 +159,10 @@ inline std::string CameraPhotoJpeg(const CameraPhoto& photo) {
 
 // A 24-bit bottom-up BMP of the photograph-like picture.
 inline std::string PhotoBmp(int width, int height) {
-    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t dataSize = stride * static_cast<uint32_t>(height);
-    std::string bytes = "BM";
-    const auto u32 = [&bytes](uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
-    };
-    u32(54 + dataSize);
-    u32(0);
-    u32(54);
-    u32(40);
-    u32(static_cast<uint32_t>(width));
-    u32(static_cast<uint32_t>(height));
-    u32(1 | 24 << 16);  // planes, bits per pixel
-    for (int i = 0; i < 6; ++i) u32(0);
-    bytes.reserve(54 + dataSize);
     uint32_t noise = 1;
-    std::string row(stride, '\0');
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = PhotoPixel(x, y, width, height, noise);
-            row[3 * x] = static_cast<char>(pixel);
-            row[3 * x + 1] = static_cast<char>(pixel >> 8);
-            row[3 * x + 2] = static_cast<char>(pixel >> 16);
-        }
-        bytes += row;
-    }
-    return bytes;
+    return bmp_file::Of(width, height, [&noise, width, height](int x, int y) {
+        return PhotoPixel(x, y, width, height, noise) & 0xFFFFFF;
+    });
 }
 
 }  // namespace bench

@@ -4,13 +4,29 @@
 
 #include <cstdint>
 
-std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& path) {
+namespace {
+
+struct TooLarge {};
+
+}  // namespace
+
+std::shared_ptr<const FileBytes> FileBytes::Read(const std::string& path, size_t largest) {
     auto file = std::make_shared<FileBytes>();
     PixelMemory& memory = file->memory_;
-    file->size_ = files::readAllInto(path, [&memory](size_t size) {
-        constexpr size_t kPixel = sizeof(uint32_t);
-        return reinterpret_cast<char*>(memory.Grow((size + kPixel - 1) / kPixel, SIZE_MAX));
-    });
+    try {
+        // The first room asked for is the file's size and one byte more, which finds
+        // its end; more is asked for only when the file grew while it was read.
+        bool first = true;
+        file->size_ = files::readAllInto(path, [&memory, &first, largest](size_t size) {
+            if (first && size - 1 > largest) throw TooLarge{};
+            first = false;
+            constexpr size_t kPixel = sizeof(uint32_t);
+            return reinterpret_cast<char*>(memory.Grow((size + kPixel - 1) / kPixel, SIZE_MAX));
+        });
+    } catch (const TooLarge&) {
+        return nullptr;
+    }
+    if (file->size_ > largest) return nullptr;
     file->data_ = reinterpret_cast<const uint8_t*>(memory.Pixels());
     return file;
 }

@@ -3,7 +3,7 @@
 // in place. Or bytes handed over as a string.
 #pragma once
 
-#include "picture/Surface.h"
+#include "picture/PixelMemory.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,9 @@
 
 class FileBytes {
 public:
-    // Raises as files::readAll does.
-    static std::shared_ptr<const FileBytes> Read(const std::string& path);
+    // Raises as files::readAll does. Null, with no memory taken for it, when the
+    // file holds more than `largest` bytes.
+    static std::shared_ptr<const FileBytes> Read(const std::string& path, size_t largest = SIZE_MAX);
     static std::shared_ptr<const FileBytes> Of(std::string bytes);
 
     const uint8_t* data() const { return data_; }

@@ -1,12 +1,14 @@
 // A JPEG picture over libjpeg: the file is read whole with its header; the pixels
 // are decoded when the picture is drawn, at the smallest size the drawing needs and
 // only where it is seen. It can hold a picture of another kind instead (a bitmap),
-// drawn with that picture's own pixels.
+// drawn with that picture's own pixels. libjpeg's memory comes from JpegMemory.cpp,
+// which keeps its large blocks for the next picture.
 #pragma once
 
 #include "picture/ColourProfile.h"
 #include "picture/Graphics.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,6 +51,11 @@ public:
     // Keeps whether the orientation is applied.
     void Clear() override;
 
+    // The largest file read: what libjpeg's own memory source takes (an unsigned
+    // long, 32 bits on Windows). A larger one raises EJPEG with libjpeg's
+    // JERR_IMAGE_TOO_BIG before any memory is taken for it.
+    static constexpr size_t kMaxFileBytes =
+        sizeof(unsigned long) < sizeof(size_t) ? static_cast<size_t>(static_cast<unsigned long>(-1)) : SIZE_MAX;
     // Most memory libjpeg may take for one decode (the whole-picture buffers of a
     // progressive JPEG); a picture needing more draws nothing.
     static constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;

@@ -75,6 +75,7 @@ private:
     // that the area the maximized window is going to cover.
     TRect pictureArea();
     // Covers every monitor when there is more than one, each with a control of its own.
+    void keepMemoryForMonitors();
     void coverMonitors();
     bool coversMonitors() const { return FMonitorAreas.size() > 1; }
     std::vector<TImage*> monitorImages();

@@ -2,6 +2,7 @@
 
 #include "base/Events.h"
 #include "base/IniFiles.h"
+#include "picture/PixelMemory.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
@@ -108,6 +109,7 @@ void TFmMain::FormCreate() {
     SetColor(clBlack);
     SetBorderStyle(bsNone);
     SetWindowState(wsMaximized);
+    keepMemoryForMonitors();
     coverMonitors();
     FShow = std::make_unique<SlideShow>();
     FShow->FSlideIndex = 1;
@@ -197,6 +199,20 @@ void TFmMain::ShowNextPicture() {
     const TRect area = pictureArea();
     GrpImage.SetParentClientSize(area.Width(), area.Height());
     ::ShowNextPicture(*FShow, GrpImage, Timer1);
+}
+
+// The pixel memory kept between pictures holds four frames of the largest monitor,
+// where that is more than its least budget: a slideshow of photographs then finds
+// a slide's blocks in place at the next slide.
+void TFmMain::keepMemoryForMonitors() {
+    int width = 0;
+    int height = 0;
+    for (const MonitorArea& monitor : displayMonitors()) {
+        if (int64_t{monitor.bounds.Width()} * monitor.bounds.Height() <= int64_t{width} * height) continue;
+        width = monitor.bounds.Width();
+        height = monitor.bounds.Height();
+    }
+    KeptMemory::Shared().SetLargestScreen(width, height);
 }
 
 void TFmMain::coverMonitors() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/CodePage.h"
+#include "tests/unit/BmpFile.h"
 #include "tests/win/PlatformCodePage.h"
 
 #include <windows.h>
@@ -60,32 +61,7 @@ using PixelFunction = std::function<uint32_t(int x, int y)>;
 
 // A 24-bit bottom-up BMP file.
 inline std::string bmpBytes(int width, int height, const PixelFunction& pixel) {
-    const uint32_t stride = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t imageSize = stride * static_cast<uint32_t>(height);
-    std::string bytes(54 + imageSize, '\0');
-    auto put32 = [&](size_t at, uint32_t value) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, static_cast<uint32_t>(bytes.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    put32(34, imageSize);
-    for (int y = 0; y < height; ++y) {
-        char* row = &bytes[54 + static_cast<size_t>(height - 1 - y) * stride];
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = pixel(x, y);
-            row[3 * x] = static_cast<char>(c & 0xFF);
-            row[3 * x + 1] = static_cast<char>((c >> 8) & 0xFF);
-            row[3 * x + 2] = static_cast<char>((c >> 16) & 0xFF);
-        }
-    }
-    return bytes;
+    return bmp_file::Of(width, height, pixel);
 }
 
 // A baseline JPEG file of best quality, made with libjpeg.

@@ -1,6 +1,7 @@
 #include "show/SlideShow.h"
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "tests/unit/BmpFile.h"
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
@@ -35,33 +36,8 @@ private:
 
 // A 24-bit bottom-up BMP of one colour.
 std::string BmpBytes(int width, int height, uint8_t blue, uint8_t green, uint8_t red) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    const uint32_t imageSize = static_cast<uint32_t>(stride * height);
-    std::string bytes;
-    const auto put = [&bytes](uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    bytes += "BM";
-    put(54 + imageSize, 4);
-    put(0, 4);
-    put(54, 4);
-    put(40, 4);  // BITMAPINFOHEADER
-    put(static_cast<uint32_t>(width), 4);
-    put(static_cast<uint32_t>(height), 4);
-    put(1, 2);
-    put(24, 2);
-    put(0, 4);  // BI_RGB
-    put(imageSize, 4);
-    put(2835, 4);
-    put(2835, 4);
-    put(0, 4);
-    put(0, 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            bytes += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
-        bytes.append(static_cast<size_t>(stride - width * 3), '\0');
-    }
-    return bytes;
+    const uint32_t colour = uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+    return bmp_file::Of(width, height, [colour](int, int) { return colour; });
 }
 
 // A baseline JPEG of one grey level, made with libjpeg's own compressor.

@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "config/UnCfg.h"
+#include "tests/unit/BmpFile.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
 #include "vcl/Forms.h"
@@ -122,21 +123,13 @@ inline bool saveScreenshot(HWND window, const std::string& path) {
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
-    const int stride = (width * 3 + 3) & ~3;
-    std::string pixels(static_cast<size_t>(stride) * static_cast<size_t>(height), '\0');
+    std::string pixels(bmp_file::RowBytes(width) * static_cast<size_t>(height), '\0');
     GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
               DIB_RGB_COLORS);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = static_cast<DWORD>(file.bfOffBits + pixels.size());
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes += pixels;
-    writeBytes(path, bytes);
+    writeBytes(path, bmp_file::FromRows(width, height, pixels));
     return true;
 }
 
