@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
 # locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
-# giflib, libwebp), Little CMS and GoogleTest under build/deps, and the photographs
+# giflib, libwebp), Little CMS and GoogleTest under the deps folder (DEPS_DIR, by
+# default $BUILD_DIR/deps, relative paths from the top folder), and the photographs
 # of `make run`'s demo group. Safe to run again: a quick check first, and only what
 # is missing is done. Every library built here is pinned to one version, checked
 # after the build.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-deps="$top/build/deps"
+deps=${DEPS_DIR:-${BUILD_DIR:-build}/deps}
+case "$deps" in /*) ;; *) deps="$top/$deps" ;; esac
 prefix="$deps/mingw"
 
 packages=(
@@ -50,7 +52,7 @@ has_built_version() {
 check_built_version() {
   has_built_version "$1" && return
   echo "setup: $prefix holds a $1 that is not the version the build is made for" \
-    "(${built_version[$1]%%|*} should match '${built_version[$1]#*|}'); remove build/deps to build it again" >&2
+    "(${built_version[$1]%%|*} should match '${built_version[$1]#*|}'); remove $deps to build it again" >&2
   exit 1
 }
 
@@ -115,7 +117,7 @@ build_libjpeg() {
   echo "setup: building libjpeg-turbo for Windows"
   local src
   src=$(pinned_source libjpeg-turbo=1:2.1.5-2 libjpeg-turbo-2.1.5)
-  cmake -S "$src" -B "$deps/build-libjpeg" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S "$src" -B "$deps/build-libjpeg" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
     -DWITH_TURBOJPEG=OFF >/dev/null
@@ -159,7 +161,7 @@ build_libpng() {
   echo "setup: building libpng for Windows"
   local src
   src=$(pinned_source libpng1.6=1.6.39-2+deb12u5 libpng1.6-1.6.39)
-  cmake -S "$src" -B "$deps/build-libpng" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S "$src" -B "$deps/build-libpng" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
     -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" \
     -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
@@ -189,7 +191,7 @@ build_libwebp() {
   for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
     tools+=("-DWEBP_BUILD_$tool=OFF")
   done
-  cmake -S "$src" -B "$deps/build-libwebp" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S "$src" -B "$deps/build-libwebp" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
     -DWEBP_BUILD_LIBWEBPMUX=ON "${tools[@]}" >/dev/null
   cmake --build "$deps/build-libwebp" -j"$(nproc)" >/dev/null
@@ -197,24 +199,11 @@ build_libwebp() {
   check_built_version libwebp
 }
 
-# Little CMS from Debian's source package, the version the native build uses.
-lcms2_version=2.14
-
 build_lcms2() {
   [ -f "$prefix/lib/liblcms2.a" ] && { check_built_version lcms2; return; }
-  echo "setup: building Little CMS $lcms2_version for Windows"
-  local apt="$deps/apt"
-  if ! ls -d "$deps/src/lcms2-$lcms2_version/" >/dev/null 2>&1; then
-    mkdir -p "$apt/sources" "$apt/lists/partial" "$deps/src"
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt/sources/debian.sources"
-    local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
-                -o "Dir::State::Lists=$apt/lists")
-    apt-get "${opts[@]}" update -q >/dev/null
-    (cd "$deps/src" && apt-get "${opts[@]}" source -q "lcms2=$(apt-cache "${opts[@]}" showsrc lcms2 |
-      sed -n "s/^Version: \($lcms2_version-.*\)/\1/p" | head -n 1)" >/dev/null)
-  fi
-  local src="$deps/src/lcms2-$lcms2_version"
-  [ -d "$src" ] || { echo "setup: Debian's lcms2 source is not version $lcms2_version" >&2; exit 1; }
+  echo "setup: building Little CMS for Windows"
+  local src
+  src=$(pinned_source lcms2=2.14-2+deb12u1 lcms2-2.14)
   rm -rf "$deps/build-lcms2" && mkdir -p "$deps/build-lcms2"
   (cd "$deps/build-lcms2" &&
     "$src/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2 \
@@ -232,7 +221,7 @@ build_googletest() {
     exit 1
   fi
   echo "setup: building GoogleTest $googletest_version for Windows"
-  cmake -S /usr/src/googletest -B "$deps/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S /usr/src/googletest -B "$deps/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
     -Dgtest_disable_pthreads=OFF >/dev/null
   cmake --build "$deps/build-gtest" -j"$(nproc)" >/dev/null
@@ -241,7 +230,7 @@ build_googletest() {
 }
 
 # Photographs under free licences (Creative Commons, see its copyright file) for the
-# demo group of `make run`, unpacked from Debian's package into build/deps without
+# demo group of `make run`, unpacked from Debian's package into the deps folder without
 # installing it. Optional: when it cannot be had, `make run` shows res/demo instead,
 # and the next try waits a day rather than slowing every build down.
 demo_package=lomiri-wallpapers-16.04
