@@ -20,6 +20,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales fonts-ipafont-gothic
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest liblcms2-dev
+  libheif-dev libheif-examples meson
   zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm
   dpkg-dev time ninja-build
   nsis zip
@@ -35,6 +36,9 @@ declare -A built_version=(
   [libwebp]="lib/pkgconfig/libwebp.pc|^Version: 1\.2\.4$"
   [lcms2]="include/lcms2.h|#define LCMS_VERSION *2140$"
   [googletest]="lib/pkgconfig/gtest.pc|^Version: 1\.12\.1$"
+  [libde265]="include/libde265/de265-version.h|#define LIBDE265_VERSION \"1\.0\.11\"$"
+  [dav1d]="lib/pkgconfig/dav1d.pc|^Version: 1\.0\.0$"
+  [libheif]="lib/pkgconfig/libheif.pc|^Version: 1\.15\.1$"
 )
 # GoogleTest is built from Debian's googletest package, at this upstream version.
 googletest_version=1.12.1
@@ -212,6 +216,51 @@ build_lcms2() {
   check_built_version lcms2
 }
 
+# HEIF pictures: libheif with the HEVC (libde265) and AV1 (dav1d) decoders, no
+# encoders, no plug-in loading: one static library each, found through pkg-config.
+build_libde265() {
+  [ -f "$prefix/lib/libde265.a" ] && { check_built_version libde265; return; }
+  echo "setup: building libde265 for Windows"
+  local src
+  src=$(pinned_source libde265=1.0.11-1+deb12u2 libde265-1.0.11)
+  cmake -S "$src" -B "$deps/build-libde265" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
+  cmake --build "$deps/build-libde265" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/build-libde265" >/dev/null
+  check_built_version libde265
+}
+
+build_dav1d() {
+  [ -f "$prefix/lib/libdav1d.a" ] && { check_built_version dav1d; return; }
+  echo "setup: building dav1d for Windows"
+  local src
+  src=$(pinned_source dav1d=1.0.0-2+deb12u1 dav1d-1.0.0)
+  rm -rf "$deps/build-dav1d"
+  meson setup "$deps/build-dav1d" "$src" --cross-file "$top/cmake/mingw-w64.meson" --prefix="$prefix" \
+    --libdir=lib --buildtype=release --default-library=static -Denable_tools=false -Denable_tests=false \
+    -Denable_examples=false >/dev/null
+  meson install -C "$deps/build-dav1d" >/dev/null
+  check_built_version dav1d
+}
+
+build_libheif() {
+  [ -f "$prefix/lib/libheif.a" ] && { check_built_version libheif; return; }
+  echo "setup: building libheif for Windows"
+  local src
+  src=$(pinned_source libheif=1.15.1-1+deb12u1 libheif-1.15.1)
+  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR=/ \
+    cmake -S "$src" -B "$deps/build-libheif" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DTOLVEX_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-DLIBDE265_STATIC_BUILD" -DCMAKE_CXX_FLAGS="-DLIBDE265_STATIC_BUILD" \
+    -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF \
+    -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF -DWITH_FUZZERS=OFF \
+    -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$deps/build-libheif" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/build-libheif" >/dev/null
+  check_built_version libheif
+}
+
 build_googletest() {
   [ -f "$prefix/lib/libgtest.a" ] && { check_built_version googletest; return; }
   local version
@@ -264,4 +313,7 @@ build_libpng
 build_giflib
 build_libwebp
 build_lcms2
+build_libde265
+build_dav1d
+build_libheif
 build_googletest
