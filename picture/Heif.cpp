@@ -118,31 +118,6 @@ std::string ProfileOfNclx(const heif_color_profile_nclx* nclx) {
     return bytes;
 }
 
-// The ends of the file's top-level boxes: false when one claims more bytes than
-// the file has (a file cut short), or the boxes are not boxes.
-bool BoxesComplete(const std::string& bytes) {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const uint64_t size = bytes.size();
-    uint64_t offset = 0;
-    while (offset < size) {
-        if (size - offset < 8) return false;
-        const uint8_t* box = data + offset;
-        uint64_t length = uint64_t{box[0]} << 24 | uint64_t{box[1]} << 16 | uint64_t{box[2]} << 8 | box[3];
-        uint64_t header = 8;
-        if (length == 1) {
-            if (size - offset < 16) return false;
-            length = 0;
-            for (int i = 8; i < 16; ++i) length = length << 8 | box[i];
-            header = 16;
-        } else if (length == 0) {
-            return true;  // to the end of the file
-        }
-        if (length < header || length > size - offset) return false;
-        offset += length;
-    }
-    return true;
-}
-
 // The 8-bit levels of the codes of an SDR channel of `bits` bits, rounded.
 std::vector<uint8_t> ReducedLevels(int bits) {
     const uint32_t top = (1u << bits) - 1;
@@ -292,7 +267,6 @@ void DecodeInto(const std::string& data, RowSink& sink) {
 }  // namespace
 
 void THeifImage::LoadFromBytes(std::string bytes) {
-    if (!BoxesComplete(bytes)) Invalid();
     Header header;
     {
         const HeifFile file(bytes);

@@ -28,8 +28,8 @@ public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<THeifImage>(*this); }
     // Reads the file and its boxes. Raises EFOpenError when it cannot be read and
     // EInvalidGraphic "HEIF イメージが不正です" when it is no HEIF libheif can
-    // decode, when its data ends before the picture's does (libheif decodes a
-    // picture whole or not at all), or when it claims more than kMaxPixels; the
+    // read, which a file cut short is not (libheif refuses a picture whose data
+    // lies beyond the file's end), or when it claims more than kMaxPixels; the
     // picture held before is kept then.
     void LoadFromBytes(std::string bytes) override;
 };
