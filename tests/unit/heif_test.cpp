@@ -18,22 +18,13 @@
 namespace {
 
 using namespace heif_formats;
+using picture_formats::LoadThroughKinds;
 using picture_formats::MaxDifference;
 using picture_formats::OverBackground;
 
 constexpr uint32_t kBackground = 0x3060C0;
 
 TRect Whole(const PixelBuffer& pixels) { return Rect(0, 0, pixels.Width(), pixels.Height()); }
-
-std::unique_ptr<TGraphic> LoadThroughKinds(const TempFolder& folder, const std::string& bytes, const char* extension) {
-    const std::string path = folder.path(std::string("picture") + extension);
-    std::ofstream(path, std::ios::binary) << bytes;
-    const PictureKind* kind = PictureKindOf(path);
-    if (!kind) return nullptr;
-    std::unique_ptr<TGraphic> graphic = kind->create();
-    graphic->LoadFromFile(path);
-    return graphic;
-}
 
 PixelBuffer DrawnWhole(TGraphic& graphic) {
     PixelBuffer screen(graphic.Width(), graphic.Height(), kBackground);
