@@ -1,6 +1,11 @@
 # Tolvex: `make run` starts the screen saver under Wine, `make test` builds and runs
 # every test of both trees. Both install what is missing first.
 BUILD_DIR ?= build
+# The cross-built libraries and the demo photographs (scripts/setup.sh); another build
+# folder can share those of an existing one: `make BUILD_DIR=/tmp/b DEPS_DIR=build/deps`.
+DEPS_DIR ?= $(BUILD_DIR)/deps
+export DEPS_DIR
+DEPS := $(abspath $(DEPS_DIR))
 ARGS ?= /s
 # `make run PICTURES=<folder>`: the demo group of that folder's picture files.
 PICTURES ?=
@@ -23,7 +28,8 @@ $(NATIVE)/CMakeCache.txt: | setup
 	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON
 
 $(WINDOWS)/CMakeCache.txt: | setup
-	cmake -S . -B $(WINDOWS) -G Ninja -DTOLVEX_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake -S . -B $(WINDOWS) -G Ninja -DTOLVEX_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DTOLVEX_DEPS_DIR=$(DEPS)
 
 native: setup $(NATIVE)/CMakeCache.txt
 	cmake --build $(NATIVE) -j $(JOBS)
@@ -72,7 +78,7 @@ bench: native windows
 	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
 	@status=0; for screen in $(SLIDE_BENCH_SCREENS); do \
 	  echo "== $(SLIDE_BENCH) on $$screen"; \
-	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen TOLVEX_DJPEG=$(CURDIR)/build/deps/mingw/bin/djpeg.exe \
+	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe \
 	    $(WINE_BENCH) wine $(SLIDE_BENCH) || status=1; \
 	done; exit $$status
 

@@ -14,7 +14,11 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/${BUILD_DIR:-build}/fuzz"
+build_dir=${BUILD_DIR:-build}
+case "$build_dir" in /*) ;; *) build_dir="$top/$build_dir" ;; esac
+build="$build_dir/fuzz"
+deps=${DEPS_DIR:-$build_dir/deps}
+case "$deps" in /*) ;; *) deps="$top/$deps" ;; esac
 seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-1}
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
@@ -22,7 +26,7 @@ coverage="-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=$top/fuzz/cov
 mkdir -p "$build"
 
 jpeg_options=()
-source=$(ls -d "$top"/build/deps/src/libjpeg-turbo-*/ 2>/dev/null | head -n 1 || true)
+source=$(ls -d "$deps"/src/libjpeg-turbo-*/ 2>/dev/null | head -n 1 || true)
 if [ -n "$source" ]; then
   if [ ! -f "$build/libjpeg-build/libjpeg.a" ]; then
     echo "fuzz: building instrumented libjpeg-turbo"

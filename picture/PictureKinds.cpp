@@ -3,6 +3,7 @@
 #include "base/SysUtils.h"
 #include "picture/Bitmap.h"
 #include "picture/Gif.h"
+#include "picture/Heif.h"
 #include "picture/Jpeg.h"
 #include "picture/Png.h"
 #include "picture/WebP.h"
@@ -20,8 +21,10 @@ std::unique_ptr<TGraphic> Create() {
 
 const std::vector<PictureKind>& PictureKinds() {
     static const std::vector<PictureKind> kinds = {
-        {".BMP", Create<TBitmap>},   {".JPG", Create<TJPEGImage>}, {".JPEG", Create<TJPEGImage>},
-        {".PNG", Create<TPngImage>}, {".GIF", Create<TGIFImage>},  {".WEBP", Create<TWebPImage>},
+        {".BMP", Create<TBitmap>},     {".JPG", Create<TJPEGImage>},  {".JPEG", Create<TJPEGImage>},
+        {".PNG", Create<TPngImage>},   {".GIF", Create<TGIFImage>},   {".WEBP", Create<TWebPImage>},
+        {".HEIC", Create<THeifImage>}, {".HEIF", Create<THeifImage>}, {".HIF", Create<THeifImage>},
+        {".AVIF", Create<THeifImage>},
     };
     return kinds;
 }

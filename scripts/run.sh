@@ -22,8 +22,11 @@ case "$build" in /*) ;; *) build="$top/$build" ;; esac
 windows="$build/windows"
 scr="$windows/Tolvex.scr"
 helper="$windows/scripts/tools/run_helper.exe"
-# Unpacked by scripts/setup.sh; the build folder of the dependencies is always build/.
-photos="$top/build/deps/demo-photos/usr/share/backgrounds"
+# Unpacked by scripts/setup.sh into the deps folder (DEPS_DIR, by default the build
+# folder's deps).
+deps=${DEPS_DIR:-$build/deps}
+case "$deps" in /*) ;; *) deps="$top/$deps" ;; esac
+photos="$deps/demo-photos/usr/share/backgrounds"
 [ "$#" -gt 0 ] || set -- /s
 
 # The demo's photographs, in showing order: landscapes, close-ups and two upright

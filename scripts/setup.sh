@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
 # locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
-# giflib, libwebp), Little CMS and GoogleTest under build/deps, and the photographs
+# giflib, libwebp), Little CMS and GoogleTest under the deps folder (DEPS_DIR, by
+# default $BUILD_DIR/deps, relative paths from the top folder), and the photographs
 # of `make run`'s demo group. Safe to run again: a quick check first, and only what
 # is missing is done. Every library built here is pinned to one version, checked
 # after the build.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-deps="$top/build/deps"
+deps=${DEPS_DIR:-${BUILD_DIR:-build}/deps}
+case "$deps" in /*) ;; *) deps="$top/$deps" ;; esac
 prefix="$deps/mingw"
 
 packages=(
@@ -18,6 +20,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   locales fonts-ipafont-gothic
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest liblcms2-dev
+  libheif-dev libheif-examples meson
   zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm
   dpkg-dev time ninja-build
   nsis zip
@@ -33,6 +36,9 @@ declare -A built_version=(
   [libwebp]="lib/pkgconfig/libwebp.pc|^Version: 1\.2\.4$"
   [lcms2]="include/lcms2.h|#define LCMS_VERSION *2140$"
   [googletest]="lib/pkgconfig/gtest.pc|^Version: 1\.12\.1$"
+  [libde265]="include/libde265/de265-version.h|#define LIBDE265_VERSION \"1\.0\.11\"$"
+  [dav1d]="lib/pkgconfig/dav1d.pc|^Version: 1\.0\.0$"
+  [libheif]="lib/pkgconfig/libheif.pc|^Version: 1\.15\.1$"
 )
 # GoogleTest is built from Debian's googletest package, at this upstream version.
 googletest_version=1.12.1
@@ -50,7 +56,7 @@ has_built_version() {
 check_built_version() {
   has_built_version "$1" && return
   echo "setup: $prefix holds a $1 that is not the version the build is made for" \
-    "(${built_version[$1]%%|*} should match '${built_version[$1]#*|}'); remove build/deps to build it again" >&2
+    "(${built_version[$1]%%|*} should match '${built_version[$1]#*|}'); remove $deps to build it again" >&2
   exit 1
 }
 
@@ -115,7 +121,7 @@ build_libjpeg() {
   echo "setup: building libjpeg-turbo for Windows"
   local src
   src=$(pinned_source libjpeg-turbo=1:2.1.5-2 libjpeg-turbo-2.1.5)
-  cmake -S "$src" -B "$deps/build-libjpeg" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S "$src" -B "$deps/build-libjpeg" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
     -DWITH_TURBOJPEG=OFF >/dev/null
@@ -159,7 +165,7 @@ build_libpng() {
   echo "setup: building libpng for Windows"
   local src
   src=$(pinned_source libpng1.6=1.6.39-2+deb12u5 libpng1.6-1.6.39)
-  cmake -S "$src" -B "$deps/build-libpng" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S "$src" -B "$deps/build-libpng" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
     -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" \
     -DZLIB_INCLUDE_DIR="$prefix/include" >/dev/null
@@ -189,7 +195,7 @@ build_libwebp() {
   for tool in ANIM_UTILS CWEBP DWEBP GIF2WEBP IMG2WEBP VWEBP WEBPINFO WEBPMUX EXTRAS; do
     tools+=("-DWEBP_BUILD_$tool=OFF")
   done
-  cmake -S "$src" -B "$deps/build-libwebp" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S "$src" -B "$deps/build-libwebp" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
     -DWEBP_BUILD_LIBWEBPMUX=ON "${tools[@]}" >/dev/null
   cmake --build "$deps/build-libwebp" -j"$(nproc)" >/dev/null
@@ -197,30 +203,62 @@ build_libwebp() {
   check_built_version libwebp
 }
 
-# Little CMS from Debian's source package, the version the native build uses.
-lcms2_version=2.14
-
 build_lcms2() {
   [ -f "$prefix/lib/liblcms2.a" ] && { check_built_version lcms2; return; }
-  echo "setup: building Little CMS $lcms2_version for Windows"
-  local apt="$deps/apt"
-  if ! ls -d "$deps/src/lcms2-$lcms2_version/" >/dev/null 2>&1; then
-    mkdir -p "$apt/sources" "$apt/lists/partial" "$deps/src"
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt/sources/debian.sources"
-    local opts=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt/sources"
-                -o "Dir::State::Lists=$apt/lists")
-    apt-get "${opts[@]}" update -q >/dev/null
-    (cd "$deps/src" && apt-get "${opts[@]}" source -q "lcms2=$(apt-cache "${opts[@]}" showsrc lcms2 |
-      sed -n "s/^Version: \($lcms2_version-.*\)/\1/p" | head -n 1)" >/dev/null)
-  fi
-  local src="$deps/src/lcms2-$lcms2_version"
-  [ -d "$src" ] || { echo "setup: Debian's lcms2 source is not version $lcms2_version" >&2; exit 1; }
+  echo "setup: building Little CMS for Windows"
+  local src
+  src=$(pinned_source lcms2=2.14-2+deb12u1 lcms2-2.14)
   rm -rf "$deps/build-lcms2" && mkdir -p "$deps/build-lcms2"
   (cd "$deps/build-lcms2" &&
     "$src/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2 \
       --prefix="$prefix" --enable-static --disable-shared --without-jpeg --without-tiff --without-zlib >/dev/null &&
     make -C src -j"$(nproc)" install >/dev/null && make -C include install >/dev/null)
   check_built_version lcms2
+}
+
+# HEIF pictures: libheif with the HEVC (libde265) and AV1 (dav1d) decoders, no
+# encoders, no plug-in loading: one static library each, found through pkg-config.
+build_libde265() {
+  [ -f "$prefix/lib/libde265.a" ] && { check_built_version libde265; return; }
+  echo "setup: building libde265 for Windows"
+  local src
+  src=$(pinned_source libde265=1.0.11-1+deb12u2 libde265-1.0.11)
+  cmake -S "$src" -B "$deps/build-libde265" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
+  cmake --build "$deps/build-libde265" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/build-libde265" >/dev/null
+  check_built_version libde265
+}
+
+build_dav1d() {
+  [ -f "$prefix/lib/libdav1d.a" ] && { check_built_version dav1d; return; }
+  echo "setup: building dav1d for Windows"
+  local src
+  src=$(pinned_source dav1d=1.0.0-2+deb12u1 dav1d-1.0.0)
+  rm -rf "$deps/build-dav1d"
+  meson setup "$deps/build-dav1d" "$src" --cross-file "$top/cmake/mingw-w64.meson" --prefix="$prefix" \
+    --libdir=lib --buildtype=release --default-library=static -Denable_tools=false -Denable_tests=false \
+    -Denable_examples=false >/dev/null
+  meson install -C "$deps/build-dav1d" >/dev/null
+  check_built_version dav1d
+}
+
+build_libheif() {
+  [ -f "$prefix/lib/libheif.a" ] && { check_built_version libheif; return; }
+  echo "setup: building libheif for Windows"
+  local src
+  src=$(pinned_source libheif=1.15.1-1+deb12u1 libheif-1.15.1)
+  PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR=/ \
+    cmake -S "$src" -B "$deps/build-libheif" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DTOLVEX_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_C_FLAGS="-DLIBDE265_STATIC_BUILD" -DCMAKE_CXX_FLAGS="-DLIBDE265_STATIC_BUILD" \
+    -DWITH_LIBDE265=ON -DWITH_DAV1D=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF \
+    -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=OFF -DWITH_GDK_PIXBUF=OFF -DWITH_FUZZERS=OFF \
+    -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$deps/build-libheif" -j"$(nproc)" >/dev/null
+  cmake --install "$deps/build-libheif" >/dev/null
+  check_built_version libheif
 }
 
 build_googletest() {
@@ -232,7 +270,7 @@ build_googletest() {
     exit 1
   fi
   echo "setup: building GoogleTest $googletest_version for Windows"
-  cmake -S /usr/src/googletest -B "$deps/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+  cmake -S /usr/src/googletest -B "$deps/build-gtest" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
     -Dgtest_disable_pthreads=OFF >/dev/null
   cmake --build "$deps/build-gtest" -j"$(nproc)" >/dev/null
@@ -241,7 +279,7 @@ build_googletest() {
 }
 
 # Photographs under free licences (Creative Commons, see its copyright file) for the
-# demo group of `make run`, unpacked from Debian's package into build/deps without
+# demo group of `make run`, unpacked from Debian's package into the deps folder without
 # installing it. Optional: when it cannot be had, `make run` shows res/demo instead,
 # and the next try waits a day rather than slowing every build down.
 demo_package=lomiri-wallpapers-16.04
@@ -275,4 +313,7 @@ build_libpng
 build_giflib
 build_libwebp
 build_lcms2
+build_libde265
+build_dav1d
+build_libheif
 build_googletest

@@ -7,6 +7,10 @@
 # half-way (a timeout) ends it with everything it started: the virtual display, and
 # the Wine processes through the scratch prefix's server.
 
+# The scratch folder has no libraries or demo photographs of its own: the runs use
+# those of the real build (DEPS_DIR, which the build's tests pass).
+export DEPS_DIR=${DEPS_DIR:-$top/build/deps}
+
 failures=0
 fail() {
   echo "FAILED: $*"

@@ -3,12 +3,16 @@
 // whole at full size as the libraries' own simple interfaces do.
 #pragma once
 
+#include "picture/PictureKinds.h"
 #include "picture/PixelBuffer.h"
+#include "tests/unit/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -59,6 +63,19 @@ inline PixelBuffer OverBackground(const Rgba& picture, uint32_t background) {
             pixels.Row(y)[x] = out;
         }
     return pixels;
+}
+
+// The picture of these bytes written to a file of the extension in the folder and
+// read by the reader the picture kinds choose for it; null when none does.
+inline std::unique_ptr<TGraphic> LoadThroughKinds(const TempFolder& folder, const std::string& bytes,
+                                                  const char* extension) {
+    const std::string path = folder.path(std::string("picture") + extension);
+    std::ofstream(path, std::ios::binary) << bytes;
+    const PictureKind* kind = PictureKindOf(path);
+    if (!kind) return nullptr;
+    std::unique_ptr<TGraphic> graphic = kind->create();
+    graphic->LoadFromFile(path);
+    return graphic;
 }
 
 // Largest difference of any channel of any pixel in the region (all of `a` by default).

@@ -1,6 +1,7 @@
 // What one dropped name adds to the picture list, on a model of a file system: long
 // names, folders listed once without recursion, the picture filter on every candidate.
 #include "config/Dropping.h"
+#include "picture/PictureKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,23 @@ TEST(Dropping, AFolderIsListedOnceUnderItsLongNameIntoAnEmptiedScratchList) {
               (std::vector<std::string>{"C:\\Pictures\\b.jpg", "C:\\Other\\c.jpg"}));
     EXPECT_EQ(files.listed, (std::vector<std::string>{"C:\\Pictures", "C:\\Other"}));
     EXPECT_EQ(scratch.Items(), std::vector<std::string>{"C:\\Other\\c.jpg"});
+}
+
+// The filter of the picture kinds themselves: a folder holding a file of each kind
+// gives each of them, in its listing's order, and nothing else.
+TEST(Dropping, AFolderOfEveryKindGivesEachPictureWithThePictureKindsFilter) {
+    ModelFiles files;
+    const std::vector<std::string> pictures = {
+        "C:\\写真\\a.bmp",  "C:\\写真\\b.JPG",  "C:\\写真\\c.jpeg", "C:\\写真\\d.png", "C:\\写真\\e.gif",
+        "C:\\写真\\f.webp", "C:\\写真\\g.HEIC", "C:\\写真\\h.heif", "C:\\写真\\i.hif", "C:\\写真\\j.avif"};
+    files.folders = {{"C:\\写真", pictures}};
+    files.folders["C:\\写真"].insert(files.folders["C:\\写真"].begin() + 3, "C:\\写真\\movie.mp4");
+    files.folders["C:\\写真"].push_back("C:\\写真\\notes.txt");
+    std::vector<std::string> appended;
+    TStringList scratch;
+    dropping::AppendDroppedName(files, "C:\\写真", PicturePatterns(), scratch,
+                                [&](const std::string& entry) { appended.push_back(entry); });
+    EXPECT_EQ(appended, pictures);
 }
 
 }  // namespace

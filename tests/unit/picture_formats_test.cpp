@@ -126,16 +126,6 @@ Rgba DecodeReference(const FormatCase& c) {
     return DecodeWebPReference(c.bytes);
 }
 
-std::unique_ptr<TGraphic> LoadThroughKinds(const TempFolder& folder, const std::string& bytes, const char* extension) {
-    const std::string path = folder.path(std::string("picture") + extension);
-    std::ofstream(path, std::ios::binary) << bytes;
-    const PictureKind* kind = PictureKindOf(path);
-    if (!kind) return nullptr;
-    std::unique_ptr<TGraphic> graphic = kind->create();
-    graphic->LoadFromFile(path);
-    return graphic;
-}
-
 TEST(PictureFormats, EveryFormOfEachKindDrawsAsTheLibrarysOwnDecodeOverTheBackground) {
     const TempFolder folder;
     for (const FormatCase& c : FormatCases()) {

@@ -1,6 +1,7 @@
 #include "picture/PictureKinds.h"
 #include "picture/Bitmap.h"
 #include "picture/Gif.h"
+#include "picture/Heif.h"
 #include "picture/Jpeg.h"
 #include "picture/Png.h"
 #include "picture/WebP.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-enum class Reader { None, Bitmap, Jpeg, Png, Gif, WebP };
+enum class Reader { None, Bitmap, Jpeg, Png, Gif, WebP, Heif };
 
 Reader ReaderOf(const TGraphic* graphic) {
     if (dynamic_cast<const TJPEGImage*>(graphic)) return Reader::Jpeg;
@@ -20,6 +21,7 @@ Reader ReaderOf(const TGraphic* graphic) {
     if (dynamic_cast<const TPngImage*>(graphic)) return Reader::Png;
     if (dynamic_cast<const TGIFImage*>(graphic)) return Reader::Gif;
     if (dynamic_cast<const TWebPImage*>(graphic)) return Reader::WebP;
+    if (dynamic_cast<const THeifImage*>(graphic)) return Reader::Heif;
     return Reader::None;
 }
 
@@ -34,6 +36,10 @@ TEST(PictureKinds, TheExtensionChoosesTheReaderIgnoringCase) {
         {"C:\\pics\\e.gif", ".GIF", Reader::Gif},       {"C:\\pics\\e.GIF", ".GIF", Reader::Gif},
         {"C:\\pics\\f.png", ".PNG", Reader::Png},       {"C:\\年表\\表.Png", ".PNG", Reader::Png},
         {"C:\\pics\\g.webp", ".WEBP", Reader::WebP},    {"C:\\pics\\g.WebP", ".WEBP", Reader::WebP},
+        {"C:\\pics\\p.HEIC", ".HEIC", Reader::Heif},    {"C:\\年表\\表.heic", ".HEIC", Reader::Heif},
+        {"C:\\pics\\q.heif", ".HEIF", Reader::Heif},    {"C:\\pics\\r.Hif", ".HIF", Reader::Heif},
+        {"C:\\pics\\s.avif", ".AVIF", Reader::Heif},    {"C:\\pics\\t.AVIF", ".AVIF", Reader::Heif},
+        {"C:\\pics\\u.hei", nullptr, Reader::None},     {"C:\\pics\\v.avi", nullptr, Reader::None},
         {"C:\\pics\\d.jpe", nullptr, Reader::None},     {"C:\\pics\\h.web", nullptr, Reader::None},
         {"C:\\pics\\i.pn", nullptr, Reader::None},      {"C:\\pics\\j.tif", nullptr, Reader::None},
         {"C:\\pics\\noext", nullptr, Reader::None},     {"C:\\pics.jpg\\noext", nullptr, Reader::None},
@@ -53,15 +59,16 @@ TEST(PictureKinds, TheExtensionChoosesTheReaderIgnoringCase) {
 }
 
 TEST(PictureKinds, ThePatternsListEveryKindInLowerCase) {
-    EXPECT_EQ(PicturePatterns(), "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp");
+    EXPECT_EQ(PicturePatterns(), "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp;*.heic;*.heif;*.hif;*.avif");
 }
 
 TEST(PictureKinds, ThePictureNameTestTakesEveryKindInAnyCase) {
     const std::string patterns = PicturePatterns();
-    for (const char* name : {"a.png", "a.PNG", "a.Png", "a.gif", "a.GIF", "a.webp", "a.WEBP", "a.WebP", "a.bmp",
-                             "a.JPG", "a.jpeg", "C:\\年表\\表.png"})
+    for (const char* name :
+         {"a.png", "a.PNG", "a.Png", "a.gif", "a.GIF", "a.webp", "a.WEBP", "a.WebP", "a.bmp", "a.JPG", "a.jpeg",
+          "C:\\年表\\表.png", "a.heic", "a.HEIC", "a.heif", "a.HIF", "a.avif", "a.Avif"})
         EXPECT_TRUE(MatchExt(name, patterns)) << name;
-    for (const char* name : {"a.tif", "a.tiff", "a.pngx", "a.webpp", "a.heic", "noext"})
+    for (const char* name : {"a.tif", "a.tiff", "a.pngx", "a.webpp", "a.heics", "noext"})
         EXPECT_FALSE(MatchExt(name, patterns)) << name;
 }
 

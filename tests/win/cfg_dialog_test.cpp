@@ -84,7 +84,7 @@ TEST(CfgDialog, ANewInstallationGetsTheStandardGroupAndTheDefaults) {
     EXPECT_EQ(form->PaBase.Caption(), "0 ");
     EXPECT_EQ(form->LbScroll.Caption(), "");
     EXPECT_EQ(form->FScrollPos, form->LbScroll.Width());
-    EXPECT_EQ(form->FFilter, "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp");
+    EXPECT_EQ(form->FFilter, "*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.webp;*.heic;*.heif;*.hif;*.avif");
     EXPECT_EQ(Application.HintHidePause, 30000);
     EXPECT_EQ(form->Timer1.Interval(), 200);
 }

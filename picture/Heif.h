@@ -1,0 +1,35 @@
+// A HEIF picture (HEIC with HEVC, AVIF with AV1) over libheif: its primary picture,
+// with the file's transformation boxes (rotation, mirror, clean-aperture crop)
+// applied, since they are part of the picture; a grid of tiles as one picture. An
+// EXIF orientation stored in the file is not applied: phones store the same turn
+// in both, and the boxes are the ones the format requires.
+// HEVC and AV1 cannot decode at a reduced size, so the picture is decoded whole
+// once per drawing and resampled by the sink.
+#pragma once
+
+#include "picture/FileGraphic.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class THeifImage : public TFileGraphic {
+public:
+    // The most pixels a picture may claim: more are refused before anything is
+    // allocated for them.
+    static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
+    // Pushes BGR rows, or premultiplied BGRA rows for a picture with alpha. Colours
+    // described by an nclx box other than sRGB come through the picture's colour
+    // transform; more than 8 bits are reduced with rounding, and PQ and HLG
+    // pictures tone-mapped to SDR (see Heif.cpp). Data libheif cannot decode pushes
+    // nothing.
+    void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override;
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<THeifImage>(*this); }
+    // Reads the file and its boxes. Raises EFOpenError when it cannot be read and
+    // EInvalidGraphic "HEIF イメージが不正です" when it is no HEIF libheif can
+    // read, which a file cut short is not (libheif refuses a picture whose data
+    // lies beyond the file's end), or when it claims more than kMaxPixels; the
+    // picture held before is kept then.
+    void LoadFromBytes(std::string bytes) override;
+};

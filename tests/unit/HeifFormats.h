@@ -1,0 +1,145 @@
+// HEIF files made with libheif's encoders (x265 for HEIC, aom for AVIF), which
+// Debian's libheif carries natively, and libheif's own plain decoding, for tests of
+// the HEIF reader: small pictures made in the test.
+#pragma once
+
+#include "tests/unit/PictureFormats.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <libheif/heif.h>
+
+namespace heif_formats {
+
+using picture_formats::Rgba;
+
+struct HeifForm {
+    heif_compression_format format = heif_compression_HEVC;
+    int orientation = 1;  // as EXIF numbers it, written as irot and imir boxes
+    std::string exif;     // TIFF data ("II" or "MM" first) stored as an EXIF item
+    bool alpha = false;
+    int bits = 8;       // 8, 10 or 12
+    int primaries = 0;  // an nclx colr box with these primaries; 0: none
+    int transfer = 13;  // its transfer characteristics (13: sRGB)
+    int quality = 95;
+    bool cropWithGrid = false;  // a size the codec cannot code cropped by a grid, not clap
+};
+
+inline void Check(heif_error error, const char* what) {
+    if (error.code != heif_error_Ok) throw std::runtime_error(std::string(what) + ": " + error.message);
+}
+
+// Encodes the picture (its 8-bit levels spread over `bits`, alpha kept when asked).
+inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
+    const bool wide = form.bits > 8;
+    const heif_chroma chroma =
+        wide ? (form.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+             : (form.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image* image = nullptr;
+    Check(heif_image_create(picture.width, picture.height, heif_colorspace_RGB, chroma, &image), "image");
+    Check(heif_image_add_plane(image, heif_channel_interleaved, picture.width, picture.height, form.bits), "plane");
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const int channels = form.alpha ? 4 : 3;
+    const uint32_t top = (1u << form.bits) - 1;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const uint8_t level = picture.bytes[(static_cast<size_t>(y) * picture.width + x) * 4 + c];
+                if (wide) {
+                    const uint32_t code = (level * top + 127) / 255;
+                    uint8_t* p = plane + static_cast<size_t>(y) * stride + (static_cast<size_t>(x) * channels + c) * 2;
+                    p[0] = static_cast<uint8_t>(code);
+                    p[1] = static_cast<uint8_t>(code >> 8);
+                } else {
+                    plane[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * channels + c] = level;
+                }
+            }
+    heif_color_profile_nclx* nclx = nullptr;
+    if (form.primaries) {
+        nclx = heif_nclx_color_profile_alloc();
+        Check(heif_nclx_color_profile_set_color_primaries(nclx, static_cast<uint16_t>(form.primaries)), "primaries");
+        Check(heif_nclx_color_profile_set_transfer_characteristics(nclx, static_cast<uint16_t>(form.transfer)),
+              "transfer");
+        Check(heif_nclx_color_profile_set_matrix_coefficients(nclx, 6), "matrix");
+        nclx->full_range_flag = 1;
+        Check(heif_image_set_nclx_color_profile(image, nclx), "nclx");
+    }
+
+    heif_context* context = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    Check(heif_context_get_encoder_for_format(context, form.format, &encoder), "encoder");
+    Check(heif_encoder_set_lossy_quality(encoder, form.quality), "quality");
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = static_cast<heif_orientation>(form.orientation);
+    options->macOS_compatibility_workaround = form.cropWithGrid ? 1 : 0;
+    options->output_nclx_profile = nclx;
+    options->macOS_compatibility_workaround_no_nclx_profile = 0;  // write the colr box
+    heif_image_handle* handle = nullptr;
+    Check(heif_context_encode_image(context, image, encoder, options, &handle), "encode");
+    if (!form.exif.empty())
+        Check(heif_context_add_exif_metadata(context, handle, form.exif.data(), static_cast<int>(form.exif.size())),
+              "exif");
+    heif_encoding_options_free(options);
+    heif_encoder_release(encoder);
+    if (nclx) heif_nclx_color_profile_free(nclx);
+    heif_image_release(image);
+
+    std::string bytes;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    Check(heif_context_write(context, &writer, &bytes), "write");
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return bytes;
+}
+
+// libheif's own decoding of the primary picture, its transformations applied, as
+// straight RGBA of 8 bits (more bits reduced with rounding). Valid files only.
+inline Rgba DecodeHeifReference(const std::string& bytes) {
+    heif_context* context = heif_context_alloc();
+    Check(heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr), "read");
+    heif_image_handle* handle = nullptr;
+    Check(heif_context_get_primary_image_handle(context, &handle), "primary");
+    const bool wide = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
+    const int channels = alpha ? 4 : 3;
+    heif_image* image = nullptr;
+    const heif_chroma chroma = wide ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    Check(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, nullptr), "decode");
+    const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
+    const uint32_t top = (1u << bits) - 1;
+    Rgba picture{heif_image_get_width(image, heif_channel_interleaved),
+                 heif_image_get_height(image, heif_channel_interleaved),
+                 {}};
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const size_t sample = static_cast<size_t>(x) * channels + c;
+                if (!wide) {
+                    picture.bytes.push_back(plane[static_cast<size_t>(y) * stride + sample]);
+                    continue;
+                }
+                const uint8_t* p = plane + static_cast<size_t>(y) * stride + sample * 2;
+                const uint32_t code = p[0] | uint32_t{p[1]} << 8;
+                picture.bytes.push_back(static_cast<uint8_t>((code * 255 + top / 2) / top));
+            }
+            if (!alpha) picture.bytes.push_back(255);
+        }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    return picture;
+}
+
+}  // namespace heif_formats

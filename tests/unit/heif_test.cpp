@@ -1,0 +1,303 @@
+// The HEIF reader on files made by libheif's encoders in the test.
+#include "picture/Heif.h"
+#include "base/SysUtils.h"
+#include "picture/Jpeg.h"
+#include "picture/Orientation.h"
+#include "picture/PictureKinds.h"
+
+#include "tests/unit/HeifFormats.h"
+#include "tests/unit/PictureSupport.h"
+#include "tests/unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <fstream>
+
+namespace {
+
+using namespace heif_formats;
+using picture_formats::LoadThroughKinds;
+using picture_formats::MaxDifference;
+using picture_formats::OverBackground;
+
+constexpr uint32_t kBackground = 0x3060C0;
+
+TRect Whole(const PixelBuffer& pixels) { return Rect(0, 0, pixels.Width(), pixels.Height()); }
+
+PixelBuffer DrawnWhole(TGraphic& graphic) {
+    PixelBuffer screen(graphic.Width(), graphic.Height(), kBackground);
+    graphic.Draw(screen, Whole(screen), Whole(screen));
+    return screen;
+}
+
+// Four flat quarters of clearly different colours, so that any turn or mirror moves
+// a colour to another quarter.
+Rgba Quarters(int width, int height) {
+    static const uint8_t colours[4][3] = {{230, 30, 30}, {30, 200, 40}, {40, 40, 220}, {240, 240, 240}};
+    Rgba picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* c = colours[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
+            uint8_t* p = picture.At(x, y);
+            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+        }
+    return picture;
+}
+
+// Soft gradients in every channel (lossy coding keeps them close), alpha from 0 to
+// 255 and back when `alpha` is set.
+Rgba Smooth(int width, int height, bool alpha) {
+    Rgba picture = picture_formats::Gradients(width, height, alpha);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.At(x, y)[2] = static_cast<uint8_t>((x + y) * 255 / (width + height));
+    return picture;
+}
+
+// TIFF data holding only an Orientation tag.
+std::string ExifWithOrientation(int orientation) {
+    std::string tiff("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 26);
+    tiff[17] = static_cast<char>(orientation);
+    return tiff;
+}
+
+int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+
+// The largest channel difference between a drawn pixel and a colour.
+int Distance(uint32_t pixel, const uint8_t* rgb) {
+    return std::max({std::abs(Channel(pixel, 16) - rgb[0]), std::abs(Channel(pixel, 8) - rgb[1]),
+                     std::abs(Channel(pixel, 0) - rgb[2])});
+}
+
+TEST(Heif, TheTransformationBoxesTurnThePictureAndAnExifOrientationIsNotAppliedOnTop) {
+    const int width = 48, height = 32;
+    const Rgba stored = Quarters(width, height);
+    const TempFolder folder;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        for (const int exif : {0, orientation % 8 + 1}) {
+            SCOPED_TRACE("boxes of orientation " + std::to_string(orientation) + ", EXIF " + std::to_string(exif));
+            HeifForm form;
+            form.orientation = orientation;
+            if (exif) form.exif = ExifWithOrientation(exif);
+            const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, EncodeHeif(stored, form), ".heic");
+            ASSERT_NE(graphic, nullptr);
+            const bool swaps = SwapsAxes(static_cast<Orientation>(orientation));
+            ASSERT_EQ(graphic->Width(), swaps ? height : width);
+            ASSERT_EQ(graphic->Height(), swaps ? width : height);
+            // The same with the turning of photos switched off: the boxes are part of
+            // the picture.
+            TJPEGImage unturned;
+            unturned.SetApplyOrientation(false);
+            unturned.Assign(*graphic);
+            ASSERT_EQ(unturned.Width(), graphic->Width());
+            for (TGraphic* shown : {graphic.get(), static_cast<TGraphic*>(&unturned)}) {
+                const PixelBuffer screen = DrawnWhole(*shown);
+                // The middle of each quarter of the shown picture against the stored
+                // pixel it shows.
+                for (const auto& [fx, fy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
+                    const int x = screen.Width() * fx / 4, y = screen.Height() * fy / 4;
+                    const TPoint source = StoredPoint(static_cast<Orientation>(orientation), x, y, width, height);
+                    const uint8_t* expected =
+                        stored.bytes.data() + (static_cast<size_t>(source.Y) * width + source.X) * 4;
+                    EXPECT_LE(Distance(screen.Pixel(x, y), expected), 24) << "at " << x << "," << y;
+                }
+            }
+        }
+}
+
+TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
+    const Rgba gradients = Smooth(33, 17, false);
+    const Rgba translucent = Smooth(40, 24, true);
+    HeifForm grid, alpha, avifAlpha, tenBits;
+    grid.cropWithGrid = true;  // 33 x 17 is no size HEVC codes: a grid crops it
+    alpha.alpha = true;
+    avifAlpha.alpha = true;
+    avifAlpha.format = heif_compression_AV1;
+    tenBits.bits = 10;
+    const struct {
+        const char* name;
+        const char* extension;
+        const Rgba& picture;
+        HeifForm form;
+        int tolerance;  // against libheif's own decode; against the source, 16
+    } cases[] = {
+        {"heic", ".heic", gradients, HeifForm{}, 0},         {"a grid", ".HEIF", gradients, grid, 0},
+        {"heic with alpha", ".heic", translucent, alpha, 1}, {"avif with alpha", ".avif", translucent, avifAlpha, 1},
+        {"10-bit heic", ".hif", gradients, tenBits, 0},
+    };
+    const TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = EncodeHeif(c.picture, c.form);
+        if (c.form.cropWithGrid) {
+            ASSERT_NE(bytes.find("grid"), std::string::npos) << "no grid item";
+        }
+        const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, bytes, c.extension);
+        ASSERT_NE(graphic, nullptr);
+        ASSERT_EQ(graphic->Width(), c.picture.width);
+        ASSERT_EQ(graphic->Height(), c.picture.height);
+        const PixelBuffer screen = DrawnWhole(*graphic);
+        EXPECT_LE(MaxDifference(screen, OverBackground(DecodeHeifReference(bytes), kBackground)), c.tolerance);
+        EXPECT_LE(MaxDifference(screen, OverBackground(c.picture, kBackground)), 16);
+    }
+}
+
+// Display P3 primaries (nclx 12) with sRGB's curve, as phones describe their photos.
+std::vector<uint8_t> DisplayP3ToSrgb(const std::vector<uint8_t>& rgba) {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p3 = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(p3, TYPE_RGBA_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
+    std::vector<uint8_t> converted(rgba.size());
+    cmsDoTransform(transform, rgba.data(), converted.data(), static_cast<cmsUInt32Number>(rgba.size() / 4));
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(p3);
+    cmsFreeToneCurve(curve);
+    return converted;
+}
+
+TEST(Heif, DisplayP3ColoursAreConvertedToSrgbAsLittleCmsConvertsThem) {
+    Rgba saturated = picture_formats::Gradients(32, 16, false);
+    for (size_t i = 0; i < saturated.bytes.size(); i += 4) saturated.bytes[i] = 250;  // strong reds
+    const TempFolder folder;
+    for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1}) {
+        SCOPED_TRACE(format == heif_compression_AV1 ? "avif" : "heic");
+        HeifForm form;
+        form.format = format;
+        form.primaries = 12;
+        const std::string bytes = EncodeHeif(saturated, form);
+        const std::unique_ptr<TGraphic> graphic =
+            LoadThroughKinds(folder, bytes, format == heif_compression_AV1 ? ".avif" : ".heic");
+        ASSERT_NE(graphic, nullptr);
+        Rgba reference = DecodeHeifReference(bytes);
+        const PixelBuffer unconverted = OverBackground(reference, kBackground);
+        reference.bytes = DisplayP3ToSrgb(reference.bytes);
+        const PixelBuffer expected = OverBackground(reference, kBackground);
+        ASSERT_GT(MaxDifference(expected, unconverted), 20) << "the conversion changes little";
+        EXPECT_LE(MaxDifference(DrawnWhole(*graphic), expected), 2);
+    }
+}
+
+// PQ and HLG greys of known light come out on the documented tone map: linear up to
+// 0.8 of SDR white (203 cd/m2), compressed above it, sRGB-encoded.
+TEST(Heif, PqAndHlgPicturesAreToneMappedToSdr) {
+    const auto toneMapped = [](double relative) {
+        const double k = 0.8;
+        const double y = relative <= k ? relative : k + (1 - k) * (relative - k) / (relative - k + 1 - k);
+        const double v = y <= 0.0031308 ? 12.92 * y : 1.055 * std::pow(y, 1 / 2.4) - 0.055;
+        return static_cast<int>(std::lround(v * 255));
+    };
+    const auto pq = [](double nits) {
+        const double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32,
+                     c3 = 2392.0 / 4096 * 32;
+        const double l = std::pow(nits / 10000, m1);
+        return std::pow((c1 + c2 * l) / (1 + c3 * l), m2);
+    };
+    const auto hlg = [](double scene) {  // scene light of 1 is 1000 cd/m2 on the display
+        const double a = 0.17883277, b = 1 - 4 * a, c = 0.55991073;
+        return scene <= 1.0 / 12 ? std::sqrt(3 * scene) : a * std::log(12 * scene - b) + c;
+    };
+    const double nits[] = {5, 60, 203, 1000};
+    const TempFolder folder;
+    for (const int transfer : {16, 18}) {
+        SCOPED_TRACE(transfer == 16 ? "PQ" : "HLG");
+        Rgba greys{static_cast<int>(std::size(nits)) * 16, 16, {}};
+        greys.bytes.resize(static_cast<size_t>(greys.width) * greys.height * 4);
+        std::vector<double> signals;
+        for (const double n : nits)
+            // HLG: the scene light whose display light (1000 * scene^1.2) is n.
+            signals.push_back(transfer == 16 ? pq(n) : hlg(std::pow(n / 1000, 1 / 1.2)));
+        // The encoder takes 8-bit levels spread over 10 bits: each grey is the level
+        // nearest its signal, and the light expected is that of the level's code.
+        for (int y = 0; y < greys.height; ++y)
+            for (int x = 0; x < greys.width; ++x) {
+                const uint8_t level = static_cast<uint8_t>(std::lround(signals[x / 16] * 255));
+                uint8_t* p = greys.At(x, y);
+                p[0] = p[1] = p[2] = level, p[3] = 255;
+            }
+        HeifForm form;
+        form.bits = 10;
+        form.primaries = 9;
+        form.transfer = transfer;
+        const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, EncodeHeif(greys, form), ".heic");
+        ASSERT_NE(graphic, nullptr);
+        const PixelBuffer screen = DrawnWhole(*graphic);
+        for (size_t i = 0; i < std::size(nits); ++i) {
+            // The light of the code the level became.
+            const double code = std::round(std::lround(signals[i] * 255) * 1023.0 / 255) / 1023;
+            double relative = 0;
+            if (transfer == 16) {
+                const double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128, c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32,
+                             c3 = 2392.0 / 4096 * 32;
+                const double p = std::pow(code, 1 / m2);
+                relative = std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1) * 10000 / 203;
+            } else {
+                const double a = 0.17883277, b = 1 - 4 * a, c = 0.55991073;
+                const double scene = code <= 0.5 ? code * code / 3 : (std::exp((code - c) / a) + b) / 12;
+                relative = 1000 * std::pow(scene, 1.2) / 203;
+            }
+            const int shown = Channel(screen.Pixel(static_cast<int>(i) * 16 + 8, 8), 8);
+            EXPECT_NEAR(shown, toneMapped(relative), 3) << nits[i] << " cd/m2";
+        }
+        // SDR white is not shown as a dim grey (the codes taken as sRGB would be).
+        EXPECT_GT(Channel(screen.Pixel(2 * 16 + 8, 8), 8), 225);
+    }
+}
+
+TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
+    const std::string good = EncodeHeif(Quarters(16, 8), HeifForm{});
+    const std::string jpeg = picture_support::ReadFixture("garden.jpg");
+    // The size claimed by the picture's ispe box.
+    const auto claiming = [&](uint32_t width, uint32_t height) {
+        std::string bytes = good;
+        const size_t ispe = bytes.find("ispe");
+        for (int i = 0; i < 4; ++i) {
+            bytes[ispe + 8 + i] = static_cast<char>(width >> (24 - 8 * i));
+            bytes[ispe + 12 + i] = static_cast<char>(height >> (24 - 8 * i));
+        }
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"junk", "hello, this is no picture at all"},
+        {"a JPEG", jpeg},
+        {"its first box", good.substr(0, 24)},
+        {"cut in its boxes", good.substr(0, good.size() / 3)},
+        {"cut in its picture data", good.substr(0, good.size() - 10)},
+        {"more than 2^28 pixels", claiming(16384, 16385)},
+        {"far more", claiming(0xFFFFFFFF, 0xFFFFFFFF)},
+    };
+    const TempFolder folder;
+    const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, good, ".heic");
+    ASSERT_NE(graphic, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.path("bad.heic");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        try {
+            graphic->LoadFromFile(path);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_STREQ(error.what(), "HEIF イメージが不正です");
+        }
+        EXPECT_EQ(graphic->Width(), 16);
+        EXPECT_EQ(graphic->Height(), 8);
+    }
+    EXPECT_THROW(graphic->LoadFromFile(folder.path("missing.heic")), EFOpenError);
+    // 2^28 pixels are taken (the header only: nothing is drawn).
+    THeifImage largest;
+    largest.LoadFromBytes(claiming(16384, 16384));
+    EXPECT_EQ(int64_t{largest.Width()} * largest.Height(), THeifImage::kMaxPixels);
+}
+
+}  // namespace
