@@ -3,7 +3,7 @@
 // in place. Or bytes handed over as a string.
 #pragma once
 
-#include "picture/Surface.h"
+#include "picture/PixelMemory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,40 +8,15 @@
 #include <system_error>
 #include <thread>
 
-PixelBuffer::PixelBuffer(int width, int height, uint32_t fill)
-    : width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill) {}
-
-void PixelBuffer::Fill(const TRect& area, uint32_t pixel) {
-    const int left = std::max(area.Left, 0);
-    const int top = std::max(area.Top, 0);
-    const int right = std::min(area.Right, width_);
-    const int bottom = std::min(area.Bottom, height_);
-    if (left >= right) return;
-    for (int y = top; y < bottom; ++y) std::fill(Row(y) + left, Row(y) + right, pixel);
-}
-
-void PixelBuffer::FillAround(const TRect& kept, uint32_t pixel) {
-    const TRect inner = Intersection(kept, Rect(0, 0, width_, height_));
-    if (inner.Width() <= 0 || inner.Height() <= 0) return Fill(Rect(0, 0, width_, height_), pixel);
-    Fill(Rect(0, 0, width_, inner.Top), pixel);
-    Fill(Rect(0, inner.Top, inner.Left, inner.Bottom), pixel);
-    Fill(Rect(inner.Right, inner.Top, width_, inner.Bottom), pixel);
-    Fill(Rect(0, inner.Bottom, width_, height_), pixel);
-}
-
-void PixelBuffer::Resize(int width, int height) {
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
-    pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-}
-
 namespace {
 
 // The sink at the end of a reader: each row through the graphic's transform (on a
 // copy, since the reader's row is its own), then into the resampler. A large
 // picture's rows go there on a second thread while the reader decodes on.
+//
+// Everything is settled in Begin, before the first row: the format the resampler
+// takes, whether rows come as planes, the bytes of a row as the reader pushes it,
+// and the second thread. Nothing of it changes afterwards.
 class ResamplingSink : public RowSink {
 public:
     ResamplingSink(int drawnWidth, int drawnHeight, const TRect& inside, resample::PixelRows output,
@@ -49,24 +24,11 @@ public:
         : drawnWidth_(drawnWidth), drawnHeight_(drawnHeight), inside_(inside), output_(output), transform_(transform) {}
 
     TRect Begin(int width, int height, RowFormat format) override {
-        resampler_ =
-            std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format, output_);
-        width_ = width;
-        height_ = height;
-        format_ = format;
-        const TRect needed =
-            Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
-        if (paysForSecondThread(width, height, needed)) {
-            try {
-                worker_ = std::make_unique<RowWorker>(
-                    rowBytes(), [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
-            } catch (const std::system_error&) {
-                // No thread to be had: the rows are processed here.
-            } catch (const std::bad_alloc&) {
-                // Nor without memory for the rows on their way.
-            }
-        }
-        return needed;
+        bool planes = false;
+        return begin(width, height, format, false, planes);
+    }
+    TRect Begin(int width, int height, RowFormat format, bool& planes) override {
+        return begin(width, height, format, true, planes);
     }
     void PushRow(const uint8_t* pixels) override {
         if (!resampler_) return;
@@ -76,39 +38,74 @@ public:
             return;
         }
         if (transform_) {
-            row_.assign(pixels, pixels + rowBytes());
+            row_.assign(pixels, pixels + rowBytes_);
             process(row_.data());
         } else {
             resampler_->PushRow(pixels);
         }
     }
     uint8_t* RowSpace(int rows) override { return worker_ ? worker_->NextRows(rows) : nullptr; }
-    // Planes are turned into colours on the second thread, and only there: on the
-    // reader's thread the reader's own conversion is as fast. They become pixels of
-    // four bytes, which the resampler then takes instead of three.
-    bool TakePlanes() override {
-        if (!worker_ || format_.channels != 3 || format_.alpha || format_.cmyk) return false;
-        const RowFormat pixels(4);
-        resampler_ =
-            std::make_unique<resample::Resampler>(width_, height_, drawnWidth_, drawnHeight_, inside_, pixels, output_);
-        format_ = pixels;
-        converted_.resize(rowBytes());
-        planes_ = true;
-        return true;
-    }
     bool Done() const override { return !resampler_ || (worker_ ? worker_->Done() : resampler_->Done()); }
     // Waits for the rows still on their way; raises what their processing raised.
     void Finish() {
         if (worker_) worker_->Finish();
     }
+    // After the reader raised: lets the rows on their way be processed, whatever
+    // their processing raises, so that what was decoded is drawn.
+    void Abandon() noexcept {
+        try {
+            Finish();
+        } catch (...) {
+            // The reader's failure is the one that counts.
+        }
+    }
 
     int RowsWritten() const { return resampler_ ? resampler_->RowsWritten() : 0; }
-    bool Opaque() const { return !format_.alpha; }
+    bool Opaque() const { return !pixelFormat_.alpha; }
 
     // Pictures of fewer pixels decode too fast for a second thread to pay.
     static constexpr int64_t kSecondThreadFrom = int64_t{1} << 19;
 
 private:
+    // Planes are taken where they are offered for whole rows from the top and a second
+    // thread pays, and turned into colours there, and only there: on the reader's
+    // thread the reader's own conversion is as fast. They become pixels of four
+    // bytes, which the resampler then takes instead of three.
+    TRect begin(int width, int height, RowFormat format, bool planesOffered, bool& planes) {
+        planes = false;
+        pixelFormat_ = format;
+        resampler_ = resampler(width, height, format);
+        const TRect needed =
+            Rect(resampler_->FirstColumn(), resampler_->FirstRow(), resampler_->EndColumn(), resampler_->EndRow());
+        rowPixels_ = needed.Width();
+        rowBytes_ = static_cast<size_t>(std::max(rowPixels_, 0)) * static_cast<size_t>(format.channels);
+        if (!paysForSecondThread(width, height, needed)) return needed;
+        const bool takePlanes = planesOffered && format.channels == 3 && !format.alpha && !format.cmyk &&
+                                needed.Left == 0 && needed.Top == 0 && needed.Width() == width;
+        if (takePlanes) {
+            pixelFormat_ = RowFormat(4);
+            resampler_ = resampler(width, height, pixelFormat_);
+            converted_.resize(static_cast<size_t>(rowPixels_) * 4);
+        }
+        try {
+            worker_ = std::make_unique<RowWorker>(
+                rowBytes_, [this](uint8_t* row) { process(row); }, [this] { return resampler_->Done(); });
+            planes_ = planes = takePlanes;
+        } catch (const std::system_error&) {
+            // No thread to be had: the rows are processed here.
+        } catch (const std::bad_alloc&) {
+            // Nor without memory for the rows on their way.
+        }
+        if (takePlanes && !planes) {
+            pixelFormat_ = format;
+            resampler_ = resampler(width, height, format);
+        }
+        return needed;
+    }
+    std::unique_ptr<resample::Resampler> resampler(int width, int height, RowFormat format) const {
+        return std::make_unique<resample::Resampler>(width, height, drawnWidth_, drawnHeight_, inside_, format,
+                                                     output_);
+    }
     // Rows drawn at the size decoded without a colour transform are only copied:
     // too little work to hand to another thread.
     bool paysForSecondThread(int width, int height, const TRect& needed) const {
@@ -116,17 +113,14 @@ private:
         return rowWork && int64_t{needed.Width()} * needed.Height() >= kSecondThreadFrom &&
                std::thread::hardware_concurrency() > 1;
     }
-    int rowPixels() const { return resampler_->EndColumn() - resampler_->FirstColumn(); }
-    size_t rowBytes() const { return static_cast<size_t>(rowPixels()) * static_cast<size_t>(format_.channels); }
     // A row of our own: turned from planes into colours, transformed in place, then
     // resampled.
     void process(uint8_t* row) {
         if (planes_) {
-            const int count = rowPixels();
-            PlanesToPixels(row, row + count, row + 2 * count, converted_.data(), count);
+            PlanesToPixels(row, row + rowPixels_, row + 2 * rowPixels_, converted_.data(), rowPixels_);
             row = converted_.data();
         }
-        if (transform_) transform_->Apply(row, rowPixels(), format_);
+        if (transform_) transform_->Apply(row, rowPixels_, pixelFormat_);
         resampler_->PushRow(row);
     }
 
@@ -136,11 +130,11 @@ private:
     resample::PixelRows output_;
     const RowTransform* transform_;
     std::unique_ptr<resample::Resampler> resampler_;
-    int width_ = 0;  // of the rows the reader produces
-    int height_ = 0;
-    RowFormat format_;
+    RowFormat pixelFormat_;  // of the rows the resampler takes
+    int rowPixels_ = 0;      // of each row pushed
+    size_t rowBytes_ = 0;    // of each row as the reader pushes it
+    bool planes_ = false;    // the reader pushes planes
     std::vector<uint8_t> row_;
-    bool planes_ = false;
     std::vector<uint8_t> converted_;     // the second thread's row of colours from planes
     std::unique_ptr<RowWorker> worker_;  // last: stopped before the rest goes
 };
@@ -153,11 +147,12 @@ TRect Offset(const TRect& rect, int dx, int dy) {
 
 void TGraphic::Prepare(const TRect& destination, const TRect& visible) {
     if (Empty() || visible.Width() <= 0 || visible.Height() <= 0) return;
-    if (surface_.Holds(destination, visible)) return;
+    if (surface_.Finished(destination, visible)) return;
     try {
         render(destination, visible);
     } catch (...) {
-        // Out of memory: what was rendered before the failure stays.
+        // Out of memory before any row: nothing is drawn, and the next prepare tries
+        // again.
     }
 }
 
@@ -180,8 +175,16 @@ void TGraphic::render(const TRect& destination, const TRect& visible) {
         output = {scratch, stride};
     }
     ResamplingSink sink(storedWidth, storedHeight, storedInside, output, ColourTransform());
-    Decode(sink, storedWidth, storedHeight);
-    sink.Finish();
+    bool finished = true;
+    try {
+        Decode(sink, storedWidth, storedHeight);
+        sink.Finish();
+    } catch (...) {
+        // Out of memory part-way: the rows drawn so far are shown, and the next
+        // prepare of this layout tries again.
+        sink.Abandon();
+        finished = false;
+    }
 
     // The rows written (a reader may stop early at damaged data), as shown.
     const TRect storedDrawn =
@@ -193,7 +196,7 @@ void TGraphic::render(const TRect& destination, const TRect& visible) {
                      surface_.Row(drawnInSurface.Top) + drawnInSurface.Left, surface_.Stride(), drawn);
     }
     if (drawn.Width() <= 0 || drawn.Height() <= 0) drawn = Rect(0, 0, 0, 0);
-    surface_.SetDrawn(Offset(drawn, destination.Left, destination.Top), sink.Opaque());
+    surface_.SetDrawn(Offset(drawn, destination.Left, destination.Top), sink.Opaque(), finished);
 }
 
 TRect TGraphic::OpaqueArea(const PixelBuffer& target, const TRect& destination, const TRect& clip) {

@@ -4,8 +4,7 @@
 #include "base/SysUtils.h"
 #include "picture/Exif.h"
 #include "picture/FileBytes.h"
-#include "picture/KeptBlocks.h"
-#include "picture/PixelBuffer.h"
+#include "picture/JpegMemory.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -139,7 +138,8 @@ public:
         info_.err = &errors_.base;
         created_ = CreateDecompress(&info_, &errors_);
         if (!created_) return;
-        info_.mem->max_memory_to_use = TJPEGImage::kMaxDecoderMemory;
+        // libjpeg's memory comes from JpegMemory.cpp, which keeps its large blocks.
+        LimitJpegMemory(reinterpret_cast<j_common_ptr>(&info_), TJPEGImage::kMaxDecoderMemory);
         progress_.progress_monitor = ProgressMonitor;
         info_.progress = &progress_;
         source_.init_source = InitSource;
@@ -254,12 +254,11 @@ Metadata ReadMetadata(const jpeg_decompress_struct& info) {
     return metadata;
 }
 
-// A colour picture of three full-resolution components (4:4:4) whose rows are
-// needed whole from the top can go out as libjpeg keeps its samples: a plane per
-// component, each as wide as the row.
-bool HasWholePlanes(const jpeg_decompress_struct& info, const TRect& needed) {
+// A colour picture of three full-resolution components (4:4:4) can go out as
+// libjpeg keeps its samples, when its rows are needed whole from the top: a plane
+// per component, each as wide as the row.
+bool HasWholePlanes(const jpeg_decompress_struct& info) {
     if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3) return false;
-    if (needed.Left != 0 || needed.Top != 0 || needed.Width() != static_cast<int>(info.output_width)) return false;
     for (int index = 0; index < info.num_components; ++index) {
         const jpeg_component_info& component = info.comp_info[index];
         if (component.h_samp_factor != 1 || component.v_samp_factor != 1) return false;
@@ -317,11 +316,13 @@ void DecodeInto(const FileBytes& data, RowSink& sink, int drawnWidth, int drawnH
     info.scale_denom = 8;
     if (!CalcOutputDimensions(&info, &errors)) return;
     const int channels = cmyk ? 4 : 3;
-    const TRect needed = sink.Begin(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                                    DecodedFormat(cmyk, inksToTransform));
-    if (needed.Width() <= 0 || needed.Height() <= 0) return;
+    const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+    const RowFormat format = DecodedFormat(cmyk, inksToTransform);
     // As planes, the colour conversion moves to the sink's thread.
-    const bool asPlanes = HasWholePlanes(info, needed) && sink.TakePlanes();
+    bool asPlanes = false;
+    const TRect needed =
+        HasWholePlanes(info) ? sink.Begin(width, height, format, asPlanes) : sink.Begin(width, height, format);
+    if (needed.Width() <= 0 || needed.Height() <= 0) return;
     if (asPlanes) {
         info.raw_data_out = TRUE;
         info.out_color_space = JCS_YCbCr;
@@ -480,69 +481,3 @@ void TJPEGImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
     if (!data_) return;
     DecodeInto(*data_, sink, drawnWidth, drawnHeight, colourTransform_ != nullptr);
 }
-
-// libjpeg's system-dependent memory, in place of the library's own (which is
-// malloc and free): a large block comes as pixel memory does (in huge pages on
-// Linux) and is kept for the next picture instead of being given back. A
-// progressive picture's coefficients take one block per component, 88 MB for
-// 5120 x 2880 at 4:4:4, and fresh memory of that size can cost more to touch than
-// the decoding itself where page faults are dear (272 ms for 88 MB on the machine
-// this was measured on). Linked into the program with the rest of this file,
-// before the library.
-namespace {
-
-constexpr size_t kKeptFrom = size_t{1} << 20;
-constexpr size_t kSizeBytes = 64;  // before a large block, keeping it aligned for SIMD code
-
-KeptBlocks& KeptJpegBlocks() {
-    static KeptBlocks* kept = new KeptBlocks;  // never destroyed, as libjpeg may free at exit
-    return *kept;
-}
-
-}  // namespace
-
-extern "C" {
-
-void* jpeg_get_small(j_common_ptr, size_t bytes) { return std::malloc(bytes); }
-void jpeg_free_small(j_common_ptr, void* block, size_t) { std::free(block); }
-
-// A large block begins with its own size, which may be more than asked for (a kept
-// block serves requests down to a quarter of it), since libjpeg frees a block with
-// the size it asked for.
-void* jpeg_get_large(j_common_ptr, size_t bytes) {
-    if (bytes < kKeptFrom) return std::malloc(bytes);
-    size_t capacity = 0;
-    auto* block = static_cast<uint8_t*>(KeptJpegBlocks().Take(bytes + kSizeBytes, capacity));
-    if (!block) {
-        capacity = bytes + kSizeBytes;
-        block = static_cast<uint8_t*>(AllocatePixelMemory(capacity));
-        if (!block) return nullptr;
-    }
-    std::memcpy(block, &capacity, sizeof capacity);
-    return block + kSizeBytes;
-}
-
-void jpeg_free_large(j_common_ptr, void* object, size_t bytes) {
-    if (bytes < kKeptFrom) return std::free(object);
-    uint8_t* block = static_cast<uint8_t*>(object) - kSizeBytes;
-    size_t capacity = 0;
-    std::memcpy(&capacity, block, sizeof capacity);
-    KeptJpegBlocks().Give(block, capacity);
-}
-
-size_t jpeg_mem_available(j_common_ptr info, size_t, size_t wanted, size_t allocated) {
-    const long limit = info->mem->max_memory_to_use;
-    if (limit == 0) return wanted;
-    return static_cast<size_t>(limit) > allocated ? static_cast<size_t>(limit) - allocated : 0;
-}
-
-// Never called while jpeg_mem_available grants all: there is no backing store.
-void jpeg_open_backing_store(j_common_ptr info, void*, long) {
-    info->err->msg_code = JERR_NO_BACKING_STORE;
-    info->err->error_exit(info);
-}
-
-long jpeg_mem_init(j_common_ptr) { return 0; }
-void jpeg_mem_term(j_common_ptr) {}
-
-}  // extern "C"

@@ -28,16 +28,21 @@ public:
     // answer is the part of it needed: the columns each pushed row holds and the
     // rows to push, from its top, in order. Nothing is needed when it is empty.
     virtual TRect Begin(int width, int height, RowFormat format) = 0;
+    // Begin for a reader that can push the rows of a picture in 3 channels as planes
+    // instead, where the rows needed are whole and from the picture's top: each row's
+    // first, second and third samples of all its pixels one after another (a JPEG's
+    // luma, blue and red differences), turned into colours by the sink where that
+    // takes work off the reader's thread. `planes` answers, once for the picture,
+    // whether the rows are to come so. A sink that takes no planes keeps this one.
+    virtual TRect Begin(int width, int height, RowFormat format, bool& planes) {
+        planes = false;
+        return Begin(width, height, format);
+    }
     virtual void PushRow(const uint8_t* pixels) = 0;
     // Room for the next `rows` rows (the columns Begin asked for), one after another,
     // where a reader may decode them instead of pushing copies: PushRow of each row
     // of this very room takes it as it is. Null when the sink has none.
     virtual uint8_t* RowSpace(int /*rows*/) { return nullptr; }
-    // Asks to push the rows of a picture in 3 channels as planes from now on: each
-    // row's first, second and third samples of all its pixels one after another (a
-    // JPEG's luma, blue and red differences), turned into colours by the sink, where
-    // that takes work off the reader's thread. True when the sink takes them so.
-    virtual bool TakePlanes() { return false; }
     // True once no more rows are needed.
     virtual bool Done() const = 0;
 };

@@ -4,19 +4,14 @@
 
 #include "base/Colors.h"
 #include "base/Types.h"
+#include "picture/PixelMemory.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
-// Memory for pixels: a large block comes in huge pages on Linux, since fresh memory
-// of small pages costs a page fault per 4 KB when first written. Released with
-// std::free; null without the memory.
-void* AllocatePixelMemory(size_t bytes);
-
-// The allocator of a pixel buffer's pixels.
+// The allocator of a pixel buffer's pixels: pixel memory, not kept when let go.
 template <typename T>
 struct PixelAllocator {
     using value_type = T;
@@ -29,7 +24,7 @@ struct PixelAllocator {
         if (!memory) throw std::bad_alloc();
         return static_cast<T*>(memory);
     }
-    void deallocate(T* pixels, size_t) { std::free(pixels); }
+    void deallocate(T* pixels, size_t count) { FreePixelMemory(pixels, count * sizeof(T)); }
     template <typename U>
     bool operator==(const PixelAllocator<U>&) const {
         return true;

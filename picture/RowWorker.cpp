@@ -2,36 +2,27 @@
 
 #include "picture/AddressWait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
-// A side waiting for the other spins this long before it sleeps: the next batch
-// often comes within it, and a sleeping thread takes a while to wake, longer in a
-// virtual machine.
-constexpr std::chrono::microseconds kSpin{500};
-
-// A short wait in a spin, which leaves the core's resources to a sibling thread.
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    for (int i = 0; i < 64; ++i) _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
+// Rows per batch for rows of `rowBytes`: whole groups of 16 where a batch holds
+// more, since a JPEG is decoded 8 or 16 rows at a time straight into the batches.
+int RowsPerBatch(size_t rowBytes) {
+    const size_t fit = RowWorker::kBatchBytes / std::max<size_t>(rowBytes, 1);
+    const int rows = static_cast<int>(std::clamp<size_t>(fit, 1, RowWorker::kBatchRows));
+    return rows >= 16 ? rows / 16 * 16 : rows;
 }
 
 }  // namespace
 
 RowWorker::RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process, std::function<bool()> done)
-    : rowBytes_(rowBytes), process_(std::move(process)), isDone_(std::move(done)) {
-    const size_t batchBytes = rowBytes_ * kBatchRows;
+    : rowBytes_(rowBytes), batchRows_(RowsPerBatch(rowBytes)), process_(std::move(process)), isDone_(std::move(done)) {
+    const size_t batchBytes = rowBytes_ * static_cast<size_t>(batchRows_);
     auto* rows = reinterpret_cast<uint8_t*>(memory_.Reserve((batchBytes * kBatches + 3) / 4));
     if (!rows) throw std::bad_alloc();
     for (size_t index = 0; index < kBatches; ++index) batches_[index].bytes = rows + index * batchBytes;
@@ -47,7 +38,7 @@ void RowWorker::Push(const uint8_t* row) {
 
 void RowWorker::Commit() {
     if (stopped_) return;
-    if (++batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows == kBatchRows) submit();
+    if (++batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows == batchRows_) submit();
 }
 
 void RowWorker::Finish() {
@@ -59,8 +50,8 @@ void RowWorker::Finish() {
 void RowWorker::submit() {
     const uint32_t next = submitted_.load(std::memory_order_relaxed) + 1;
     submitted_.store(next);
-    signal(toWorker_);
-    waitUntil(toPusher_, [this, next] { return next - completed_.load() < kBatches; });
+    toWorker_.Notify();
+    toPusher_.WaitUntil([this, next] { return next - completed_.load() < kBatches; });
 }
 
 // Hands over the rows pushed so far, lets the worker finish them and ends it.
@@ -70,17 +61,17 @@ void RowWorker::stop() {
     if (!thread_.joinable()) return;
     if (batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows > 0) submitted_.fetch_add(1);
     closing_.store(true);
-    signal(toWorker_);
+    toWorker_.Notify();
     thread_.join();
 }
 
 void RowWorker::work() {
     for (uint32_t next = 0;; ++next) {
-        waitUntil(toWorker_, [this, next] { return next != submitted_.load() || closing_.load(); });
+        toWorker_.WaitUntil([this, next] { return next != submitted_.load() || closing_.load(); });
         if (next == submitted_.load()) return;  // closing, with every batch done
         process(batches_[next % kBatches]);
         completed_.store(next + 1);
-        signal(toPusher_);
+        toPusher_.Notify();
     }
 }
 
@@ -95,28 +86,4 @@ void RowWorker::process(Batch& batch) {
         }
     }
     batch.rows = 0;
-}
-
-// Spins a little, then sleeps until `ready` holds. The signal is read before
-// `ready` is asked, and the other side changes it after the state and before it
-// looks for sleepers, so a sleep on the signal read ends at once if anything
-// changed since.
-void RowWorker::waitUntil(std::atomic<uint32_t>& signal, const std::function<bool()>& ready) {
-    const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
-    for (;;) {
-        const uint32_t seen = signal.load();
-        if (ready()) return;
-        if (std::chrono::steady_clock::now() < spinEnd) {
-            Pause();
-            continue;
-        }
-        sleepers_.fetch_add(1);
-        WaitWhileEqual(signal, seen);
-        sleepers_.fetch_sub(1);
-    }
-}
-
-void RowWorker::signal(std::atomic<uint32_t>& signal) {
-    signal.fetch_add(1);
-    if (sleepers_.load() > 0) WakeAll(signal);
 }

@@ -4,10 +4,12 @@
 // batches: copies of a reader's rows, or rows it decoded straight into them.
 #pragma once
 
-#include "picture/Surface.h"
+#include "picture/AddressWait.h"
+#include "picture/PixelMemory.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -35,7 +37,7 @@ public:
     // has less.
     uint8_t* NextRows(int count) {
         const int filled = batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows;
-        return filled + count <= kBatchRows ? NextRow() : nullptr;
+        return filled + count <= batchRows_ ? NextRow() : nullptr;
     }
     void Commit();
     // True once `done` has said so, or processing failed: no more rows are needed.
@@ -43,7 +45,12 @@ public:
     // Waits until every row pushed is processed; raises what processing raised.
     void Finish();
 
+    // The most rows a batch holds: fewer where rows are wide, as a batch holds about
+    // kBatchBytes (at least one row), so that the rows on their way take memory as
+    // the drawn picture does, however wide the source is.
     static constexpr int kBatchRows = 64;
+    static constexpr size_t kBatchBytes = size_t{1} << 20;
+    int BatchRows() const { return batchRows_; }
 
 private:
     static constexpr int kBatches = 3;
@@ -56,10 +63,9 @@ private:
     void work();
     void process(Batch& batch);
     void stop();
-    void waitUntil(std::atomic<uint32_t>& signal, const std::function<bool()>& ready);
-    void signal(std::atomic<uint32_t>& signal);
 
     size_t rowBytes_;
+    int batchRows_;
     std::function<void(uint8_t*)> process_;
     std::function<bool()> isDone_;
     PixelMemory memory_;  // the batches' rows, kept for the next picture's
@@ -73,10 +79,11 @@ private:
     bool stopped_ = false;              // the pushing thread's: stop has run
     std::atomic<bool> done_{false};
     std::exception_ptr error_;  // what processing raised, handed over by Finish
-    // Each changes after every change the other side may be waiting for, so that a
-    // side about to sleep sees either the change or a changed signal.
-    std::atomic<uint32_t> toWorker_{0};
-    std::atomic<uint32_t> toPusher_{0};
-    std::atomic<int> sleepers_{0};  // the wake-up is skipped when nobody sleeps
+    // A side waiting for the other spins this long before it sleeps: the next batch
+    // often comes within it, and a sleeping thread takes a while to wake, longer in
+    // a virtual machine.
+    static constexpr std::chrono::microseconds kSpin{500};
+    HandOverSignal toWorker_{kSpin};  // a batch submitted, or closing
+    HandOverSignal toPusher_{kSpin};  // a batch completed
     std::thread thread_;
 };

@@ -1,81 +1,13 @@
 #include "picture/Surface.h"
 
-#include "picture/KeptBlocks.h"
-
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// The pixel blocks let go. Never destroyed, so that a surface outliving it at exit
-// still has somewhere to put its block.
-KeptBlocks& KeptPixels() {
-    static KeptBlocks* kept = new KeptBlocks;
-    return *kept;
-}
-
-uint32_t* Allocate(size_t count) {
-    return static_cast<uint32_t*>(AllocatePixelMemory(std::max<size_t>(count, 1) * sizeof(uint32_t)));
-}
-
-}  // namespace
-
-void* AllocatePixelMemory(size_t bytes) {
-    void* memory = nullptr;
-#if defined(__linux__)
-    constexpr size_t kHugePage = size_t{2} << 20;
-    if (bytes >= kHugePage) {
-        // Whole huge pages: a partly advised last one would come in small pages.
-        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        if (posix_memalign(&memory, kHugePage, rounded) != 0) return nullptr;
-        madvise(memory, rounded, MADV_HUGEPAGE);
-    }
-#endif
-    return memory ? memory : std::malloc(std::max<size_t>(bytes, 1));
-}
-
-uint32_t* PixelMemory::Reserve(size_t count) {
-    if (count <= capacity_ && pixels_) return pixels_;
-    Release();
-    size_t bytes = 0;
-    uint32_t* pixels = static_cast<uint32_t*>(KeptPixels().Take(count * sizeof(uint32_t), bytes));
-    size_t capacity = bytes / sizeof(uint32_t);
-    if (!pixels) {
-        pixels = Allocate(count);
-        capacity = count;
-    }
-    if (!pixels) return nullptr;
-    pixels_ = pixels;
-    capacity_ = capacity;
-    return pixels_;
-}
-
-uint32_t* PixelMemory::Grow(size_t count, size_t kept) {
-    if (count <= capacity_ && pixels_) return pixels_;
-    PixelMemory grown;
-    if (!grown.Reserve(count)) return nullptr;
-    if (pixels_) std::memcpy(grown.pixels_, pixels_, std::min(kept, capacity_) * sizeof(uint32_t));
-    std::swap(pixels_, grown.pixels_);
-    std::swap(capacity_, grown.capacity_);
-    return pixels_;
-}
-
-void PixelMemory::Release() {
-    if (pixels_) KeptPixels().Give(pixels_, capacity_ * sizeof(uint32_t));
-    pixels_ = nullptr;
-    capacity_ = 0;
-}
-
 bool Surface::Reset(const TRect& destination, const TRect& area) {
     held_ = false;
+    finished_ = false;
     pixels_ = memory_.Reserve(static_cast<size_t>(std::max(area.Width(), 0)) *
                               static_cast<size_t>(std::max(area.Height(), 0)));
     if (!pixels_) return false;
@@ -87,9 +19,10 @@ bool Surface::Reset(const TRect& destination, const TRect& area) {
     return true;
 }
 
-void Surface::SetDrawn(const TRect& drawn, bool opaque) {
+void Surface::SetDrawn(const TRect& drawn, bool opaque, bool finished) {
     drawn_ = drawn;
     opaque_ = opaque;
+    finished_ = finished;
 }
 
 namespace {

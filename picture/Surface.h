@@ -5,35 +5,10 @@
 
 #include "base/Types.h"
 #include "picture/PixelBuffer.h"
+#include "picture/PixelMemory.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-// Pixel memory that only grows: on Linux a large block comes in huge pages, since
-// fresh memory of small pages costs a page fault per 4 KB when first written. A
-// block let go is kept for the next one asked for (a few, process-wide), so that a
-// slideshow draws each slide into memory already in place.
-class PixelMemory {
-public:
-    PixelMemory() = default;
-    ~PixelMemory() { Release(); }
-    PixelMemory(const PixelMemory&) = delete;
-    PixelMemory& operator=(const PixelMemory&) = delete;
-
-    // At least `count` pixels; their content is undefined after a growth. Null
-    // without the memory for it.
-    uint32_t* Reserve(size_t count);
-    // Grows as Reserve does, keeping the first `kept` pixels.
-    uint32_t* Grow(size_t count, size_t kept);
-    void Release();
-    uint32_t* Pixels() const { return pixels_; }
-    size_t Capacity() const { return capacity_; }
-
-private:
-    uint32_t* pixels_ = nullptr;
-    size_t capacity_ = 0;
-};
 
 class Surface {
 public:
@@ -47,18 +22,23 @@ public:
     bool Reset(const TRect& destination, const TRect& area);
     // Forgets what was drawn; the memory stays for the next picture.
     void Clear() { held_ = false; }
-    // Whether it holds the picture drawn at `destination`, the part `area` seen.
+    // Whether it holds what was drawn of the picture at `destination`, the part
+    // `area` seen: all of it, or what a drawing that failed part-way wrote.
     bool Holds(const TRect& destination, const TRect& area) const {
         return held_ && destination_ == destination && area_ == area;
     }
+    // Whether it holds it as a drawing that ran to its end left it: otherwise the next
+    // drawing of the same layout tries again.
+    bool Finished(const TRect& destination, const TRect& area) const { return finished_ && Holds(destination, area); }
 
     const TRect& Area() const { return area_; }
     uint32_t* Row(int y) { return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(area_.Width()); }
     size_t Stride() const { return static_cast<size_t>(area_.Width()); }
 
     // After drawing: the part of the area whose pixels were written (target
-    // coordinates), and whether every one of them is opaque.
-    void SetDrawn(const TRect& drawn, bool opaque);
+    // coordinates), whether every one of them is opaque, and whether the drawing ran
+    // to its end (a reader stopping at damaged data does) or failed part-way.
+    void SetDrawn(const TRect& drawn, bool opaque, bool finished);
     const TRect& Drawn() const { return drawn_; }
     bool Opaque() const { return opaque_; }
 
@@ -79,4 +59,5 @@ private:
     TRect drawn_;
     bool opaque_ = true;
     bool held_ = false;
+    bool finished_ = false;
 };

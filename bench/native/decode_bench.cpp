@@ -11,6 +11,7 @@
 #include "picture/PictureKinds.h"
 
 #include "bench/PhotoPictures.h"
+#include "bench/Usage.h"
 #include "bench/native/ChildProcess.h"
 
 #include <fcntl.h>
@@ -212,6 +213,12 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--draw") == 0) return DrawOne(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ReadOne(argv[2]);
 
+    if (argc > 1 && bench::IsOption(argv[1]))
+        return bench::AnswerOption(argv[1],
+                                   "Usage: bench_decode_bench [folder for the generated pictures]\n"
+                                   "Times large JPEG, PNG, WebP and BMP pictures drawn on a 1920x1080 screen, beside\n"
+                                   "djpeg, convert, pngtopnm and dwebp. The folder defaults to decode-bench-files\n"
+                                   "beside the program.\n");
     const std::string self = argv[0];
     const std::string folder = argc > 1 ? argv[1] : self.substr(0, self.find_last_of('/') + 1) + "decode-bench-files";
     mkdir(folder.c_str(), 0755);

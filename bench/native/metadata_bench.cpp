@@ -9,6 +9,7 @@
 #include "picture/Jpeg.h"
 
 #include "bench/PhotoPictures.h"
+#include "bench/Usage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -102,6 +103,12 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--draw") return DrawOne(argv[2]);
+    if (argc > 1 && bench::IsOption(argv[1]))
+        return bench::AnswerOption(argv[1],
+                                   "Usage: bench_metadata_bench [folder for the generated pictures] [runs]\n"
+                                   "Times a 6000x4000 JPEG drawn on a 1920x1080 screen beside the same file with an\n"
+                                   "EXIF orientation and a Display P3 profile. The folder defaults to\n"
+                                   "/tmp/tolvex-metadata-bench, the runs to 9.\n");
     const std::string folder = argc > 1 ? argv[1] : "/tmp/tolvex-metadata-bench";
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
     std::system(("mkdir -p '" + folder + "'").c_str());

@@ -12,6 +12,7 @@
 #include "show/SlideShow.h"
 
 #include "bench/PhotoPictures.h"
+#include "bench/Usage.h"
 #include "bench/native/ChildProcess.h"
 
 #include <fcntl.h>
@@ -164,6 +165,12 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::strcmp(argv[1], "--slideshow") == 0)
         return RunSlideShow(std::atoi(argv[2]), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
 
+    if (argc > 1 && bench::IsOption(argv[1]))
+        return bench::AnswerOption(argv[1],
+                                   "Usage: bench_photo_bench [folder for the generated pictures]\n"
+                                   "Times camera-like photos drawn on a 1920x1080 screen beside djpeg, and the memory\n"
+                                   "of a slideshow of 500 slides. The folder defaults to photo-bench-files beside the\n"
+                                   "program.\n");
     const std::string self = argv[0];
     const std::string binFolder = self.substr(0, self.find_last_of('/') + 1);
     const std::string drawer = binFolder + "bench_decode_bench";

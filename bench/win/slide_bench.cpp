@@ -19,6 +19,7 @@
 #include "show/UnMain.h"
 
 #include "bench/PhotoPictures.h"
+#include "bench/Usage.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
 
@@ -533,6 +534,12 @@ int main() {
         const std::vector<std::wstring> arguments = Arguments();
         if (arguments.size() == 3 && arguments[1] == L"--write-photos") return WritePhotos(arguments[2]);
         if (arguments.size() == 3 && arguments[1] == L"--run-djpeg") return RunDjpegs(arguments[2]);
+        if (arguments.size() > 1 && bench::IsOption(codepage::narrow(arguments[1])))
+            return bench::AnswerOption(codepage::narrow(arguments[1]),
+                                       "Usage: bench_slide_bench [folder for the generated photos]\n"
+                                       "Times slides of camera-like photos in a full-screen slideshow window beside\n"
+                                       "djpeg.exe (TOLVEX_DJPEG). The folder defaults to slide-bench-files beside the\n"
+                                       "program.\n");
         const std::filesystem::path folder = arguments.size() > 1 ? std::filesystem::path(arguments[1])
                                                                   : ThisProgram().parent_path() / L"slide-bench-files";
         return Run(folder);

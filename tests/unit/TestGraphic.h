@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     // Decodes at exactly the drawn size, the nearest picture pixel for each drawn
     // pixel: enough to see where a picture lands and how it is stretched.
     void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const override {
+        ++decodes_;
+        const bool fails = failures_ > 0;
+        if (fails) --failures_;
         const TRect needed = sink.Begin(drawnWidth, drawnHeight, RowFormat(4, alpha_));
         std::vector<uint32_t> row(static_cast<size_t>(std::max(needed.Width(), 0)));
         for (int y = needed.Top; y < std::min(needed.Bottom, decodedRows_) && !sink.Done(); ++y) {
@@ -32,6 +36,7 @@ public:
                 const int sourceY = static_cast<int>(int64_t{y} * height_ / drawnHeight);
                 row[static_cast<size_t>(x - needed.Left)] = PixelAt(sourceX, sourceY);
             }
+            if (fails && y - needed.Top == failingRow_) throw std::bad_alloc();
             sink.PushRow(reinterpret_cast<const uint8_t*>(row.data()));
         }
     }
@@ -39,6 +44,8 @@ public:
         auto copy = std::make_unique<TestGraphic>(width_, height_);
         copy->decodedRows_ = decodedRows_;
         copy->alpha_ = alpha_;
+        copy->failingRow_ = failingRow_;
+        copy->failures_ = failures_;
         return copy;
     }
     void LoadFromFile(const std::string&) override { throw EInvalidGraphic("not loadable"); }
@@ -50,6 +57,13 @@ public:
     }
     // As a damaged file: decoding stops after the first `rows` rows drawn.
     void StopAfterRows(int rows) { decodedRows_ = rows; }
+    // As memory running out part-way: the next `times` decodes raise std::bad_alloc
+    // after pushing their first `rows` rows.
+    void FailAfterRows(int rows, int times) {
+        failingRow_ = rows;
+        failures_ = times;
+    }
+    int Decodes() const { return decodes_; }
     // Pushes its rows as having alpha, as a picture with transparency does.
     void SetAlpha(bool alpha) { alpha_ = alpha; }
 
@@ -58,6 +72,9 @@ private:
     int height_;
     int decodedRows_ = INT_MAX;
     bool alpha_ = false;
+    int failingRow_ = 0;
+    mutable int failures_ = 0;
+    mutable int decodes_ = 0;
 };
 
 // Readable rectangles in test failures.

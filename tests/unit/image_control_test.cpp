@@ -229,6 +229,29 @@ TEST(TImagePaint, OpaqueAreaIsWhatThePaintCovers) {
     EXPECT_EQ(hidden.OpaqueArea(buffer, Rect(0, 0, 20, 15)), Rect(0, 0, 0, 0));
 }
 
+// Memory running out part-way through a drawing: the rows drawn before it are shown,
+// and the next drawing of the same layout decodes again, in full; a drawing that ran
+// to its end is not decoded again.
+TEST(Graphic, ADrawingThatFailsPartWayShowsItsRowsAndIsTriedAgain) {
+    constexpr uint32_t kUnder = 0x123456;
+    const TRect whole = Rect(0, 0, 10, 12);
+    for (const int failingRow : {0, 5, 11}) {
+        SCOPED_TRACE(failingRow);
+        TestGraphic picture(10, 12);
+        picture.FailAfterRows(failingRow, 1);
+        PixelBuffer failed(10, 12, kUnder);
+        picture.Draw(failed, whole, whole);
+        for (int y = 0; y < 12; ++y)
+            EXPECT_EQ(failed.Pixel(4, y), y < failingRow ? TestGraphic::PixelAt(4, y) : kUnder) << y;
+        PixelBuffer again(10, 12, kUnder);
+        picture.Draw(again, whole, whole);
+        EXPECT_EQ(picture.Decodes(), 2);
+        for (int y = 0; y < 12; ++y) EXPECT_EQ(again.Pixel(4, y), TestGraphic::PixelAt(4, y)) << y;
+        picture.Draw(again, whole, whole);
+        EXPECT_EQ(picture.Decodes(), 2) << "a finished drawing is kept";
+    }
+}
+
 TEST(PixelBuffer, FillAroundLeavesOnlyTheKeptAreaAsItWas) {
     const TRect kept[] = {Rect(3, 2, 8, 6),  Rect(0, 0, 10, 3), Rect(-4, 5, 4, 20),
                           Rect(0, 0, 10, 8), Rect(2, 2, 2, 6),  Rect(20, 20, 30, 30)};

@@ -85,6 +85,75 @@ TEST(JpegMemory, AKeptBlockKeepsItsSizeThroughASmallerRequest) {
     jpeg_free_large(nullptr, again, kBytes);
 }
 
+// A kept block serves a request of half its size, and then one of its whole size
+// again: it is recorded at the size it has, not at the size asked of it last.
+TEST(KeptMemory, AKeptBlockKeepsItsSizeThroughASmallerRequest) {
+    KeptMemory store;
+    constexpr size_t kCount = 3 << 20;
+    uint32_t* first = nullptr;
+    for (const size_t count : {kCount, kCount / 2, kCount}) {
+        PixelMemory memory(store);
+        uint32_t* pixels = memory.Reserve(count);
+        ASSERT_NE(pixels, nullptr) << count;
+        if (!first) first = pixels;
+        EXPECT_EQ(pixels, first) << count;
+        EXPECT_EQ(memory.Capacity(), kCount) << count;
+    }
+}
+
+// Blocks let go are kept up to the budget, those kept longest dropped first; a block
+// larger than the whole budget is not kept at all.
+TEST(KeptMemory, KeepsAtMostItsBudgetDroppingTheOldestFirst) {
+    constexpr size_t kMiB = size_t{1} << 20;
+    KeptMemory store(10 * kMiB);
+    void* blocks[4] = {};
+    const size_t sizes[4] = {4 * kMiB, 3 * kMiB, 2 * kMiB, 3 * kMiB};
+    for (int i = 0; i < 4; ++i) {
+        blocks[i] = AllocatePixelMemory(sizes[i]);
+        ASSERT_NE(blocks[i], nullptr);
+    }
+    for (int i = 0; i < 3; ++i) store.Give(blocks[i], sizes[i]);
+    EXPECT_EQ(store.KeptBytes(), 9 * kMiB);
+    store.Give(blocks[3], sizes[3]);  // 12 MiB: the 4 MiB block, kept longest, goes
+    EXPECT_EQ(store.KeptBytes(), 8 * kMiB);
+    size_t capacity = 0;
+    EXPECT_EQ(store.Take(4 * kMiB, capacity), nullptr) << "the oldest block was dropped";
+    void* large = AllocatePixelMemory(11 * kMiB);
+    ASSERT_NE(large, nullptr);
+    store.Give(large, 11 * kMiB);
+    EXPECT_EQ(store.KeptBytes(), 8 * kMiB) << "a block beyond the budget is freed, the others stay";
+    EXPECT_EQ(store.Take(11 * kMiB, capacity), nullptr);
+    EXPECT_EQ(store.Take(2 * kMiB, capacity), blocks[2]) << "the smallest block that serves";
+    EXPECT_EQ(capacity, 2 * kMiB);
+    store.Give(blocks[2], capacity);
+    EXPECT_EQ(store.KeptBytes(), 8 * kMiB);
+}
+
+// The budget is four frames of the largest screen, or the least budget where that
+// is more; a smaller budget drops what it no longer holds.
+TEST(KeptMemory, TheBudgetFollowsTheLargestScreen) {
+    const struct {
+        int width, height;
+        size_t budget;
+    } cases[] = {{1920, 1080, KeptMemory::kLeastBudget},
+                 {3840, 2160, KeptMemory::kLeastBudget},
+                 {5120, 2880, size_t{4} * 5120 * 2880 * 4},
+                 {7680, 4320, size_t{4} * 7680 * 4320 * 4},
+                 {0, 0, KeptMemory::kLeastBudget}};
+    for (const auto& screen : cases) {
+        KeptMemory store;
+        store.SetLargestScreen(screen.width, screen.height);
+        EXPECT_EQ(store.Budget(), screen.budget) << screen.width << "x" << screen.height;
+    }
+    KeptMemory store;
+    store.SetLargestScreen(7680, 4320);
+    constexpr size_t kBlock = size_t{100} << 20;
+    for (int i = 0; i < 2; ++i) store.Give(AllocatePixelMemory(kBlock), kBlock);
+    EXPECT_EQ(store.KeptBytes(), 2 * kBlock);
+    store.SetLargestScreen(1920, 1080);
+    EXPECT_EQ(store.KeptBytes(), kBlock);
+}
+
 TEST(PixelMemory, GrowingKeepsThePixelsHeld) {
     PixelMemory memory;
     uint32_t* pixels = memory.Reserve(1000);

@@ -134,4 +134,28 @@ TEST(RowWorker, EndsWithoutFinish) {
     EXPECT_EQ(processed, 2 * RowWorker::kBatchRows + 1);
 }
 
+// A batch holds about a mebibyte of rows, at least one and at most kBatchRows, in
+// whole groups of 16 where it holds more: the rows of a very wide picture on their
+// way take a few of its rows, not 64 of them.
+TEST(RowWorker, BatchesHoldAboutAMebibyteOfRows) {
+    const struct {
+        size_t rowBytes;
+        int rows;
+    } cases[] = {{7, 64},     {16384, 64},  {16385, 48},  {18000, 48},        {65536, 16},
+                 {65537, 15}, {100000, 10}, {1 << 20, 1}, {(1 << 20) + 1, 1}, {4 << 20, 1}};
+    for (const auto& batch : cases) {
+        int processed = 0;
+        RowWorker worker(
+            batch.rowBytes, [&](uint8_t* row) { processed += row[batch.rowBytes - 1] == 7; }, [] { return false; });
+        EXPECT_EQ(worker.BatchRows(), batch.rows) << batch.rowBytes;
+        for (int n = 0; n < 3 * batch.rows + 1; ++n) {
+            uint8_t* row = worker.NextRow();
+            row[batch.rowBytes - 1] = 7;
+            worker.Commit();
+        }
+        worker.Finish();
+        EXPECT_EQ(processed, 3 * batch.rows + 1) << batch.rowBytes;
+    }
+}
+
 }  // namespace
