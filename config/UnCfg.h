@@ -1,7 +1,7 @@
 // The settings dialog: the picture list of one group at a time, the group selector,
-// the change time, the size mode, the background colour, whether photos are
-// turned to their recorded orientation and how several monitors show pictures, a scrolling status line
-// fed by the controls' hints. Settings and lists are written when it closes; a
+// the change time, the size mode, the background colour, and on a page of their own
+// whether photos are turned to their recorded orientation and how several monitors
+// show pictures; a scrolling status line fed by the controls' hints. Settings and lists are written when it closes; a
 // group's list also when another group is chosen.
 #pragma once
 
@@ -45,6 +45,7 @@ public:
     TComboBox SizeComboBox;
     TLabel Label1;
     TPanel PaBgColor;
+    TTabSheet TabSheet3;
     TCheckBox CbAutoRotate;
     TLabel Label4;
     TComboBox MonitorsComboBox;
@@ -109,10 +110,13 @@ protected:
 
 private:
     void layOut();
+    void layOutDetails();
     void createWindows();
     // The list box belongs to the group selected in GrpCBox: only then does closing
     // write it to that group's file.
     bool ShowsSelectedGroup();
+    // Loads the list of the group selected in GrpCBox, which becomes the shown group.
+    void ShowSelectedGroup();
     // Whether GrpCBox's entry at the index names a group of the directory.
     bool IsGroupEntry(int index);
 

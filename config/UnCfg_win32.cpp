@@ -1,5 +1,6 @@
 #include "config/UnCfg.h"
 
+#include "base/Events.h"
 #include "base/IniFiles.h"
 #include "base/SysUtils.h"
 #include "config/ListEditing.h"
@@ -10,6 +11,7 @@
 #include "store/GroupStore.h"
 #include "store/Settings.h"
 #include "vcl/ColorDialog.h"
+#include "vcl/Dialogs.h"
 #include "vcl/HintText.h"
 
 #include <shellapi.h>
@@ -19,6 +21,7 @@ TFmCfg* FmCfg = nullptr;
 namespace {
 
 const char* const kDefaultPrompt = "表示する画像ファイルをドラッグ＆ドロップして下さい。";
+const char* const kCloseUnsavedQuestion = "設定を保存できませんでした。保存せずに閉じますか?";
 
 // Runs the body, then the closing step, also when the body raised (whose error then
 // goes on). Not a destructor: the closing step fills controls and may raise itself.
@@ -40,6 +43,35 @@ void placeSpeedButton(TSpeedButton& button, TWinControl& parent, int left, int t
     button.Hint = hint;
     button.Tag = tag;
 }
+
+// The rows of a page from the top, 32 pixels apart as on the "設定" page: a check
+// box, or a label with the drop-down list its accelerator focuses. The Tab order
+// follows the rows.
+class PageRows {
+public:
+    explicit PageRows(TWinControl& page) : page_(page) {}
+
+    void CheckBox(TCheckBox& box, const char* caption, const char* hint, bool checked) {
+        TDialogForm::place(box, page_, kLeft, top_ + 2, kWidth, 17);
+        box.SetCaption(caption);
+        box.Hint = hint;
+        box.SetChecked(checked);
+        top_ += kStep;
+    }
+    void ComboBox(TLabel& label, TComboBox& box, const char* caption, const char* hint) {
+        TDialogForm::place(label, page_, kLeft, top_ + 5, 0, 0);
+        label.SetCaption(caption);
+        label.FocusControl = &box;
+        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, 20);
+        box.Hint = hint;
+        top_ += kStep;
+    }
+
+private:
+    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152, kStep = 32;
+    TWinControl& page_;
+    int top_ = 8;
+};
 
 }  // namespace
 
@@ -93,6 +125,8 @@ void TFmCfg::layOut() {
     PageControl1.AddPage(TabSheet1);
     TabSheet2.SetCaption("設定");
     PageControl1.AddPage(TabSheet2);
+    TabSheet3.SetCaption("詳細");
+    PageControl1.AddPage(TabSheet3);
 
     place(GrpCBox, TabSheet1, 0, 0, 265, 20);
     GrpCBox.DropDownCount = 16;
@@ -157,21 +191,7 @@ void TFmCfg::layOut() {
     PaBgColor.SetCaption("色変更時はクリック");
     PaBgColor.Hint = "|スクリーンセーバの背景色を変更します。";
     PaBgColor.OnClick = [this] { PaBgColorClick(); };
-    place(CbAutoRotate, TabSheet2, 8, 108, 345, 17);
-    CbAutoRotate.SetCaption("写真の向きを撮影時の向きに合わせる(&R)");
-    CbAutoRotate.Hint = "|写真に記録された向きに合わせて画像を回転します。";
-    CbAutoRotate.SetChecked(store::keys::AutoRotate.defaultValue != 0);
-    place(Label4, TabSheet2, 8, 137, 0, 0);
-    Label4.SetCaption("複数モニターの表示:(&M)");
-    Label4.FocusControl = &MonitorsComboBox;
-    place(MonitorsComboBox, TabSheet2, 152, 132, 201, 20);
-    MonitorsComboBox.Hint = "|複数のモニターでの画像の表示方法を設定します。";
-    MonitorsComboBox.OnChange = [this] { MonitorsComboBoxChange(); };
-    place(CbMatchShape, TabSheet2, 8, 160, 345, 17);
-    CbMatchShape.SetCaption("縦長の画像は縦長のモニターに表示する(&V)");
-    CbMatchShape.Hint = "|モニターの向きに合う画像を選んで表示します。";
-    CbMatchShape.SetChecked(store::keys::MatchShape.defaultValue != 0);
-
+    layOutDetails();
     place(Panel1, *this, 0, 245, 370, 25);
     Panel1.BevelOuter = bvNone;
     placeSpeedButton(BtnAbout, Panel1, 8, 2, 113, 21, "バージョン情報(&A)",
@@ -184,6 +204,18 @@ void TFmCfg::layOut() {
 
     Timer1.SetInterval(200);
     Timer1.OnTimer = [this] { Timer1Timer(); };
+}
+
+// The settings beyond the list, the time, the size and the colour, one row each.
+void TFmCfg::layOutDetails() {
+    PageRows rows(TabSheet3);
+    rows.CheckBox(CbAutoRotate, "写真の向きを撮影時の向きに合わせる(&R)",
+                  "|写真に記録された向きに合わせて画像を回転します。", store::keys::AutoRotate.defaultValue != 0);
+    rows.ComboBox(Label4, MonitorsComboBox, "複数モニターの表示:(&M)",
+                  "|複数のモニターでの画像の表示方法を設定します。");
+    MonitorsComboBox.OnChange = [this] { MonitorsComboBoxChange(); };
+    rows.CheckBox(CbMatchShape, "縦長の画像は縦長のモニターに表示する(&V)",
+                  "|モニターの向きに合う画像を選んで表示します。", store::keys::MatchShape.defaultValue != 0);
 }
 
 void TFmCfg::createWindows() {
@@ -262,14 +294,22 @@ void TFmCfg::FormCreate() {
     RaiseHorizontalExtent();
 }
 
-void TFmCfg::FormCloseQuery(bool&) {
-    TIniFile ini(store::SettingsFilePath(basePath_));
-    const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
-                                     GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
-                                     CbMatchShape.Checked()};
-    store::SaveDialogSettings(ini, values, [this] {
-        if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
-    });
+void TFmCfg::FormCloseQuery(bool& canClose) {
+    try {
+        TIniFile ini(store::SettingsFilePath(basePath_));
+        const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
+                                         GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
+                                         CbMatchShape.Checked()};
+        store::SaveDialogSettings(ini, values, [this] {
+            if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
+        });
+    } catch (...) {
+        // A folder the user may not write to would otherwise keep the dialog open for
+        // good: after the error, the user may leave without saving. Staying is the
+        // default, as it was.
+        ReportError(ErrorMessage(std::current_exception()));
+        canClose = MessageDlg(kCloseUnsavedQuestion, mtConfirmation, {mbYes, mbNo}, 0, mbNo) == mrYes;
+    }
 }
 
 bool TFmCfg::ShowsSelectedGroup() { return GrpCBox.ItemIndex() == FShownGroup && IsGroupEntry(FShownGroup); }
@@ -297,14 +337,7 @@ void TFmCfg::BtnAboutClick() { ShowAboutBox(); }
 
 void TFmCfg::BtnGrpcfgClick() {
     ShowGroupDialog();
-    try {
-        LoadPictureList(GrpCBox.Text());
-    } catch (...) {
-        FShownGroup = -1;  // the emptied list box belongs to no group
-        throw;
-    }
-    FShownGroup = GrpCBox.ItemIndex();
-    SetCountCaption();
+    ShowSelectedGroup();
 }
 
 void TFmCfg::GrpCBoxChange() {
@@ -317,6 +350,10 @@ void TFmCfg::GrpCBoxChange() {
             throw;
         }
     }
+    ShowSelectedGroup();
+}
+
+void TFmCfg::ShowSelectedGroup() {
     try {
         LoadPictureList(GrpCBox.Text());
     } catch (...) {

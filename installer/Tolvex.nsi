@@ -127,6 +127,7 @@ SectionEnd
 Section /o "un.$(DataSection)" UnSecData
   Delete "$INSTDIR\Tolvex.INI"
   Delete "$INSTDIR\TOLVEX.LST"
+  Delete "$INSTDIR\TOLVEX.POS"
   ${ForEach} $0 0 15 + 1
     IntFmt $1 "%X" $0
     Delete "$INSTDIR\TOLVEX$1.GRD"

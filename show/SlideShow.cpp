@@ -7,6 +7,22 @@
 
 namespace {
 
+bool shuffled(const SlideShow& show) { return show.FRounds && show.FRounds->Count() == show.FPictureList.Count(); }
+
+// The 0-based list entry of the picture `steps` after the next one.
+int entryAhead(SlideShow& show, int steps) {
+    if (shuffled(show)) return show.FRounds->EntryAhead(steps);
+    return (show.FSlideIndex - 1 + steps) % show.FPictureList.Count();
+}
+
+// The next `steps` pictures are used up, shown or not.
+void advance(SlideShow& show, int steps) {
+    if (shuffled(show))
+        show.FRounds->Advance(steps);
+    else
+        show.FSlideIndex = NextPosition(show.FSlideIndex, show.FPictureList.Count(), steps);
+}
+
 // Reads the picture file with the reader of its kind and hands it to the JPEG
 // object. Other extensions read nothing: the JPEG object keeps the picture it held.
 // Before reading, the reader, the JPEG object and the hidden controls let go of the
@@ -41,15 +57,14 @@ void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, Interv
     // Stopped while loading: no tick queues up behind a slow load, and after an error
     // the slideshow stays where it failed.
     timer.SetInterval(0);
-    const std::string& path = show.FPictureList[show.FSlideIndex - 1];
+    const std::string& path = show.FPictureList[entryAhead(show, 0)];
     if (fileExists(AnsiUpperCase(path))) {
         for (TImage* image : images) image->SetVisible(false);
         loadPicture(show, path, show.FJpeg, images);
         show.FJpeg.SetApplyOrientation(show.FAutoRotate);
         for (TImage* image : images) showOn(*image, show.FJpeg, show.FSizeMode);
     }
-    ++show.FSlideIndex;
-    if (show.FSlideIndex > show.FPictureList.Count()) show.FSlideIndex = 1;
+    advance(show, 1);
     timer.SetInterval(show.FInterval);
 }
 
@@ -61,12 +76,11 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
     timer.SetInterval(0);
     const int monitors = static_cast<int>(images.size());
     while (show.FDealt.size() < images.size()) show.FDealt.push_back(std::make_unique<TJPEGImage>());
-    const std::vector<int> positions = DealPositions(show.FSlideIndex, count, monitors);
     std::vector<std::optional<Shape>> pictures(images.size());
     std::vector<Shape> shapes;
     for (size_t m = 0; m < images.size(); ++m) {
         shapes.push_back(ShapeOf(images[m]->ParentClientWidth(), images[m]->ParentClientHeight()));
-        const std::string& path = show.FPictureList[positions[m] - 1];
+        const std::string& path = show.FPictureList[entryAhead(show, static_cast<int>(m))];
         if (!fileExists(AnsiUpperCase(path))) continue;
         TJPEGImage& dealt = *show.FDealt[m];
         try {
@@ -85,11 +99,25 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
     if (show.FMatchShape) order = MatchShapes(shapes, pictures);
     for (size_t m = 0; m < images.size(); ++m)
         if (pictures[m]) showOn(*images[m], *show.FDealt[static_cast<size_t>(order[m])], show.FSizeMode);
-    show.FSlideIndex = NextPosition(show.FSlideIndex, count, monitors);
+    advance(show, monitors);
     timer.SetInterval(show.FInterval);
 }
 
 }  // namespace
+
+void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace* place, uint64_t seed) {
+    show.FOrder = order;
+    show.FRounds.reset();
+    show.FSlideIndex = 1;
+    if (order == store::omContinue) show.FSlideIndex = store::ContinuePosition(show.FPictureList, place);
+    if (order == store::omShuffled) show.FRounds = store::ResumeShuffle(show.FPictureList, place, seed);
+}
+
+std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot) {
+    if (show.FOrder == store::omFromFirst || show.FPictureList.Count() == 0) return std::nullopt;
+    if (shuffled(show)) return store::ShuffledPlace(show.FPictureList, slot, *show.FRounds);
+    return store::ListPlace(show.FPictureList, slot, show.FSlideIndex);
+}
 
 void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const FileExistsTest& fileExists) {
     showSamePicture(show, {&image}, timer, fileExists);

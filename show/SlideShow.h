@@ -14,11 +14,13 @@
 #include "base/Files.h"
 #include "picture/Jpeg.h"
 #include "picture/PictureKinds.h"
+#include "store/PictureOrder.h"
 #include "vcl/ExtCtrls.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,13 +28,17 @@
 struct SlideShow {
     TStringList FPictureList;  // the paths of this run, 0-based
     int FSlideIndex = 1;       // 1-based position of the next picture; 1 .. count while the list is not empty
-    int FInterval = 0;         // milliseconds between slides; 0 leaves the timer stopped
-    int FSizeMode = 0;         // placement of each picture (show/Placement.h)
-    bool FAutoRotate = true;   // pictures turned to their recorded orientation (off: as stored)
-    int FMonitors = 2;         // how several monitors show pictures (store::MonitorsMode)
-    bool FMatchShape = true;   // portrait pictures swapped onto portrait monitors within a tick
-    TJPEGImage FJpeg;          // every picture passes through it; holds the last one loaded
-                               // until a file of a listed kind is read next
+    store::OrderMode FOrder = store::omFromFirst;
+    // Shuffled: the rounds the pictures are taken from (FSlideIndex then stays as it
+    // is). In list order there are none.
+    std::optional<store::ShuffledRounds> FRounds;
+    int FInterval = 0;        // milliseconds between slides; 0 leaves the timer stopped
+    int FSizeMode = 0;        // placement of each picture (show/Placement.h)
+    bool FAutoRotate = true;  // pictures turned to their recorded orientation (off: as stored)
+    int FMonitors = 2;        // how several monitors show pictures (store::MonitorsMode)
+    bool FMatchShape = true;  // portrait pictures swapped onto portrait monitors within a tick
+    TJPEGImage FJpeg;         // every picture passes through it; holds the last one loaded
+                              // until a file of a listed kind is read next
     // One reader per picture kind, made when a file of the kind first comes and
     // reused for the run; FJpeg takes each picture read from it.
     std::map<const PictureKind*, std::unique_ptr<TGraphic>> FReaders;
@@ -40,6 +46,15 @@ struct SlideShow {
     // the run, until each goes to its monitor's control.
     std::vector<std::unique_ptr<TJPEGImage>> FDealt;
 };
+
+// Sets the order (FOrder) and where the run starts, from the place the last full-screen
+// run of the group left (none: as if new): in list order from the first picture or
+// after the last one shown; shuffled, resuming the round with FRounds. The list must
+// be read before.
+void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace* place, uint64_t seed);
+// The place the run has got to, for the positions file; none in the first order and
+// with an empty list.
+std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot);
 
 // Whether a file (not a folder) exists at the path.
 using FileExistsTest = std::function<bool(const std::string& path)>;
@@ -49,7 +64,8 @@ using FileExistsTest = std::function<bool(const std::string& path)>;
 // and shows FJpeg's picture again), tells FJpeg whether to apply the picture's
 // recorded orientation (FAutoRotate), hands FJpeg to the control, lays it out in
 // FSizeMode, renders it for that layout and shows it; a missing file leaves the
-// control as it is. The control, hidden while loading, FJpeg and the reader let go
+// control as it is. Shuffled, the picture is the next of FRounds instead, which
+// moves on in its place. The control, hidden while loading, FJpeg and the reader let go
 // of the last picture before the next file is read, so that one picture's memory
 // serves both. Then advances
 // FSlideIndex, wrapping to 1, and sets the timer's interval to FInterval. The timer
@@ -63,7 +79,7 @@ void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer,
 // in dealing order (show/Dealing.h), each told its monitor's area. With one control,
 // or FMonitors 0 (the primary's control only), it is ShowNextPicture. FMonitors 1:
 // the picture goes to every control. Otherwise each monitor takes the next path of
-// the list in turn, loaded by the same rules: a missing file or an unlisted extension
+// the order in turn (the list, or FRounds), loaded by the same rules: a missing file or an unlisted extension
 // leaves that monitor's picture; with FMatchShape the pictures of one tick are
 // swapped onto monitors of their shape. An error leaves the failing monitor's control
 // hidden, the position where the tick began and the timer stopped.

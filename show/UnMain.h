@@ -4,10 +4,12 @@
 #pragma once
 
 #include "show/SlideShow.h"
+#include "store/PositionFile.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Timer.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,10 @@ public:
     void FormMouseMove(TShiftState shift, int x, int y);
     void Timer1Timer();
     void AppActivate();
+    // Writes the place of this run into the positions file: only a full-screen run
+    // in an order that continues does. A file that cannot be written keeps its old
+    // place; nothing is reported, as the place only saves the user a repeat.
+    void SavePlace();
 
     // Fills FPictureList with the list of the group bearing this name; leaves it
     // unchanged when no group does.
@@ -51,6 +57,13 @@ public:
     std::vector<TRect> FMonitorAreas;
     // Start-up clears it in the preview, where input must not end the run.
     bool FCloseOnInput = true;
+    // The slot of the group shown, -1 for none, and the places of the positions file
+    // as read at creation; the full-screen run writes its own place into them.
+    int FGroupSlot = -1;
+    store::GroupPlaces FPlaces;
+    // When the place was last written (GetTickCount64), and how often at most.
+    uint64_t FPlaceWrittenAt = 0;
+    uint64_t FPlaceWriteInterval = 60000;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -65,6 +78,7 @@ private:
     void coverMonitors();
     bool coversMonitors() const { return FMonitorAreas.size() > 1; }
     std::vector<TImage*> monitorImages();
+    bool keepsPlace() const;
     void addImageChild(TImage& image);
     // The part of the control seen, in client coordinates.
     TRect imageBounds(const TImage& image) const;

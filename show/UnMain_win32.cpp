@@ -121,7 +121,13 @@ void TFmMain::FormCreate() {
         FShow->FMonitors = settings.monitors;
         FShow->FMatchShape = settings.MatchShape();
         SetColor(settings.BackColor());
-        store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
+        FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
+        if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
+            FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
+            const auto kept = FPlaces.find(FGroupSlot);
+            StartOrder(*FShow, settings.Order(), kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
+        }
+        FPlaceWrittenAt = GetTickCount64();
     }
     ShowNextPicture();
     Timer1.SetEnabled(true);
@@ -129,6 +135,7 @@ void TFmMain::FormCreate() {
 
 void TFmMain::FormDestroy() {
     Timer1.SetEnabled(false);
+    SavePlace();
     FShow.reset();
     if (!PreviewWnd) ShowWindow(Application.Handle(), SW_SHOW);
     if (FmMain) FmMain = nullptr;
@@ -147,7 +154,25 @@ void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
     if ((x != FMouseX || y != FMouseY) && FCloseOnInput) Close();
 }
 
-void TFmMain::Timer1Timer() { ShowNextPicture(); }
+void TFmMain::Timer1Timer() {
+    ShowNextPicture();
+    if (GetTickCount64() - FPlaceWrittenAt >= FPlaceWriteInterval) SavePlace();
+}
+
+bool TFmMain::keepsPlace() const { return !PreviewWnd && FShow && FGroupSlot >= 0; }
+
+void TFmMain::SavePlace() {
+    if (!keepsPlace()) return;
+    const std::optional<store::GroupPlace> place = CurrentPlace(*FShow, FGroupSlot);
+    if (!place) return;
+    FPlaceWrittenAt = GetTickCount64();
+    FPlaces[FGroupSlot] = *place;
+    try {
+        store::WritePositionFile(store::PositionFilePath(basePath_), FPlaces);
+    } catch (const Exception&) {
+        // a folder without write access: the next run starts as if new
+    }
+}
 
 void TFmMain::AppActivate() {
     if (HandleAllocated() && Handle() == GetForegroundWindow()) return;

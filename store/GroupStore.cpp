@@ -175,23 +175,25 @@ void SavePictureList(const TStringList& groupMap, const std::string& name, const
 }
 
 bool LoadGroupList(const std::string& basePath, const std::string& name, TStringList& pictureList) {
+    return LoadGroupListSlot(basePath, name, pictureList) >= 0;
+}
+
+int LoadGroupListSlot(const std::string& basePath, const std::string& name, TStringList& pictureList) {
     for (int slot = 0; slot < kGroupSlots; ++slot) {
         GroupFile file(GroupFilePath(basePath, slot));
         if (!file.present() || file.name() != name) continue;
         file.readPictures(pictureList);
-        return true;
+        return slot;
     }
-    return false;
+    return -1;
 }
 
-void ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const std::string& groupName,
-                          int32_t legacyCount, TStringList& pictureList) {
-    if (files::fileExists(GroupFilePath(basePath, 0))) {
-        LoadGroupList(basePath, groupName, pictureList);
-        return;
-    }
+int ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const std::string& groupName,
+                         int32_t legacyCount, TStringList& pictureList) {
+    if (files::fileExists(GroupFilePath(basePath, 0))) return LoadGroupListSlot(basePath, groupName, pictureList);
     readLegacyList(LegacyListPath(basePath), ini, legacyCount, pictureList);
     writeGroupFile(GroupFilePath(basePath, 0), kStandardGroupName, pictureList);
+    return 0;
 }
 
 void ResolveDialogGroups(const std::string& basePath, const TIniFile& ini, const std::string& groupName,

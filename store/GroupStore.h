@@ -88,12 +88,15 @@ void SavePictureList(const TStringList& groupMap, const std::string& name, const
 // Slideshow: fills pictureList with the list of the first slot whose line 1 equals
 // the name byte for byte; false, with pictureList unchanged, when none does.
 bool LoadGroupList(const std::string& basePath, const std::string& name, TStringList& pictureList);
+// The same, giving the slot of the group found, -1 for none.
+int LoadGroupListSlot(const std::string& basePath, const std::string& name, TStringList& pictureList);
 
 // The slideshow's resolution at creation: slot 0's file exists → LoadGroupList;
 // otherwise the legacy list (file, else keys) becomes pictureList and is written as
-// slot 0's group "標準". Paths upper-cased plainly; the legacy file stays.
-void ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const std::string& groupName,
-                          int32_t legacyCount, TStringList& pictureList);
+// slot 0's group "標準". Paths upper-cased plainly; the legacy file stays. The
+// result is the slot of the list shown, -1 when no group bears the name.
+int ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const std::string& groupName,
+                         int32_t legacyCount, TStringList& pictureList);
 
 // The dialog's resolution at creation, paths upper-cased in the user's locale.
 // Slot 0's file exists → ReadGroups, select the entry equal to groupName ignoring

@@ -30,6 +30,7 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     settings.autoRotate = Read(ini, keys::AutoRotate);
     settings.monitors = Read(ini, keys::Monitors);
     settings.matchShape = Read(ini, keys::MatchShape);
+    settings.order = Read(ini, keys::Order);
     return settings;
 }
 

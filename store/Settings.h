@@ -17,6 +17,7 @@
 
 #include "base/Colors.h"
 #include "base/IniFiles.h"
+#include "store/PictureOrder.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,7 @@ inline constexpr IntegerKey LegacyCount{"File", "Count", 0};
 inline constexpr IntegerKey AutoRotate{"Show", "AutoRotate", 1};  // 1: pictures shown as recorded, 0: as stored
 inline constexpr IntegerKey Monitors{"Show", "Monitors", 2};      // a MonitorsMode
 inline constexpr IntegerKey MatchShape{"Show", "MatchShape", 1};  // 1: portrait pictures go to portrait monitors
+inline constexpr IntegerKey Order{"Show", "Order", 0};            // a store::OrderMode
 // The legacy list's n-th path is "File"/"File_" followed by n, default "".
 std::string LegacyPathKey(int n);
 }  // namespace keys
@@ -78,6 +80,7 @@ struct Settings {
     int32_t autoRotate = keys::AutoRotate.defaultValue;
     int32_t monitors = keys::Monitors.defaultValue;
     int32_t matchShape = keys::MatchShape.defaultValue;
+    int32_t order = keys::Order.defaultValue;
 
     TColor BackColor() const { return StringToColor(backColorText); }
     // The change time in milliseconds, with the platform's 32-bit arithmetic.
@@ -86,10 +89,12 @@ struct Settings {
     bool AutoRotate() const { return autoRotate != 0; }
     // Whether pictures dealt to monitors of other shapes are swapped: any value but 0.
     bool MatchShape() const { return matchShape != 0; }
+    // The order of the pictures: any value but 1 and 2 is list order from the first.
+    OrderMode Order() const { return OrderModeOf(order); }
 };
 
 // "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape".
+// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape", "Show"/"Order".
 Settings ReadSlideshowSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.

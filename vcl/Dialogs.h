@@ -32,6 +32,9 @@ private:
 // default (Enter); Esc and the close box choose No, or OK when there is no No.
 // Returns the chosen button's result: mrOk, mrYes or mrNo.
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
+// The same box with the given button as the default (Enter, and the focus).
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext,
+                        TMsgDlgBtn defaultButton);
 
 // An input box with the caption, the prompt and one text field holding value, at most
 // 255 bytes in the ANSI code page (a double-byte character counts two), with "OK"

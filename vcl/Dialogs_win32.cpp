@@ -231,14 +231,18 @@ private:
 
 }  // namespace
 
-TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext) {
+    return MessageDlg(text, type, buttons, helpContext, buttons.Contains(mbOK) ? mbOK : mbYes);
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/,
+                        TMsgDlgBtn defaultButton) {
     struct ButtonKind {
         TMsgDlgBtn button;
         const char* caption;
         TModalResult result;
     };
     static const ButtonKind kinds[] = {{mbYes, "はい(&Y)", mrYes}, {mbNo, "いいえ(&N)", mrNo}, {mbOK, "OK", mrOk}};
-    const TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : mbYes;
     const TMsgDlgBtn cancelButton = buttons.Contains(mbNo) ? mbNo : mbOK;
 
     ModalBox box(captionOf(type));

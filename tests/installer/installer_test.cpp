@@ -251,6 +251,7 @@ const std::vector<UserFile> kUserFiles = {
     {L"TOLVEX0.GRD", "\x95\x57\x8F\x80\r\nC:\\\x8E\xCA\x90\x5E\\\x95\x5C\x8E\xA6.jpg\r\nC:\\b.bmp"},
     {L"TOLVEXF.GRD", "\x97\xB7\x8D\x73\r\nD:\\trip\\1.JPG"},
     {L"TOLVEX.LST", "C:\\old\\list.jpg\r\n"},
+    {L"TOLVEX.POS", "Tolvex positions 1\r\ngroup 0 2 0 1C2F0B1D6A2E1E43 -1 05D1B33C12A9E0D2"},
 };
 
 void writeUserFiles(const fs::path& folder) {

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <jerror.h>
@@ -426,6 +428,90 @@ TEST_F(SlideShowTest, TheSettingDecidesWhetherPhotosAreTurnedAsRecorded) {
     }
 }
 
+// The paths asked about, one per tick, in upper case: which entry each tick took.
+std::vector<std::string> upperPaths(const TStringList& list, const std::vector<int>& entries) {
+    std::vector<std::string> paths;
+    for (const int entry : entries) paths.push_back(AnsiUpperCase(list[entry]));
+    return paths;
+}
+
+TEST_F(SlideShowTest, ShuffledTakesEveryPictureOnceARoundAndAMissingFileUsesUpItsTurn) {
+    AddFile("a.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("b.bmp", BmpBytes(40, 10, 1, 2, 3));
+    List("gone.jpg");
+    AddFile("c.jpeg", JpegBytes(16, 48, 0xC0));
+    StartOrder(show, store::omShuffled, nullptr, 5);
+    // The same rounds, stepped on their own.
+    store::ShuffledRounds twin(4, -1, {}, 5);
+    std::vector<int> entries;
+    std::string shownBefore = "none";
+    for (int tick = 0; tick < 12; ++tick) {
+        const int entry = twin.EntryAhead(0);
+        twin.Advance(1);
+        entries.push_back(entry);
+        Next();
+        if (entry == 2)
+            EXPECT_EQ(Shown(), shownBefore) << "the missing file keeps the picture on screen";
+        else
+            EXPECT_NE(Shown(), "none");
+        shownBefore = Shown();
+    }
+    EXPECT_EQ(asked, upperPaths(show.FPictureList, entries));
+    for (size_t round = 0; round < 12; round += 4) {
+        std::vector<int> taken(entries.begin() + static_cast<long>(round),
+                               entries.begin() + static_cast<long>(round) + 4);
+        std::sort(taken.begin(), taken.end());
+        EXPECT_EQ(taken, (std::vector<int>{0, 1, 2, 3})) << "round at " << round;
+    }
+    EXPECT_EQ(show.FSlideIndex, 1);
+    EXPECT_EQ(timer.history.size(), 24u);
+}
+
+TEST_F(SlideShowTest, AShuffledPictureThatFailsStopsTheSlideshowAtItsTurn) {
+    AddFile("a.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("bitmap.JPG", BmpBytes(40, 10, 1, 2, 3));
+    AddFile("c.jpg", JpegBytes(16, 48, 0xC0));
+    StartOrder(show, store::omShuffled, nullptr, 3);
+    while (show.FRounds->EntryAhead(0) != 1) Next();
+    const std::vector<int32_t> waiting = show.FRounds->Waiting();
+    EXPECT_THROW(Next(), EJPEG);
+    EXPECT_FALSE(image.Visible());
+    EXPECT_EQ(timer.Interval(), 0);
+    EXPECT_EQ(show.FRounds->EntryAhead(0), 1);
+    EXPECT_EQ(show.FRounds->Waiting(), waiting);
+}
+
+// The place a run leaves is the one the next run starts from.
+TEST_F(SlideShowTest, TheOrderStartsAtTheKeptPlaceAndTellsWhereItGotTo) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) AddFile(name, JpegBytes(30, 20, 0x40));
+    StartOrder(show, store::omFromFirst, nullptr, 1);
+    Next();
+    EXPECT_FALSE(CurrentPlace(show, 2)) << "list order from the first keeps no place";
+
+    StartOrder(show, store::omContinue, nullptr, 1);
+    EXPECT_EQ(show.FSlideIndex, 1);
+    for (int i = 0; i < 3; ++i) Next();
+    const std::optional<store::GroupPlace> listPlace = CurrentPlace(show, 2);
+    ASSERT_TRUE(listPlace);
+    EXPECT_EQ(listPlace->slot, 2);
+    EXPECT_EQ(listPlace->last, 2);
+    EXPECT_FALSE(listPlace->hasRound);
+    StartOrder(show, store::omContinue, &*listPlace, 1);
+    EXPECT_EQ(show.FSlideIndex, 4);
+
+    StartOrder(show, store::omShuffled, nullptr, 8);
+    Next();
+    Next();
+    const std::optional<store::GroupPlace> shuffledPlace = CurrentPlace(show, 2);
+    ASSERT_TRUE(shuffledPlace);
+    EXPECT_TRUE(shuffledPlace->hasRound);
+    EXPECT_EQ(shuffledPlace->waiting, show.FRounds->Waiting());
+    EXPECT_EQ(shuffledPlace->waiting.size(), 2u);
+    EXPECT_EQ(shuffledPlace->last, show.FRounds->LastShown());
+    StartOrder(show, store::omShuffled, &*shuffledPlace, 99);
+    EXPECT_EQ(show.FRounds->Waiting(), shuffledPlace->waiting);
+}
+
 // A window over two monitors: the 1024 by 768 primary, then a 768 by 1024 portrait
 // monitor right of it, each with its own control; shapes not matched unless a test
 // switches it on.
@@ -564,6 +650,26 @@ TEST_F(MonitorsTest, AnErrorOnOneMonitorStopsTheSlideshowWhereTheTickBegan) {
     EXPECT_FALSE(portrait.Visible());
     EXPECT_EQ(show.FSlideIndex, 3);
     EXPECT_EQ(timer.history, std::vector<int>({0, 2000, 0}));
+}
+
+// Several monitors take their pictures one after another from the same shuffled
+// order, across the end of a round too.
+TEST_F(MonitorsTest, ShuffledTicksDealConsecutivePicturesOfTheRounds) {
+    AddFile("a.jpg", JpegBytes(30, 20, 0x40));
+    AddFile("b.jpg", JpegBytes(20, 30, 0x40));
+    AddFile("c.jpg", JpegBytes(40, 30, 0x40));
+    StartOrder(show, store::omShuffled, nullptr, 21);
+    store::ShuffledRounds twin(3, -1, {}, 21);
+    std::vector<int> entries;
+    for (int tick = 0; tick < 6; ++tick) {
+        NextOnBoth();
+        for (int m = 0; m < 2; ++m) {
+            entries.push_back(twin.EntryAhead(0));
+            twin.Advance(1);
+        }
+    }
+    EXPECT_EQ(asked, upperPaths(show.FPictureList, entries));
+    EXPECT_EQ(show.FRounds->LastShown(), entries.back());
 }
 
 }  // namespace

@@ -32,7 +32,22 @@ TEST(SettingsRead, MissingFileGivesEveryDefault) {
     EXPECT_TRUE(settings.AutoRotate());
     EXPECT_EQ(settings.monitors, 2);
     EXPECT_TRUE(settings.MatchShape());
+    EXPECT_EQ(settings.order, 0);
+    EXPECT_EQ(settings.Order(), store::omFromFirst);
     EXPECT_FALSE(folder.exists(".INI"));
+}
+
+// "Show"/"Order": 1 and 2 are their modes, anything else is list order from the first.
+TEST(SettingsRead, OrderKeyGivesItsModeAndTheFirstForAnythingElse) {
+    const std::pair<const char*, store::OrderMode> cases[] = {
+        {"0", store::omFromFirst}, {"1", store::omContinue},   {"2", store::omShuffled},    {"$2", store::omShuffled},
+        {"3", store::omFromFirst}, {"-1", store::omFromFirst}, {"abc", store::omFromFirst}, {"", store::omFromFirst},
+    };
+    for (const auto& [text, expected] : cases) {
+        StoreTestFolder folder;
+        folder.write(".INI", std::string("[Show]\r\nOrder=") + text + "\r\n");
+        EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).Order(), expected) << text;
+    }
 }
 
 TEST(SettingsRead, IntegerTextForms) {

@@ -40,17 +40,27 @@ TEST(CfgDialog, ShowsItsControlsAtTheirPlaces) {
     EXPECT_FALSE(GetWindowLongW(form->BtnDel.Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & WS_TABSTOP);
     EXPECT_TRUE(GetWindowLongW(form->BmpListBox.Handle(), GWL_STYLE) & LBS_EXTENDEDSEL);
-    // The orientation check box below the background colour, next after it in Tab order.
+    // The "設定" page holds the described controls only; the added settings have a
+    // page of their own after it, the orientation check box first.
+    ASSERT_EQ(form->PageControl1.PageCount(), 3);
+    EXPECT_EQ(form->PageControl1.Pages(1)->Caption(), "設定");
+    EXPECT_EQ(form->PageControl1.Pages(2)->Caption(), "詳細");
+    std::vector<HWND> settingsPage;
+    for (HWND child = GetWindow(form->TabSheet2.Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        settingsPage.push_back(child);
+    EXPECT_EQ(settingsPage,
+              (std::vector<HWND>{form->Label2.Handle(), form->SpinTime.Handle(), form->Label3.Handle(),
+                                 form->SizeComboBox.Handle(), form->Label1.Handle(), form->PaBgColor.Handle()}));
     const TCheckBox& rotate = form->CbAutoRotate;
-    EXPECT_EQ(rotate.Parent(), &form->TabSheet2);
+    EXPECT_EQ(rotate.Parent(), &form->TabSheet3);
     EXPECT_EQ(rotate.Left(), ScaleByDpi(8));
-    EXPECT_EQ(rotate.Top(), ScaleByDpi(108));
+    EXPECT_EQ(rotate.Top(), ScaleByDpi(10));
     EXPECT_EQ(rotate.Width(), ScaleByDpi(345));
     EXPECT_EQ(rotate.Height(), ScaleByDpi(17));
     EXPECT_EQ(rotate.Caption(), "写真の向きを撮影時の向きに合わせる(&R)");
     EXPECT_EQ(rotate.Hint, "|写真に記録された向きに合わせて画像を回転します。");
     HWND rotateWindow = form->CbAutoRotate.Handle();
-    EXPECT_EQ(GetWindow(form->PaBgColor.Handle(), GW_HWNDNEXT), rotateWindow);
+    EXPECT_EQ(GetWindow(form->TabSheet3.Handle(), GW_CHILD), rotateWindow);
     EXPECT_EQ(GetWindowLongW(rotateWindow, GWL_STYLE) & (BS_TYPEMASK | WS_TABSTOP), BS_AUTOCHECKBOX | WS_TABSTOP);
     form->Show();
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
@@ -268,8 +278,10 @@ TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
     std::filesystem::remove(widePath(files.groupPath(0)));
     std::filesystem::create_directory(widePath(files.groupPath(0)));
     CapturedErrors errors;
+    modal::Driver driver({{"確認", [](HWND box) { modal::press(box, "いいえ(&N)"); }}});
     RunEvent([&] { form->BtnOKClick(); });
     ASSERT_EQ(errors.messages.size(), 1u);
+    EXPECT_TRUE(driver.Finished());
     EXPECT_TRUE(IsWindowVisible(form->Handle()));
     EXPECT_NE(files.settings().find("GroupName=標準"), std::string::npos);
     std::filesystem::remove(widePath(files.groupPath(0)));
@@ -277,6 +289,51 @@ TEST(CfgDialog, AFailedCloseKeepsTheDialogOpenWithTheEarlierKeysWritten) {
     EXPECT_EQ(errors.messages.size(), 1u);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.group(0), "標準\r\na.jpg\r\nb.jpg\r\n");
+}
+
+// After the error of a failed close the dialog asks whether to leave without saving;
+// "いいえ" (also Enter: it is the default) keeps it open, "はい" closes it and writes
+// nothing more.
+TEST(CfgDialog, AFailedCloseAsksWhetherToLeaveWithoutSaving) {
+    const struct {
+        const char* answer;  // a button's caption, or "" for Enter
+        bool staysOpen;
+    } cases[] = {{"いいえ(&N)", true}, {"", true}, {"はい(&Y)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        DialogFiles files;
+        files.writeGroup(0, "標準", {"a.jpg"});
+        auto form = files.open();
+        form->Show();
+        form->BmpListBox.Add("b.jpg");
+        std::filesystem::remove(widePath(files.groupPath(0)));
+        std::filesystem::create_directory(widePath(files.groupPath(0)));
+        CapturedErrors errors;
+        std::string question, focused;
+        size_t errorsBefore = 0;
+        modal::Driver driver({{"確認", [&](HWND box) {
+                                   errorsBefore = errors.messages.size();
+                                   question = modal::texts(box, "Static").at(1);
+                                   focused = modal::textOf(GetFocus());
+                                   if (*c.answer)
+                                       modal::press(box, c.answer);
+                                   else
+                                       modal::postKey(VK_RETURN);
+                               }}});
+        RunEvent([&] { form->BtnOKClick(); });
+        EXPECT_TRUE(driver.Finished());
+        EXPECT_EQ(errorsBefore, 1u) << "the error comes first";
+        EXPECT_EQ(errors.messages.size(), 1u);
+        EXPECT_EQ(question, "設定を保存できませんでした。保存せずに閉じますか?");
+        EXPECT_EQ(focused, "いいえ(&N)");
+        EXPECT_EQ(IsWindowVisible(form->Handle()) != FALSE, c.staysOpen);
+        const std::string written = files.settings();
+        EXPECT_NE(written.find("GroupName=標準"), std::string::npos);
+        // Nothing more is written once the dialog is left.
+        form.reset();
+        EXPECT_EQ(files.settings(), written);
+        EXPECT_TRUE(std::filesystem::is_directory(widePath(files.groupPath(0))));
+    }
 }
 
 TEST(CfgDialog, AFailedCreationStillClosesAndWritesNoListWithoutAGroup) {
@@ -515,19 +572,19 @@ TEST(CfgDialog, ALabelsAcceleratorFocusesItsControl) {
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->PaBgColor.Handle(); }));
 }
 
-// The monitors setting below the orientation check box: its label, drop-down list
-// and check box at their places, after it in Tab order.
+// The monitors setting below the orientation check box on the "詳細" page: its
+// label, drop-down list and check box at their places, after it in Tab order.
 TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     DialogFiles files;
     auto form = files.open();
-    EXPECT_EQ(form->Label4.Parent(), &form->TabSheet2);
+    EXPECT_EQ(form->Label4.Parent(), &form->TabSheet3);
     EXPECT_EQ(form->Label4.Left(), ScaleByDpi(8));
-    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(137));
+    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(45));
     EXPECT_EQ(form->Label4.Caption(), "複数モニターの表示:(&M)");
     const TComboBox& monitors = form->MonitorsComboBox;
-    EXPECT_EQ(monitors.Parent(), &form->TabSheet2);
+    EXPECT_EQ(monitors.Parent(), &form->TabSheet3);
     EXPECT_EQ(monitors.Left(), ScaleByDpi(152));
-    EXPECT_EQ(monitors.Top(), ScaleByDpi(132));
+    EXPECT_EQ(monitors.Top(), ScaleByDpi(40));
     EXPECT_EQ(monitors.Width(), ScaleByDpi(201));
     EXPECT_EQ(monitors.Hint, "|複数のモニターでの画像の表示方法を設定します。");
     ASSERT_EQ(form->MonitorsComboBox.Count(), 3);
@@ -536,9 +593,9 @@ TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     EXPECT_EQ(form->MonitorsComboBox.Strings(2), "モニターごとに別の画像");
     EXPECT_EQ(GetWindowLongW(form->MonitorsComboBox.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
     const TCheckBox& match = form->CbMatchShape;
-    EXPECT_EQ(match.Parent(), &form->TabSheet2);
+    EXPECT_EQ(match.Parent(), &form->TabSheet3);
     EXPECT_EQ(match.Left(), ScaleByDpi(8));
-    EXPECT_EQ(match.Top(), ScaleByDpi(160));
+    EXPECT_EQ(match.Top(), ScaleByDpi(74));
     EXPECT_EQ(match.Width(), ScaleByDpi(345));
     EXPECT_EQ(match.Height(), ScaleByDpi(17));
     EXPECT_EQ(match.Caption(), "縦長の画像は縦長のモニターに表示する(&V)");
@@ -548,9 +605,9 @@ TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     EXPECT_EQ(GetWindow(form->MonitorsComboBox.Handle(), GW_HWNDNEXT), form->CbMatchShape.Handle());
     // Within the page.
     RECT page{}, box{};
-    GetClientRect(form->TabSheet2.Handle(), &page);
+    GetClientRect(form->TabSheet3.Handle(), &page);
     GetWindowRect(form->CbMatchShape.Handle(), &box);
-    MapWindowPoints(HWND_DESKTOP, form->TabSheet2.Handle(), reinterpret_cast<POINT*>(&box), 2);
+    MapWindowPoints(HWND_DESKTOP, form->TabSheet3.Handle(), reinterpret_cast<POINT*>(&box), 2);
     EXPECT_LE(box.bottom, page.bottom);
 }
 
@@ -582,7 +639,7 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         files.writeSettings(lines);
         auto form = files.open();
         form->Show();
-        form->PageControl1.SetActivePageIndex(1);
+        form->PageControl1.SetActivePageIndex(2);
         EXPECT_EQ(form->MonitorsComboBox.ItemIndex(), c.entry);
         EXPECT_EQ(form->CbMatchShape.Checked(), c.checked);
         EXPECT_EQ(IsWindowEnabled(form->CbMatchShape.Handle()) != FALSE, c.entry == 2);
@@ -605,9 +662,9 @@ TEST(CfgDialog, TheMonitorsLabelsAcceleratorFocusesTheDropDownList) {
     DialogFiles files;
     auto form = files.open();
     form->Show();
-    form->PageControl1.SetActivePageIndex(1);
+    form->PageControl1.SetActivePageIndex(2);
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->MonitorsComboBox.Handle()) != FALSE; }));
-    SetFocus(form->SizeComboBox.Handle());
+    SetFocus(form->CbAutoRotate.Handle());
     ASSERT_EQ(GetActiveWindow(), form->Handle());
     PostMessageW(GetFocus(), WM_SYSCHAR, 'm', 0x20000001);
     EXPECT_TRUE(waitFor([&] { return GetFocus() == form->MonitorsComboBox.Handle(); }));
