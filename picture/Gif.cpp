@@ -126,6 +126,7 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     bool damaged = false;
     for (int pass = 0; pass < 4 && !damaged; ++pass)
         for (int y = starts[pass]; y < frame.Height; y += steps[pass]) {
+            if (sink.Done()) return;
             if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
                 damaged = true;
                 break;

@@ -10,4 +10,3 @@ struct jpeg_common_struct;
 // fails with libjpeg's error. Its call also links JpegMemory.cpp in, whose
 // functions are otherwise only called by the library.
 void LimitJpegMemory(jpeg_common_struct* info, long bytes);
-

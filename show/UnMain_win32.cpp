@@ -62,6 +62,7 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     GrpImage.SetCenter(true);
     Timer1.SetEnabled(false);
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    FPictureReady.OnSignal = [this] { PictureReady(); };
 
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
@@ -129,12 +130,24 @@ void TFmMain::FormCreate() {
         }
         FPlaceWrittenAt = GetTickCount64();
     }
-    ShowNextPicture();
+    if (FShow->FPictureList.Count() > 0) {
+        // The first picture is read like every other, and shown the moment it is ready.
+        if (!coversMonitors()) {
+            const TRect area = pictureArea();
+            GrpImage.SetParentClientSize(area.Width(), area.Height());
+        }
+        Timer1.SetInterval(FShow->FInterval);
+        FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
+        FReadAhead->Start(monitorLayouts());
+        FTickDue = true;
+    }
     Timer1.SetEnabled(true);
 }
 
 void TFmMain::FormDestroy() {
     Timer1.SetEnabled(false);
+    // A picture being read is given up between two rows.
+    FReadAhead.reset();
     SavePlace();
     FShow.reset();
     if (!PreviewWnd) ShowWindow(Application.Handle(), SW_SHOW);
@@ -189,14 +202,45 @@ void TFmMain::LoadGroupList(const std::string& groupName) {
 bool TFmMain::ScaleToFit(TImage& control, int target) { return ::ScaleToFit(control, target); }
 
 void TFmMain::ShowNextPicture() {
-    InvalidateOnExit repaint(*this);
-    if (coversMonitors()) {
-        ::ShowNextPictures(*FShow, monitorImages(), Timer1);
+    if (!FReadAhead) return;
+    // A tick whose pictures are late waits for them; a further tick meanwhile adds nothing.
+    if (!FReadAhead->Ready()) {
+        FTickDue = true;
         return;
     }
-    const TRect area = pictureArea();
-    GrpImage.SetParentClientSize(area.Width(), area.Height());
-    ::ShowNextPicture(*FShow, GrpImage, Timer1);
+    showPrepared();
+}
+
+void TFmMain::PictureReady() {
+    if (!FTickDue || !FReadAhead || !FReadAhead->Ready()) return;
+    showPrepared();
+}
+
+void TFmMain::showPrepared() {
+    FTickDue = false;
+    PreparedTick tick = FReadAhead->Take();
+    if (tick.error) {
+        // The slideshow stops at the picture that failed: the pictures on screen stay,
+        // the position stays, and no further tick comes.
+        Timer1.SetInterval(0);
+        FReadAhead.reset();
+    }
+    InvalidateOnExit repaint(*this);
+    if (!coversMonitors()) {
+        const TRect area = pictureArea();
+        GrpImage.SetParentClientSize(area.Width(), area.Height());
+    }
+    ShowPreparedTick(*FShow, std::move(tick), monitorImages());
+    // With an interval of 0 the first picture stays for good.
+    if (FReadAhead && FShow->FInterval > 0) FReadAhead->Start(monitorLayouts());
+}
+
+std::vector<MonitorLayout> TFmMain::monitorLayouts() {
+    std::vector<MonitorLayout> layouts;
+    for (TImage* image : monitorImages())
+        layouts.push_back(
+            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop()});
+    return layouts;
 }
 
 void TFmMain::coverMonitors() {
