@@ -216,6 +216,7 @@ void TFmCfg::layOutDetails() {
     MonitorsComboBox.OnChange = [this] { MonitorsComboBoxChange(); };
     rows.CheckBox(CbMatchShape, "縦長の画像は縦長のモニターに表示する(&V)",
                   "|モニターの向きに合う画像を選んで表示します。", store::keys::MatchShape.defaultValue != 0);
+    rows.ComboBox(Label5, FadeComboBox, "切り替え効果:(&E)", "|画像を切り替えるときの効果を設定します。");
 }
 
 void TFmCfg::createWindows() {
@@ -228,6 +229,9 @@ void TFmCfg::createWindows() {
     MonitorsComboBox.Add("すべてのモニターに同じ画像");
     MonitorsComboBox.Add("モニターごとに別の画像");
     MonitorsComboBox.SetItemIndex(store::keys::Monitors.defaultValue);
+    for (const char* entry : {"なし", "フェード (0.5 秒)", "フェード (1 秒)", "フェード (2 秒)"})
+        FadeComboBox.Add(entry);
+    FadeComboBox.SetItemIndex(store::FadeChoiceIndex(store::keys::Fade.defaultValue));
 }
 
 void TFmCfg::WndProc(TMessage& message) {
@@ -269,6 +273,8 @@ void TFmCfg::FormCreate() {
                 CbAutoRotate.SetChecked(store::Read(ini, store::keys::AutoRotate) != 0);
                 MonitorsComboBox.SetItemIndex(store::Read(ini, store::keys::Monitors));
                 CbMatchShape.SetChecked(store::Read(ini, store::keys::MatchShape) != 0);
+                FStoredFade = store::Read(ini, store::keys::Fade);
+                FadeComboBox.SetItemIndex(store::FadeChoiceIndex(FStoredFade));
                 MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
@@ -297,9 +303,11 @@ void TFmCfg::FormCreate() {
 void TFmCfg::FormCloseQuery(bool& canClose) {
     try {
         TIniFile ini(store::SettingsFilePath(basePath_));
-        const store::DialogValues values{SpinTime.Value(),      SizeComboBox.ItemIndex(), PaBgColor.Color(),
-                                         GrpCBox.Text(),        CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
-                                         CbMatchShape.Checked()};
+        const store::DialogValues values{
+            SpinTime.Value(),       SizeComboBox.ItemIndex(),
+            PaBgColor.Color(),      GrpCBox.Text(),
+            CbAutoRotate.Checked(), MonitorsComboBox.ItemIndex(),
+            CbMatchShape.Checked(), store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade)};
         store::SaveDialogSettings(ini, values, [this] {
             if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
         });

@@ -44,8 +44,7 @@ class ReadAhead {
 public:
     // The run's list, order and settings are copied from `show`, which stays the
     // window's. `onReady` is called on the reading thread each time a tick is ready.
-    ReadAhead(const SlideShow& show, std::function<void()> onReady,
-              FileExistsTest fileExists = files::fileExists);
+    ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists = files::fileExists);
     // Stops a reading under way between two rows and waits for the thread.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;

@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "show/Fade.h"
 #include "show/ReadAhead.h"
 #include "show/SlideShow.h"
 #include "store/PositionFile.h"
@@ -11,6 +12,7 @@
 #include "vcl/Timer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,9 +74,18 @@ public:
     // Prepares each tick's pictures while the one before is shown; none with an
     // empty list, and gone once a picture failed. FTickDue: a tick came before its
     // pictures were ready.
+    // The cross-fade: its time in milliseconds (0: a cut), the frame on screen when
+    // it began, and the frame timer that runs while it lasts. FClock gives the
+    // milliseconds the fade's weight follows.
+    int FFadeTime = 0;
+    CrossFade FFade;
+    PixelBuffer FOutgoing;
+    TTimer FFadeTimer;
+    std::function<uint64_t()> FClock;
     TThreadSignal FPictureReady;  // before the reader, which raises it until it goes
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;
+    bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -91,6 +102,9 @@ private:
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
     void showPrepared();
+    void addFadeChild();
+    void fadeFrame();
+    void paintFade(PixelBuffer& target, const TRect& clip) const;
     bool keepsPlace() const;
     void addImageChild(TImage& image);
     // The part of the control seen, in client coordinates.

@@ -60,10 +60,16 @@ protected:
         files::writeAllReplacing(folder.path(name), bytes);
         show.FPictureList.Add(folder.path(name));
     }
+    // The file system's answer for the upper-cased path: on Windows names ignore case
+    // anyway; natively the listed name is looked up.
     bool Exists(const std::string& path) {
+#ifdef _WIN32
+        return files::fileExists(path);
+#else
         for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            if (AnsiUpperCase(entry.path().string()) == path) return true;
+            if (AnsiUpperCase(entry.path().string()) == path) return files::fileExists(entry.path().string());
         return false;
+#endif
     }
     // Waits (generously) for the reading thread's word that a tick is ready.
     void WaitReady() {
