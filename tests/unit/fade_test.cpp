@@ -1,6 +1,6 @@
 // The cross-fade: its time, its weight by the clock, and the blend of two frames.
-#include "picture/Blend.h"
 #include "show/Fade.h"
+#include "picture/Blend.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ TEST(FadeDuration, TheStoredTimeInTenthsAtMostHalfTheChangeTime) {
     const struct {
         int tenths, interval, expected;
     } cases[] = {
-        {0, 2000, 0},     {5, 2000, 500},    {10, 2000, 1000}, {20, 2000, 1000}, {20, 5000, 2000},
+        {0, 2000, 0},      {5, 2000, 500},    {10, 2000, 1000}, {20, 2000, 1000}, {20, 5000, 2000},
         {50, 20000, 5000}, {70, 20000, 5000}, {-3, 2000, 0},    {10, 0, 0},       {10, 300, 150},
     };
     for (const auto& c : cases)
@@ -46,7 +46,7 @@ TEST(BlendPixels, WeighsEachByteAndEndsExactlyOnEither) {
         std::vector<uint32_t> from(count), to(count);
         for (size_t i = 0; i < count; ++i) {
             from[i] = 0x00FF0000u + (static_cast<uint32_t>(i) << 8);  // red, the green of both alike
-            to[i] = 0x000000FFu + (static_cast<uint32_t>(i) << 8);  // blue
+            to[i] = 0x000000FFu + (static_cast<uint32_t>(i) << 8);    // blue
         }
         const struct {
             int weight;

@@ -48,6 +48,14 @@ uint32_t MiddleWithoutDecoding(const TImage& image) {
     return screen.Pixel(screen.Width() / 2, screen.Height() / 2) & 0xFFFFFF;
 }
 
+// Shows a prepared tick as the window's thread does, where a reading would be
+// stopped before its first row: only pictures drawn ahead show.
+void ShowWithoutDecoding(SlideShow& show, PreparedTick tick, const std::vector<TImage*>& images) {
+    const std::atomic<bool> stop{true};
+    ReadingCancel cancel(stop);
+    ShowPreparedTick(show, std::move(tick), images);
+}
+
 class ReadAheadTest : public ::testing::Test {
 protected:
     ReadAheadTest() {
@@ -128,7 +136,7 @@ TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecodin
         ASSERT_FALSE(prepared.error);
         ASSERT_EQ(prepared.pictures.size(), 1u);
         EXPECT_EQ(prepared.pictures[0] != nullptr, tick.picture);
-        ShowPreparedTick(show, std::move(prepared), {&image});
+        ShowWithoutDecoding(show, std::move(prepared), {&image});
         EXPECT_EQ(show.FSlideIndex, tick.slideIndex);
         EXPECT_EQ(image.Picture().Width(), tick.width);
         EXPECT_EQ(image.Picture().Height(), tick.height);
@@ -158,7 +166,7 @@ TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
     const std::unique_ptr<ReadAhead> reader = Reader();
     reader->Start({{1024, 768, 0, 0}, {600, 800, 1024, 0}});
     WaitReady();
-    ShowPreparedTick(show, reader->Take(), {&image, &second});
+    ShowWithoutDecoding(show, reader->Take(), {&image, &second});
     EXPECT_EQ(show.FSlideIndex, 1);  // two pictures dealt: round again
     EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 1024, 768));
     EXPECT_EQ(second.BoundsRect(), Rect(0, 0, 600, 800));
