@@ -1,5 +1,7 @@
 #include "picture/Gif.h"
 
+#include "picture/FileGraphic.h"
+
 #include "base/Files.h"
 #include "base/SysUtils.h"
 
@@ -145,7 +147,7 @@ void DecodeInto(const std::string& data, RowSink& sink) {
 
 }  // namespace
 
-void TGIFImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
+void TGIFImage::LoadFromFile(const std::string& path) { LoadFromBytes(ReadPictureFile(path)); }
 
 void TGIFImage::LoadFromBytes(std::string bytes) {
     int width = 0;

@@ -328,6 +328,21 @@ private:
 
 inline const std::wstring kSlideshowCaption = L"Tolvex Vol.1 スライドショウ";
 
+// The shown slideshow window once it is the foreground window and holds the
+// keyboard focus (only then do keys reach it), or nullptr.
+inline HWND waitForFocusedSlideshowWindow(const ScreenSaverProcess& process) {
+    HWND window = nullptr;
+    waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
+    if (!window) return nullptr;
+    const bool focused = waitFor([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+               info.hwndFocus == window;
+    });
+    return focused ? window : nullptr;
+}
+
 // The text of a message box (its static control).
 inline std::wstring messageBoxText(HWND box) {
     wchar_t text[1024] = {};

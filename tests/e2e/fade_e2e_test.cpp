@@ -22,6 +22,7 @@ TEST(Fade, ARedPictureFadesIntoABlueOneThroughMixedFramesAndEndsExactlyBlue) {
     folder.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
     folder.WriteGroup(0, "標準", {red, blue});
     ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForFocusedSlideshowWindow(process), nullptr);
     ASSERT_TRUE(waitFor([] { return centrePixel() == kRed; }));
     // Frames of both colours at once, then blue alone, exactly.
     int mixed = 0;

@@ -75,32 +75,28 @@ std::string largePng(int width, int height) {
 
 uint32_t centrePixel() { return screenPixel(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2); }
 
-HWND waitForFocusedSlideshow(const ScreenSaverProcess& process) {
-    HWND window = nullptr;
-    waitFor([&] { return (window = process.FindTopLevel(kSlideshowCaption, L"TolvexWindow")) != nullptr; });
-    if (!window) return nullptr;
-    const bool focused = waitFor([&] {
-        GUITHREADINFO info{};
-        info.cbSize = sizeof info;
-        return GetForegroundWindow() == window && GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
-               info.hwndFocus == window;
-    });
-    return focused ? window : nullptr;
-}
-
 // Starts a full-screen run of the pictures, waits until its window has the focus
 // (and, with `whileReading`, checks that nothing is shown yet: the picture is still
-// being read), moves the mouse and gives the time until the process has ended.
+// being read), then moves the mouse to a new position every 20 ms (the first
+// movement the window sees only records its position) and gives the time from the
+// first movement until the process has ended.
 std::chrono::milliseconds exitTimeAfterMouseMove(const ScreenSaverFolder& folder, bool whileReading) {
     SetCursorPos(100, 100);
     ScreenSaverProcess process(folder.Executable(), L"/s");
-    EXPECT_NE(waitForFocusedSlideshow(process), nullptr);
-    if (whileReading) EXPECT_EQ(centrePixel(), kBlack) << "the picture was read before the mouse moved";
+    EXPECT_NE(waitForFocusedSlideshowWindow(process), nullptr);
+    if (whileReading) {
+        EXPECT_EQ(centrePixel(), kBlack) << "the picture was read before the mouse moved";
+    }
     const auto start = std::chrono::steady_clock::now();
-    moveMouseTo(140, 100);
-    moveMouseTo(180, 100);
+    int x = 100;
+    EXPECT_TRUE(waitFor([&] {
+        x += 10;
+        moveMouseTo(x % 1000, 100);
+        return !process.Running();
+    }));
+    const auto end = std::chrono::steady_clock::now();
     EXPECT_EQ(process.ExitCode(), 0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start);
 }
 
 TEST(ReadAhead, AMouseMovementWhileALargePngIsReadEndsTheRunAsFastAsWithASmallPicture) {
@@ -131,7 +127,7 @@ TEST(ReadAhead, MissingFilesUseUpTheirTurnsKeepingThePictureOnScreen) {
     folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=1"});
     folder.WriteGroup(0, "標準", {red, folder.Utf8Path("gone1.bmp"), folder.Utf8Path("gone2.bmp"), blue});
     ScreenSaverProcess process(folder.Executable(), L"/s");
-    ASSERT_NE(waitForFocusedSlideshow(process), nullptr);
+    ASSERT_NE(waitForFocusedSlideshowWindow(process), nullptr);
     // Red, then for the two missing files two more intervals of red: blue comes at
     // the third tick after red came, 1.5 s (a run that skipped them: 0.5 s).
     ASSERT_TRUE(waitFor([] { return similar(centrePixel(), kBlue); }));

@@ -682,7 +682,7 @@ TEST(CfgDialog, TheTransitionListReadsAndWritesTheFadeTime) {
         auto form = files.open();
         form->Show();
         form->PageControl1.SetActivePageIndex(2);
-        const TComboBox& fade = form->FadeComboBox;
+        TComboBox& fade = form->FadeComboBox;
         EXPECT_EQ(form->Label5.Parent(), &form->TabSheet3);
         EXPECT_EQ(form->Label5.Caption(), "切り替え効果:(&E)");
         EXPECT_EQ(fade.Parent(), &form->TabSheet3);
