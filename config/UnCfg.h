@@ -51,6 +51,8 @@ public:
     TCheckBox CbMatchShape;
     TLabel Label5;
     TComboBox OrderComboBox;
+    TLabel Label6;
+    TComboBox FadeComboBox;
     TPanel Panel1;
     TSpeedButton BtnAbout;
     TButton BtnOK;
@@ -63,6 +65,7 @@ public:
     std::string FScrollText;                 // the status text; "" shows the default prompt next
     std::string FFilter;                     // accepted picture patterns
     std::unique_ptr<TStringList> FGroupMap;  // the group directory: "name=path" per group
+    int32_t FStoredFade = 0;                 // the fade time read, written back while no entry is chosen
     int FShownGroup = -1;                    // index in GrpCBox of the group BmpListBox holds
 
     void FormCreate();

@@ -217,6 +217,7 @@ void TFmCfg::layOutDetails() {
     rows.CheckBox(CbMatchShape, "縦長の画像は縦長のモニターに表示する(&V)",
                   "|モニターの向きに合う画像を選んで表示します。", store::keys::MatchShape.defaultValue != 0);
     rows.ComboBox(Label5, OrderComboBox, "表示順:(&O)", "|画像を表示する順番を設定します。");
+    rows.ComboBox(Label6, FadeComboBox, "切り替え効果:(&E)", "|画像を切り替えるときの効果を設定します。");
 }
 
 void TFmCfg::createWindows() {
@@ -233,6 +234,9 @@ void TFmCfg::createWindows() {
     OrderComboBox.Add("一覧の順 (前回の続きから)");
     OrderComboBox.Add("ランダム (すべて表示してから繰り返す)");
     OrderComboBox.SetItemIndex(store::keys::Order.defaultValue);
+    for (const char* entry : {"なし", "フェード (0.5 秒)", "フェード (1 秒)", "フェード (2 秒)"})
+        FadeComboBox.Add(entry);
+    FadeComboBox.SetItemIndex(store::FadeChoiceIndex(store::keys::Fade.defaultValue));
 }
 
 void TFmCfg::WndProc(TMessage& message) {
@@ -271,6 +275,8 @@ void TFmCfg::FormCreate() {
                 MonitorsComboBox.SetItemIndex(store::Read(ini, store::keys::Monitors));
                 CbMatchShape.SetChecked(store::Read(ini, store::keys::MatchShape) != 0);
                 OrderComboBox.SetItemIndex(store::Read(ini, store::keys::Order));
+                FStoredFade = store::Read(ini, store::keys::Fade);
+                FadeComboBox.SetItemIndex(store::FadeChoiceIndex(FStoredFade));
                 MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
@@ -299,9 +305,15 @@ void TFmCfg::FormCreate() {
 void TFmCfg::FormCloseQuery(bool& canClose) {
     try {
         TIniFile ini(store::SettingsFilePath(basePath_));
-        const store::DialogValues values{SpinTime.Value(),       SizeComboBox.ItemIndex(), PaBgColor.Color(),
-                                         GrpCBox.Text(),         CbAutoRotate.Checked(),   MonitorsComboBox.ItemIndex(),
-                                         CbMatchShape.Checked(), OrderComboBox.ItemIndex()};
+        const store::DialogValues values{SpinTime.Value(),
+                                         SizeComboBox.ItemIndex(),
+                                         PaBgColor.Color(),
+                                         GrpCBox.Text(),
+                                         CbAutoRotate.Checked(),
+                                         MonitorsComboBox.ItemIndex(),
+                                         CbMatchShape.Checked(),
+                                         OrderComboBox.ItemIndex(),
+                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade)};
         store::SaveDialogSettings(ini, values, [this] {
             if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
         });

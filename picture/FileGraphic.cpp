@@ -1,12 +1,27 @@
 #include "picture/FileGraphic.h"
 
 #include "base/Files.h"
+#include "base/SysUtils.h"
 #include "picture/Exif.h"
 
 int TFileGraphic::Width() const { return SwapsAxes(orientation_) ? height_ : width_; }
 int TFileGraphic::Height() const { return SwapsAxes(orientation_) ? width_ : height_; }
 
-void TFileGraphic::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
+std::string ReadPictureFile(const std::string& path) {
+    // In pieces, so that a reading told to stop ends between two of them: the file
+    // of a large picture takes long to read where fresh memory is costly.
+    constexpr size_t kPiece = size_t{4} << 20;
+    files::ReadingFile file(path);
+    int error = file.openError();
+    while (error == 0 && !file.ended()) {
+        if (ReadingCancel::Requested()) throw Exception("");
+        error = file.readPiece(kPiece);
+    }
+    if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    return file.takeBytes();
+}
+
+void TFileGraphic::LoadFromFile(const std::string& path) { LoadFromBytes(ReadPictureFile(path)); }
 
 void TFileGraphic::Clear() {
     data_.reset();

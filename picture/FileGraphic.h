@@ -11,6 +11,10 @@
 #include <memory>
 #include <string>
 
+// A picture file's bytes; raises "ファイル %s は開けません" when it cannot be read,
+// and stops between pieces when its thread is told to (ReadingCancel).
+std::string ReadPictureFile(const std::string& path);
+
 class TFileGraphic : public TGraphic {
 public:
     // The size as shown: a picture turned a quarter has its stored width and

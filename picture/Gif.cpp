@@ -1,5 +1,7 @@
 #include "picture/Gif.h"
 
+#include "picture/FileGraphic.h"
+
 #include "base/Files.h"
 #include "base/SysUtils.h"
 
@@ -126,6 +128,7 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     bool damaged = false;
     for (int pass = 0; pass < 4 && !damaged; ++pass)
         for (int y = starts[pass]; y < frame.Height; y += steps[pass]) {
+            if (sink.Done()) return;
             if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
                 damaged = true;
                 break;
@@ -144,7 +147,7 @@ void DecodeInto(const std::string& data, RowSink& sink) {
 
 }  // namespace
 
-void TGIFImage::LoadFromFile(const std::string& path) { LoadFromBytes(files::readAll(path)); }
+void TGIFImage::LoadFromFile(const std::string& path) { LoadFromBytes(ReadPictureFile(path)); }
 
 void TGIFImage::LoadFromBytes(std::string bytes) {
     int width = 0;

@@ -45,7 +45,9 @@ public:
         }
     }
     uint8_t* RowSpace(int rows) override { return worker_ ? worker_->NextRows(rows) : nullptr; }
-    bool Done() const override { return !resampler_ || (worker_ ? worker_->Done() : resampler_->Done()); }
+    bool Done() const override {
+        return !resampler_ || ReadingCancel::Requested() || (worker_ ? worker_->Done() : resampler_->Done());
+    }
     // Waits for the rows still on their way; raises what their processing raised.
     void Finish() {
         if (worker_) worker_->Finish();
@@ -139,11 +141,17 @@ private:
     std::unique_ptr<RowWorker> worker_;  // last: stopped before the rest goes
 };
 
+thread_local const std::atomic<bool>* readingCancel = nullptr;
+
 TRect Offset(const TRect& rect, int dx, int dy) {
     return Rect(rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy);
 }
 
 }  // namespace
+
+ReadingCancel::ReadingCancel(const std::atomic<bool>& flag) : previous_(readingCancel) { readingCancel = &flag; }
+ReadingCancel::~ReadingCancel() { readingCancel = previous_; }
+bool ReadingCancel::Requested() { return readingCancel && readingCancel->load(std::memory_order_relaxed); }
 
 void TGraphic::Prepare(const TRect& destination, const TRect& visible) {
     if (Empty() || visible.Width() <= 0 || visible.Height() <= 0) return;
@@ -179,6 +187,7 @@ void TGraphic::render(const TRect& destination, const TRect& visible) {
     try {
         Decode(sink, storedWidth, storedHeight);
         sink.Finish();
+        finished = !ReadingCancel::Requested();
     } catch (...) {
         // Out of memory part-way: the rows drawn so far are shown, and the next
         // prepare of this layout tries again.

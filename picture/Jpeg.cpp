@@ -51,10 +51,11 @@ void EmitMessage(j_common_ptr info, int level) {
 void OutputMessage(j_common_ptr) {}
 
 // Progressive pictures are decoded scan by scan while decompression starts; a
-// picture of too many scans is refused.
+// picture of too many scans is refused, and a reading asked to stop ends here too,
+// long before the first row of a large progressive picture.
 void ProgressMonitor(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > TJPEGImage::kMaxScans) ErrorExit(info);
+    if (decompress->input_scan_number > TJPEGImage::kMaxScans || ReadingCancel::Requested()) ErrorExit(info);
 }
 
 // A source of the whole file in memory; past its end it supplies an end-of-image

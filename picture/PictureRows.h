@@ -5,6 +5,7 @@
 
 #include "base/Types.h"
 
+#include <atomic>
 #include <cstdint>
 
 // The bytes of one pixel in a row: blue, green, red, and with 4 channels a fourth
@@ -53,4 +54,21 @@ public:
     virtual ~RowTransform() = default;
     // Changes `count` pixels of the format in place.
     virtual void Apply(uint8_t* pixels, int count, RowFormat format) const = 0;
+};
+
+// Lets a thread be told to stop reading: while one lives, the pictures decoded on
+// its thread stop between rows once its flag is set, as if no more rows were
+// needed (libjpeg also between the scans it takes in before the first row). A
+// drawing stopped so is not finished.
+class ReadingCancel {
+public:
+    explicit ReadingCancel(const std::atomic<bool>& flag);
+    ~ReadingCancel();
+    ReadingCancel(const ReadingCancel&) = delete;
+    ReadingCancel& operator=(const ReadingCancel&) = delete;
+    // Whether the reading on the calling thread is to stop.
+    static bool Requested();
+
+private:
+    const std::atomic<bool>* previous_;
 };

@@ -45,7 +45,7 @@ void* AllocatePixelMemory(size_t bytes) {
     return std::malloc(bytes);
 }
 
-void FreePixelMemory(void* block, size_t bytes) {
+void FreePixelMemory(void* block, [[maybe_unused]] size_t bytes) {
     if (!block) return;
 #if defined(__linux__)
     if (std::max<size_t>(bytes, 1) >= kHugePage) {

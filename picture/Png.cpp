@@ -114,12 +114,6 @@ bool ReadRow(png_structp png, png_bytep row) {
     return true;
 }
 
-bool ReadImage(png_structp png, png_bytepp rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_read_image(png, rows);
-    return true;
-}
-
 // One reading of a PNG held in memory, released on every path.
 class Reader {
 public:
@@ -194,7 +188,12 @@ void DecodeInto(const std::string& data, RowSink& sink, bool gammaCorrected) {
     std::vector<png_byte> image(rowBytes * static_cast<size_t>(height));
     std::vector<png_bytep> rows(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) rows[static_cast<size_t>(y)] = image.data() + rowBytes * static_cast<size_t>(y);
-    if (!ReadImage(png, rows.data())) return;
+    // Pass by pass, as png_read_image does, but a drawing that needs no more rows
+    // (or is stopped) ends it between rows.
+    const int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            if (sink.Done() || !ReadRow(png, rows[static_cast<size_t>(y)])) return;
     for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) push(rows[static_cast<size_t>(y)]);
 }
 

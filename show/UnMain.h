@@ -3,6 +3,8 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "show/Fade.h"
+#include "show/ReadAhead.h"
 #include "show/SlideShow.h"
 #include "store/PositionFile.h"
 #include "vcl/ExtCtrls.h"
@@ -10,6 +12,7 @@
 #include "vcl/Timer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +43,12 @@ public:
     // unchanged when no group does.
     void LoadGroupList(const std::string& groupName);
     bool ScaleToFit(TImage& control, int target);
-    // Shows the picture at FShow->FSlideIndex and advances it with wrap-around.
+    // A tick is due: shows the pictures read ahead for it (and starts reading the
+    // next tick's), or, while they are still being read, shows them the moment they
+    // are ready. The window's thread never decodes.
     void ShowNextPicture();
+    // The reading thread has the next tick ready.
+    void PictureReady();
 
     // The run's state. The picture list, the two image objects, the size mode, the
     // interval and the slide position live in FShow, the state slide advance works on
@@ -64,6 +71,21 @@ public:
     // When the place was last written (GetTickCount64), and how often at most.
     uint64_t FPlaceWrittenAt = 0;
     uint64_t FPlaceWriteInterval = 60000;
+    // Prepares each tick's pictures while the one before is shown; none with an
+    // empty list, and gone once a picture failed. FTickDue: a tick came before its
+    // pictures were ready.
+    // The cross-fade: its time in milliseconds (0: a cut), the frame on screen when
+    // it began, and the frame timer that runs while it lasts. FClock gives the
+    // milliseconds the fade's weight follows.
+    int FFadeTime = 0;
+    CrossFade FFade;
+    PixelBuffer FOutgoing;
+    TTimer FFadeTimer;
+    std::function<uint64_t()> FClock;
+    TThreadSignal FPictureReady;  // before the reader, which raises it until it goes
+    std::unique_ptr<ReadAhead> FReadAhead;
+    bool FTickDue = false;
+    bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -79,6 +101,11 @@ private:
     void coverMonitors();
     bool coversMonitors() const { return FMonitorAreas.size() > 1; }
     std::vector<TImage*> monitorImages();
+    std::vector<MonitorLayout> monitorLayouts();
+    void showPrepared();
+    void addFadeChild();
+    void fadeFrame();
+    void paintFade(PixelBuffer& target, const TRect& clip) const;
     bool keepsPlace() const;
     void addImageChild(TImage& image);
     // The part of the control seen, in client coordinates.

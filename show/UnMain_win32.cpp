@@ -2,11 +2,15 @@
 
 #include "base/Events.h"
 #include "base/IniFiles.h"
+#include "picture/Blend.h"
 #include "picture/PixelMemory.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
+
+#include <algorithm>
+#include <chrono>
 
 TFmMain* FmMain = nullptr;
 HWND PreviewWnd = nullptr;
@@ -63,6 +67,15 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     GrpImage.SetCenter(true);
     Timer1.SetEnabled(false);
     Timer1.OnTimer = [this] { Timer1Timer(); };
+    FPictureReady.OnSignal = [this] { PictureReady(); };
+    FFadeTimer.SetEnabled(false);
+    FFadeTimer.SetInterval(10);
+    FFadeTimer.OnTimer = [this] { fadeFrame(); };
+    FClock = [] {
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+    };
 
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
@@ -122,6 +135,7 @@ void TFmMain::FormCreate() {
         FShow->FAutoRotate = settings.AutoRotate();
         FShow->FMonitors = settings.monitors;
         FShow->FMatchShape = settings.MatchShape();
+        FFadeTime = FadeDuration(settings.fade, FShow->FInterval);
         SetColor(settings.BackColor());
         FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
         if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
@@ -131,12 +145,26 @@ void TFmMain::FormCreate() {
         }
         FPlaceWrittenAt = GetTickCount64();
     }
-    ShowNextPicture();
+    addFadeChild();
+    if (FShow->FPictureList.Count() > 0) {
+        // The first picture is read like every other, and shown the moment it is ready.
+        if (!coversMonitors()) {
+            const TRect area = pictureArea();
+            GrpImage.SetParentClientSize(area.Width(), area.Height());
+        }
+        Timer1.SetInterval(FShow->FInterval);
+        FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
+        FReadAhead->Start(monitorLayouts());
+        FTickDue = true;
+    }
     Timer1.SetEnabled(true);
 }
 
 void TFmMain::FormDestroy() {
     Timer1.SetEnabled(false);
+    FFadeTimer.SetEnabled(false);
+    // A picture being read is given up between two rows.
+    FReadAhead.reset();
     SavePlace();
     FShow.reset();
     if (!PreviewWnd) ShowWindow(Application.Handle(), SW_SHOW);
@@ -191,14 +219,89 @@ void TFmMain::LoadGroupList(const std::string& groupName) {
 bool TFmMain::ScaleToFit(TImage& control, int target) { return ::ScaleToFit(control, target); }
 
 void TFmMain::ShowNextPicture() {
-    InvalidateOnExit repaint(*this);
-    if (coversMonitors()) {
-        ::ShowNextPictures(*FShow, monitorImages(), Timer1);
+    if (!FReadAhead) return;
+    // A tick whose pictures are late waits for them; a further tick meanwhile adds nothing.
+    if (!FReadAhead->Ready()) {
+        FTickDue = true;
         return;
     }
-    const TRect area = pictureArea();
-    GrpImage.SetParentClientSize(area.Width(), area.Height());
-    ::ShowNextPicture(*FShow, GrpImage, Timer1);
+    showPrepared();
+}
+
+void TFmMain::PictureReady() {
+    if (!FTickDue || !FReadAhead || !FReadAhead->Ready()) return;
+    showPrepared();
+}
+
+void TFmMain::showPrepared() {
+    FTickDue = false;
+    PreparedTick tick = FReadAhead->Take();
+    if (tick.error) {
+        // The slideshow stops at the picture that failed: the pictures on screen stay,
+        // the position stays, and no further tick comes.
+        Timer1.SetInterval(0);
+        FReadAhead.reset();
+    }
+    InvalidateOnExit repaint(*this);
+    if (!coversMonitors()) {
+        const TRect area = pictureArea();
+        GrpImage.SetParentClientSize(area.Width(), area.Height());
+    }
+    // A fade starts from the frame on screen: the pictures of the last tick over the
+    // background, each at its own place and size. The first picture comes at once.
+    const bool fade = !tick.error && FFadeTime > 0 && FShownOnce && HandleAllocated() && IsWindowVisible(Handle());
+    if (fade) {
+        const TRect client = ClientRect();
+        FOutgoing.Resize(client.Width(), client.Height());
+        PaintTo(FOutgoing);
+    }
+    ShowPreparedTick(*FShow, std::move(tick), monitorImages());
+    FShownOnce = true;
+    if (fade) {
+        FFade.Start(FClock(), FFadeTime);
+        FFadeTimer.SetEnabled(true);
+    }
+    // With an interval of 0 the first picture stays for good.
+    if (FReadAhead && FShow->FInterval > 0) FReadAhead->Start(monitorLayouts());
+}
+
+// Painted over every other child while a fade runs; it takes no mouse movements
+// (no bounds), which go to the pictures under it as at any other time.
+void TFmMain::addFadeChild() {
+    if (FFadeTime <= 0) return;
+    TGraphicChild child;
+    child.BoundsRect = [] { return Rect(0, 0, 0, 0); };
+    child.Visible = [this] { return FFade.Running(); };
+    child.Paint = [this](PixelBuffer& target, const TRect& clip) { paintFade(target, clip); };
+    AddGraphicChild(std::move(child));
+}
+
+// A frame of the fade: the weight is the clock's, whatever frames came before.
+// Once the fade time has passed, the new pictures are painted alone and the frame
+// timer stops until the next fade.
+void TFmMain::fadeFrame() {
+    if (FFade.Over(FClock())) {
+        FFade.Stop();
+        FFadeTimer.SetEnabled(false);
+    }
+    Invalidate();
+}
+
+void TFmMain::paintFade(PixelBuffer& target, const TRect& clip) const {
+    const int weight = FFade.Weight(FClock());
+    const TRect area = Intersection(
+        clip, Rect(0, 0, std::min(target.Width(), FOutgoing.Width()), std::min(target.Height(), FOutgoing.Height())));
+    if (area.Width() <= 0 || area.Height() <= 0) return;
+    for (int y = area.Top; y < area.Bottom; ++y)
+        BlendPixels(FOutgoing.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()), weight);
+}
+
+std::vector<MonitorLayout> TFmMain::monitorLayouts() {
+    std::vector<MonitorLayout> layouts;
+    for (TImage* image : monitorImages())
+        layouts.push_back(
+            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop()});
+    return layouts;
 }
 
 // The pixel memory kept between pictures holds four frames of the largest monitor,

@@ -31,7 +31,19 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     settings.monitors = Read(ini, keys::Monitors);
     settings.matchShape = Read(ini, keys::MatchShape);
     settings.order = Read(ini, keys::Order);
+    settings.fade = Read(ini, keys::Fade);
     return settings;
+}
+
+int FadeChoiceIndex(int32_t tenths) {
+    for (size_t i = 0; i < std::size(kFadeChoices); ++i)
+        if (kFadeChoices[i] == tenths) return static_cast<int>(i);
+    return -1;
+}
+
+int32_t FadeChoiceTenths(int index, int32_t kept) {
+    if (index < 0 || static_cast<size_t>(index) >= std::size(kFadeChoices)) return kept;
+    return kFadeChoices[index];
 }
 
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList) {
@@ -44,6 +56,7 @@ void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::fu
         ini.WriteInteger(keys::Monitors.section, keys::Monitors.key, values.monitorsIndex);
         ini.WriteInteger(keys::MatchShape.section, keys::MatchShape.key, values.matchShape ? 1 : 0);
         ini.WriteInteger(keys::Order.section, keys::Order.key, values.orderIndex);
+        ini.WriteInteger(keys::Fade.section, keys::Fade.key, values.fade);
         if (saveShownList) saveShownList();
     } catch (...) {
         try {

@@ -61,6 +61,7 @@ inline constexpr IntegerKey AutoRotate{"Show", "AutoRotate", 1};  // 1: pictures
 inline constexpr IntegerKey Monitors{"Show", "Monitors", 2};      // a MonitorsMode
 inline constexpr IntegerKey MatchShape{"Show", "MatchShape", 1};  // 1: portrait pictures go to portrait monitors
 inline constexpr IntegerKey Order{"Show", "Order", 0};            // a store::OrderMode
+inline constexpr IntegerKey Fade{"Show", "Fade", 0};              // tenths of a second; 0: a cut
 // The legacy list's n-th path is "File"/"File_" followed by n, default "".
 std::string LegacyPathKey(int n);
 }  // namespace keys
@@ -81,6 +82,7 @@ struct Settings {
     int32_t monitors = keys::Monitors.defaultValue;
     int32_t matchShape = keys::MatchShape.defaultValue;
     int32_t order = keys::Order.defaultValue;
+    int32_t fade = keys::Fade.defaultValue;
 
     TColor BackColor() const { return StringToColor(backColorText); }
     // The change time in milliseconds, with the platform's 32-bit arithmetic.
@@ -94,7 +96,7 @@ struct Settings {
 };
 
 // "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape", "Show"/"Order".
+// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape", "Show"/"Order", "Show"/"Fade".
 Settings ReadSlideshowSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.
@@ -107,13 +109,20 @@ struct DialogValues {
     int32_t monitorsIndex = keys::Monitors.defaultValue;  // -1 when no entry is selected
     bool matchShape = true;
     int32_t orderIndex = keys::Order.defaultValue;  // -1 when no entry is selected
+    int32_t fade = keys::Fade.defaultValue;
 };
 
+// The fade times the settings dialog offers, in tenths of a second, in its list's
+// order ("なし" first); the entry of a stored time, -1 for one not offered; and the
+// time to store for an entry, `kept` (the stored one) for none.
+inline constexpr int32_t kFadeChoices[] = {0, 5, 10, 20};
+int FadeChoiceIndex(int32_t tenths);
+int32_t FadeChoiceTenths(int index, int32_t kept);
+
 // Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0), "Show"/"Order" in this order, then
-// runs saveShownList
-// (the shown list's SavePictureList), then flushes the file on every path. A failing step raises and skips the steps
-// after it except the flush; the first error is the one reported.
+// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0), "Show"/"Order", "Show"/"Fade" in
+// this order, then runs saveShownList (the shown list's SavePictureList), then flushes the file on every path. A
+// failing step raises and skips the steps after it except the flush; the first error is the one reported.
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList);
 
 }  // namespace store

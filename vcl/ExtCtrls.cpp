@@ -15,6 +15,11 @@ void TPicture::Assign(const TGraphic* graphic) {
     if (OnChange) OnChange();
 }
 
+void TPicture::Take(std::unique_ptr<TGraphic> graphic) {
+    graphic_ = std::move(graphic);
+    if (OnChange) OnChange();
+}
+
 TImage::TImage() {
     picture_.OnChange = [this] {
         if (autoSize_) adjustSize();

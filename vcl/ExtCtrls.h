@@ -18,6 +18,12 @@ public:
     void Assign(const TGraphic* graphic);
     void Assign(const TGraphic& graphic) { Assign(&graphic); }
 
+    // Takes the graphic itself, with what it has drawn: a picture prepared elsewhere
+    // comes in without being drawn again.
+    void Take(std::unique_ptr<TGraphic> graphic);
+    // Gives the graphic up, leaving the picture without one (no OnChange).
+    std::unique_ptr<TGraphic> Release() { return std::move(graphic_); }
+
     TGraphic* Graphic() const { return graphic_.get(); }
     // The graphic's natural size; 0 without a graphic.
     int Width() const { return graphic_ ? graphic_->Width() : 0; }

@@ -24,6 +24,7 @@ LRESULT CALLBACK applicationWindowProcedure(HWND window, UINT msg, WPARAM wParam
     switch (msg) {
     case reportErrorsMessage: ReportPendingErrors(); return 0;
     case WM_TIMER: ReportLater(CatchAll([&] { TTimer::Dispatch(wParam); })); return 0;
+    case kThreadSignalMessage: ReportLater(CatchAll([&] { TThreadSignal::Dispatch(wParam); })); return 0;
     case WM_ACTIVATEAPP:
         if (wParam) ReportLater(CatchAll([] { Application.Activate(); }));
         break;

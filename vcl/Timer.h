@@ -31,3 +31,31 @@ private:
     bool running_ = false;
     UINT_PTR id_;
 };
+
+// Posted to the application window for a TThreadSignal raised; wParam is its id.
+constexpr UINT kThreadSignalMessage = WM_APP + 2;
+
+// A signal another thread raises: its handler runs on the thread that made the
+// signal, as a message of that thread's loop, inside RunEvent, so that a worker
+// hands its results back without the window's thread ever waiting for it.
+class TThreadSignal {
+public:
+    // Made on the window's thread, as is the application window.
+    TThreadSignal();
+    ~TThreadSignal();
+    TThreadSignal(const TThreadSignal&) = delete;
+    TThreadSignal& operator=(const TThreadSignal&) = delete;
+
+    // From any thread: OnSignal runs soon on the window's thread (once per raise;
+    // not at all once the signal is gone).
+    void Raise();
+
+    TNotifyEvent OnSignal;
+
+    // Runs OnSignal for the signal with this id (the application window's message).
+    static void Dispatch(UINT_PTR id);
+
+private:
+    UINT_PTR id_;
+    HWND window_;
+};

@@ -62,3 +62,23 @@ void TTimer::Dispatch(UINT_PTR id) {
     const auto found = timers().find(id);
     if (found != timers().end() && found->second->running_ && found->second->OnTimer) RunEvent(found->second->OnTimer);
 }
+
+namespace {
+
+std::map<UINT_PTR, TThreadSignal*>& signals() {
+    static std::map<UINT_PTR, TThreadSignal*> registry;
+    return registry;
+}
+
+}  // namespace
+
+TThreadSignal::TThreadSignal() : id_(nextTimerId()), window_(Application.Handle()) { signals()[id_] = this; }
+
+TThreadSignal::~TThreadSignal() { signals().erase(id_); }
+
+void TThreadSignal::Raise() { PostMessageW(window_, kThreadSignalMessage, id_, 0); }
+
+void TThreadSignal::Dispatch(UINT_PTR id) {
+    const auto found = signals().find(id);
+    if (found != signals().end() && found->second->OnSignal) RunEvent(found->second->OnSignal);
+}

@@ -34,6 +34,7 @@ TEST(SettingsRead, MissingFileGivesEveryDefault) {
     EXPECT_TRUE(settings.MatchShape());
     EXPECT_EQ(settings.order, 0);
     EXPECT_EQ(settings.Order(), store::omFromFirst);
+    EXPECT_EQ(settings.fade, 0);
     EXPECT_FALSE(folder.exists(".INI"));
 }
 
@@ -130,7 +131,7 @@ TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
     EXPECT_TRUE(listSaved);
     EXPECT_EQ(folder.read(".INI"),
               "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\nOrder=0\r\n[File]\r\n"
+              "1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
               "GroupName=" +
                   kStandardAnsi + "\r\n");
 }
@@ -159,7 +160,7 @@ TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
         }
         EXPECT_EQ(folder.read(".INI"),
                   std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") + (on ? "1" : "0") +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
+                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
     }
 }
@@ -204,7 +205,7 @@ TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
         }
         EXPECT_EQ(folder.read(".INI"), std::string("[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\n"
                                                    "AutoRotate=0\r\n") +
-                                           c.written + "\r\n[File]\r\nGroupName=a\r\n");
+                                           c.written + "\r\nFade=0\r\n[File]\r\nGroupName=a\r\n");
         const TIniFile ini(folder.file(".INI"));
         const store::Settings settings = store::ReadSlideshowSettings(ini);
         EXPECT_EQ(settings.monitors, c.monitors);
@@ -212,6 +213,42 @@ TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
         EXPECT_EQ(store::Read(ini, store::keys::Monitors), c.monitors);  // as the dialog reads it
         EXPECT_EQ(store::Read(ini, store::keys::MatchShape) != 0, c.matchShape);
     }
+}
+
+// "Show"/"Fade": read as stored; the dialog's list offers four times, and a time it
+// does not offer is shown as no entry and written back as it was.
+TEST(SettingsWrite, FadeFollowsMatchShapeAndATimeNotOfferedIsKept) {
+    const struct {
+        const char* stored;  // nullptr: no key
+        int32_t read;
+        int index;  // of the dialog's list
+    } cases[] = {
+        {nullptr, 0, 0}, {"0", 0, 0},  {"5", 5, 1},    {"10", 10, 2},
+        {"20", 20, 3},   {"7", 7, -1}, {"50", 50, -1}, {"x", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        StoreTestFolder folder;
+        folder.write(".INI", c.stored ? std::string("[Show]\r\nFade=") + c.stored + "\r\n" : std::string());
+        {
+            TIniFile ini(folder.file(".INI"));
+            const store::Settings settings = store::ReadSlideshowSettings(ini);
+            EXPECT_EQ(settings.fade, c.read);
+            EXPECT_EQ(store::FadeChoiceIndex(store::Read(ini, store::keys::Fade)), c.index);
+            store::DialogValues values{30, 2, clBlack, "a"};
+            values.fade = store::FadeChoiceTenths(c.index, settings.fade);
+            store::SaveDialogSettings(ini, values, nullptr);
+        }
+        // In its place when the file had it, after MatchShape when new.
+        const std::string written = folder.read(".INI");
+        const std::string expected =
+            std::string(c.stored ? "[Show]\r\n" : "MatchShape=1\r\n") + "Fade=" + std::to_string(c.read) + "\r\n";
+        EXPECT_NE(written.find(expected), std::string::npos) << written;
+        EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).fade, c.read);
+    }
+    // Choosing an entry stores its time.
+    EXPECT_EQ(store::FadeChoiceTenths(2, 7), 10);
+    EXPECT_EQ(store::FadeChoiceTenths(4, 7), 7);
 }
 
 TEST(SettingsWrite, ValuesRoundTripInTheirTextForms) {
@@ -244,7 +281,7 @@ TEST(SettingsWrite, OlderFileKeepsItsLegacyKeysAndGetsGroupNameBesideThem) {
     EXPECT_EQ(folder.read(".INI"),
               legacy +
                   "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
-                  "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n");
+                  "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n");
     const TIniFile ini(folder.file(".INI"));
     EXPECT_EQ(store::ReadSlideshowSettings(ini).fileCount, 2);
     EXPECT_EQ(ini.ReadString("File", "File_2", ""), "C:\\b.jpg");
@@ -259,7 +296,7 @@ TEST(SettingsWrite, FailingListSaveStillFlushesTheKeysWrittenBefore) {
         EFCreateError);
     EXPECT_EQ(folder.read(".INI"),
               "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\nOrder=0\r\n[File]\r\n"
+              "1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
               "GroupName=x\r\n");
 }
 

@@ -218,7 +218,7 @@ TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.settings(),
               "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\nMonitors="
-              "2\r\nMatchShape=1\r\nOrder=0\r\n[File]\r\n"
+              "2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
               "GroupName=旅行\r\n");
     EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
 }
@@ -254,7 +254,7 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
         form->BtnOKClick();
         EXPECT_EQ(files.settings(),
                   std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
+                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
             << (c.stored ? c.stored : "no key");
     }
 }
@@ -655,7 +655,60 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         if (c.click) SendMessageW(form->CbMatchShape.Handle(), BM_CLICK, 0, 0);
         form->BtnOKClick();
         EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\n") + c.written +
-                                        "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+                                        "\r\nFade=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+    }
+}
+
+// The transition row under the shape check box; the stored fade time chooses its
+// entry, a time not in the list shows none and is written back unchanged.
+TEST(CfgDialog, TheTransitionListReadsAndWritesTheFadeTime) {
+    const struct {
+        const char* stored;  // nullptr: no key
+        int entry;
+        int choose;  // the entry the user chooses, -1 for none
+        const char* written;
+    } cases[] = {
+        {nullptr, 0, -1, "0"},   {"Fade=10", 2, -1, "10"}, {"Fade=5", 1, 3, "20"},
+        {"Fade=7", -1, -1, "7"}, {"Fade=33", -1, 0, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "no key");
+        DialogFiles files;
+        files.writeGroup(0, "標準", {});
+        std::vector<std::string> lines{"[Show]",       "BackColor=clRed", "Size=1",
+                                       "AutoRotate=1", "Monitors=2",      "MatchShape=1"};
+        if (c.stored) lines.push_back(c.stored);
+        lines.insert(lines.end(), {"[File]", "GroupName=標準", "[Time]", "Count=40"});
+        files.writeSettings(lines);
+        auto form = files.open();
+        form->Show();
+        form->PageControl1.SetActivePageIndex(2);
+        TComboBox& fade = form->FadeComboBox;
+        EXPECT_EQ(form->Label6.Parent(), &form->TabSheet3);
+        EXPECT_EQ(form->Label6.Caption(), "切り替え効果:(&E)");
+        EXPECT_EQ(fade.Parent(), &form->TabSheet3);
+        EXPECT_EQ(fade.Hint, "|画像を切り替えるときの効果を設定します。");
+        EXPECT_GT(fade.Top(), form->OrderComboBox.Top());
+        EXPECT_EQ(GetWindow(form->OrderComboBox.Handle(), GW_HWNDNEXT), form->Label6.Handle());
+        EXPECT_EQ(GetWindow(form->Label6.Handle(), GW_HWNDNEXT), fade.Handle());
+        EXPECT_EQ(GetWindowLongW(fade.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+        ASSERT_EQ(fade.Count(), 4);
+        EXPECT_EQ(fade.Strings(0), "なし");
+        EXPECT_EQ(fade.Strings(1), "フェード (0.5 秒)");
+        EXPECT_EQ(fade.Strings(2), "フェード (1 秒)");
+        EXPECT_EQ(fade.Strings(3), "フェード (2 秒)");
+        EXPECT_EQ(fade.ItemIndex(), c.entry);
+        if (c.choose >= 0) {
+            HWND list = fade.Handle();
+            SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(c.choose), 0);
+            SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        }
+        form->BtnOKClick();
+        EXPECT_EQ(
+            files.settings(),
+            std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=") +
+                c.written + "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
     }
 }
 
@@ -745,7 +798,7 @@ TEST(CfgDialog, TheOrderSettingReadsAndWritesOrder) {
         EXPECT_EQ(files.settings(), "[Show]\r\nBackColor=clRed\r\nSize=1\r\n" + (c.stored ? written : std::string()) +
                                         "AutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" +
                                         (c.stored ? std::string() : written) +
-                                        "[File]\r\nGroupName=標準\r\n[Time]\r\nCount=20\r\n");
+                                        "Fade=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=20\r\n");
     }
 }
 

@@ -50,6 +50,14 @@ private:
     TempFolder folder_;
 };
 
+// Runs the loop until the first picture, read on the reading thread, is shown (or
+// a generous deadline passes).
+void waitFirstPicture(TFmMain& form) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Application.RunLoopUntil(
+        [&] { return form.GrpImage.Picture().Graphic() || std::chrono::steady_clock::now() > end; });
+}
+
 // The form outlives no test: the activation handler it installs goes with it, and
 // the application window its destruction shows is hidden again.
 struct ApplicationReset {
@@ -80,6 +88,7 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     EXPECT_EQ(form.FShow->FSizeMode, 1);
     EXPECT_FALSE(form.FShow->FAutoRotate);
     EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
+    waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
     EXPECT_TRUE(form.GrpImage.Visible());
     EXPECT_EQ(form.GrpImage.Picture().Width(), 40);
@@ -117,11 +126,11 @@ bool screenIsAll(uint32_t colour) {
     return true;
 }
 
-TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundForGood) {
+TEST(SlideshowWindow, APictureFailingMidRunIsReportedAtItsTurnOverThePictureOnScreenAndStopsTheRun) {
     SlideshowFiles files;
     const std::string broken = files.WritePicture("broken.jpg", "not a JPEG stream");
     const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x0000FF)));
-    files.WriteSettings({"[Time]", "Count=1", "[Show]", "Size=1", "BackColor=clAqua"});
+    files.WriteSettings({"[Time]", "Count=10", "[Show]", "Size=1", "BackColor=clAqua"});
     files.WriteGroup("0", {"標準", files.picture, broken, blue});
     CapturedErrors errors;
     ApplicationReset reset;
@@ -132,7 +141,9 @@ TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundF
     } ticker;
     FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
     TFmMain& form = *owner;
+    const auto start = std::chrono::steady_clock::now();
     form.DoCreate();
+    waitFirstPicture(form);
     // The good picture first; the broken one comes with the first tick.
     ASSERT_TRUE(form.GrpImage.Visible());
     ASSERT_EQ(form.GrpImage.Picture().Width(), 40);
@@ -141,25 +152,27 @@ TEST(SlideshowWindow, APictureFailingMidRunIsReportedOnceAndLeavesTheBackgroundF
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         return [end] { return std::chrono::steady_clock::now() > end; };
     };
+    const auto waitGreen = deadline(20);
+    Application.RunLoopUntil([&] { return screenIsAll(0x00FF00) || waitGreen(); });
+    ASSERT_TRUE(screenIsAll(0x00FF00));
+    // Read ahead at once, the broken picture is reported only at its turn, a second
+    // after creation.
     const auto waitError = deadline(20);
     Application.RunLoopUntil([&] { return !errors.messages.empty() || waitError(); });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     ASSERT_EQ(errors.messages.size(), 1u);
     EXPECT_EQ(errors.messages[0].rfind("JPEG エラー #", 0), 0u) << errors.messages[0];
 
-    const auto waitBackground = deadline(20);
-    Application.RunLoopUntil([&] { return screenIsAll(0x00FFFF) || waitBackground(); });
-    ASSERT_TRUE(screenIsAll(0x00FFFF));
-
-    // For fifteen intervals: the background alone, no further slide and no other error.
+    // For one and a half intervals: the picture on screen stays, no further slide and no other error.
     bool otherColour = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     Application.RunLoopUntil([&] {
-        otherColour = otherColour || !screenIsAll(0x00FFFF);
+        otherColour = otherColour || !screenIsAll(0x00FF00);
         return std::chrono::steady_clock::now() > end;
     });
     EXPECT_FALSE(otherColour);
     EXPECT_EQ(errors.messages.size(), 1u);
-    EXPECT_FALSE(form.GrpImage.Visible());
+    EXPECT_TRUE(form.GrpImage.Visible());
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
     form.Close();
 }
@@ -294,6 +307,7 @@ TEST(SlideshowWindow, ThePreviewsFirstPictureFitsTheHostInSizeModes0And2) {
             FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
             TFmMain& form = *owner;
             form.DoCreate();
+            waitFirstPicture(form);
             EXPECT_EQ(form.GrpImage.BoundsRect(), c.expected);
             form.Show();
             EXPECT_EQ(form.ClientRect(), Rect(0, 0, 200, 150));

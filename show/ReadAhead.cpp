@@ -1,0 +1,132 @@
+#include "show/ReadAhead.h"
+
+#include "base/SysUtils.h"
+#include "show/Placement.h"
+
+namespace {
+
+// The reading thread's slide timer: it only paces the window's.
+class NoTimer : public IntervalTimer {
+public:
+    int Interval() const override { return interval_; }
+    void SetInterval(int milliseconds) override { interval_ = milliseconds; }
+
+private:
+    int interval_ = 0;
+};
+
+}  // namespace
+
+ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists)
+    : fileExists_(std::move(fileExists)), onReady_(std::move(onReady)) {
+    show_.FPictureList = show.FPictureList;
+    show_.FSlideIndex = show.FSlideIndex;
+    show_.FOrder = show.FOrder;
+    show_.FRounds = show.FRounds;
+    show_.FInterval = show.FInterval;
+    show_.FSizeMode = show.FSizeMode;
+    show_.FAutoRotate = show.FAutoRotate;
+    show_.FMonitors = show.FMonitors;
+    show_.FMatchShape = show.FMatchShape;
+    thread_ = std::thread([this] { run(); });
+}
+
+ReadAhead::~ReadAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void ReadAhead::Start(const std::vector<MonitorLayout>& monitors) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_ || ready_) return;
+        request_ = monitors;
+        requested_ = true;
+        busy_ = true;
+    }
+    wake_.notify_one();
+}
+
+bool ReadAhead::Ready() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ready_.has_value();
+}
+
+bool ReadAhead::Pending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return busy_ || ready_;
+}
+
+PreparedTick ReadAhead::Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PreparedTick tick = std::move(*ready_);
+    ready_.reset();
+    return tick;
+}
+
+void ReadAhead::run() {
+    ReadingCancel cancel(stopping_);
+    for (;;) {
+        std::vector<MonitorLayout> monitors;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            if (stopping_) return;
+            requested_ = false;
+            monitors = request_;
+        }
+        PreparedTick tick = prepare(monitors);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            ready_ = std::move(tick);
+            busy_ = false;
+        }
+        if (onReady_) onReady_();
+    }
+}
+
+PreparedTick ReadAhead::prepare(const std::vector<MonitorLayout>& monitors) {
+    while (images_.size() < monitors.size()) {
+        images_.push_back(std::make_unique<TImage>());
+        images_.back()->SetCenter(true);
+    }
+    std::vector<TImage*> images;
+    for (size_t m = 0; m < monitors.size(); ++m) {
+        TImage& image = *images_[m];
+        image.SetParentClientSize(monitors[m].width, monitors[m].height);
+        image.SetParentOrigin(monitors[m].left, monitors[m].top);
+        image.Picture().Release();
+        images.push_back(&image);
+    }
+    PreparedTick tick;
+    NoTimer timer;
+    try {
+        ShowNextPictures(show_, images, timer, fileExists_);
+    } catch (const std::exception& error) {
+        tick.error = error.what();
+    }
+    for (TImage* image : images) tick.pictures.push_back(image->Picture().Release());
+    tick.slideIndex = show_.FSlideIndex;
+    tick.rounds = show_.FRounds;
+    return tick;
+}
+
+void ShowPreparedTick(SlideShow& show, PreparedTick tick, const std::vector<TImage*>& images) {
+    if (tick.error) throw Exception(*tick.error);
+    for (size_t m = 0; m < images.size() && m < tick.pictures.size(); ++m) {
+        if (!tick.pictures[m]) continue;
+        TImage& image = *images[m];
+        image.Picture().Take(std::move(tick.pictures[m]));
+        LayoutPicture(image, show.FSizeMode);
+        // Drawn already for this layout: nothing is decoded here.
+        image.Prepare();
+        image.SetVisible(true);
+    }
+    show.FSlideIndex = tick.slideIndex;
+    show.FRounds = std::move(tick.rounds);
+}

@@ -1,0 +1,230 @@
+// Reading ahead: the next tick's pictures prepared on a thread of their own, and
+// a reading told to stop.
+#include "show/ReadAhead.h"
+#include "base/Files.h"
+#include "base/SysUtils.h"
+#include "picture/PictureKinds.h"
+#include "tests/unit/PictureFormats.h"
+#include "tests/unit/PictureSupport.h"
+#include "tests/unit/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+using namespace picture_formats;
+using picture_support::EncodeJpeg;
+
+Rgba Solid(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+    Rgba picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = picture.At(x, y);
+            p[0] = red;
+            p[1] = green;
+            p[2] = blue;
+            p[3] = 255;
+        }
+    return picture;
+}
+
+std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+    return EncodePng(Solid(width, height, red, green, blue), {PNG_COLOR_TYPE_RGB, 8});
+}
+
+// What a paint of the control shows in the middle of the client area when the
+// paint may decode nothing: a reading stopped before it starts draws no pixel.
+uint32_t MiddleWithoutDecoding(const TImage& image) {
+    PixelBuffer screen(image.ParentClientWidth(), image.ParentClientHeight(), 0x123456);
+    const std::atomic<bool> stop{true};
+    ReadingCancel cancel(stop);
+    image.Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
+    return screen.Pixel(screen.Width() / 2, screen.Height() / 2) & 0xFFFFFF;
+}
+
+// Shows a prepared tick as the window's thread does, where a reading would be
+// stopped before its first row: only pictures drawn ahead show.
+void ShowWithoutDecoding(SlideShow& show, PreparedTick tick, const std::vector<TImage*>& images) {
+    const std::atomic<bool> stop{true};
+    ReadingCancel cancel(stop);
+    ShowPreparedTick(show, std::move(tick), images);
+}
+
+class ReadAheadTest : public ::testing::Test {
+protected:
+    ReadAheadTest() {
+        image.SetCenter(true);
+        image.SetParentClientSize(1024, 768);
+        show.FInterval = 2000;
+        show.FSizeMode = 2;
+    }
+    void AddFile(const std::string& name, const std::string& bytes) {
+        files::writeAllReplacing(folder.path(name), bytes);
+        show.FPictureList.Add(folder.path(name));
+    }
+    // The file system's answer for the upper-cased path: on Windows names ignore case
+    // anyway; natively the listed name is looked up.
+    bool Exists(const std::string& path) {
+#ifdef _WIN32
+        return files::fileExists(path);
+#else
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (AnsiUpperCase(entry.path().string()) == path) return files::fileExists(entry.path().string());
+        return false;
+#endif
+    }
+    // Waits (generously) for the reading thread's word that a tick is ready.
+    void WaitReady() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(30), [this] { return readies > taken; }));
+        ++taken;
+    }
+    std::unique_ptr<ReadAhead> Reader() {
+        return std::make_unique<ReadAhead>(
+            show,
+            [this] {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++readies;
+                woken.notify_all();
+            },
+            [this](const std::string& path) { return Exists(path); });
+    }
+
+    TempFolder folder;
+    SlideShow show;
+    TImage image;
+    std::mutex mutex;
+    std::condition_variable woken;
+    int readies = 0;
+    int taken = 0;
+};
+
+TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecoding) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    show.FPictureList.Add(folder.path("missing.png"));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    AddFile("note.txt", "not a picture");
+    AddFile("broken.png", "not a PNG stream");
+    struct Tick {
+        bool picture;       // the tick brings a picture
+        uint32_t middle;    // what the screen shows afterwards, 0x123456: the background
+        int width, height;  // of the control's picture
+        int slideIndex;
+    };
+    const Tick ticks[] = {
+        {true, 0xFF0000, 40, 30, 2},   // read and drawn ahead
+        {false, 0xFF0000, 40, 30, 3},  // missing: the picture stays, the position is used up
+        {true, 0x0000FF, 30, 40, 4},   // portrait
+        {true, 0x0000FF, 30, 40, 5},   // an unlisted extension shows the last picture again
+    };
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    const std::vector<MonitorLayout> layout{{1024, 768, 0, 0}};
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.slideIndex);
+        reader->Start(layout);
+        reader->Start(layout);  // one tick at a time: nothing more is read
+        WaitReady();
+        ASSERT_TRUE(reader->Ready());
+        PreparedTick prepared = reader->Take();
+        EXPECT_FALSE(reader->Pending());
+        ASSERT_FALSE(prepared.error);
+        ASSERT_EQ(prepared.pictures.size(), 1u);
+        EXPECT_EQ(prepared.pictures[0] != nullptr, tick.picture);
+        ShowWithoutDecoding(show, std::move(prepared), {&image});
+        EXPECT_EQ(show.FSlideIndex, tick.slideIndex);
+        EXPECT_EQ(image.Picture().Width(), tick.width);
+        EXPECT_EQ(image.Picture().Height(), tick.height);
+        EXPECT_TRUE(image.Visible());
+        EXPECT_EQ(MiddleWithoutDecoding(image), tick.middle);
+    }
+    // The broken file fails at its turn: nothing changes on screen or in the order.
+    reader->Start(layout);
+    WaitReady();
+    PreparedTick failed = reader->Take();
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(*failed.error, "PNG イメージが不正です");
+    EXPECT_THROW(ShowPreparedTick(show, std::move(failed), {&image}), Exception);
+    EXPECT_EQ(show.FSlideIndex, 5);
+    EXPECT_TRUE(image.Visible());
+    EXPECT_EQ(MiddleWithoutDecoding(image), 0x0000FFu);
+}
+
+TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
+    AddFile("wide.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("tall.png", SolidPng(30, 40, 0, 255, 0));
+    show.FMonitors = 2;
+    TImage second;
+    second.SetCenter(true);
+    second.SetParentClientSize(600, 800);
+    second.SetParentOrigin(1024, 0);
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    reader->Start({{1024, 768, 0, 0}, {600, 800, 1024, 0}});
+    WaitReady();
+    ShowWithoutDecoding(show, reader->Take(), {&image, &second});
+    EXPECT_EQ(show.FSlideIndex, 1);  // two pictures dealt: round again
+    EXPECT_EQ(image.BoundsRect(), Rect(0, 0, 1024, 768));
+    EXPECT_EQ(second.BoundsRect(), Rect(0, 0, 600, 800));
+    PixelBuffer screen(1624, 800, 0x123456);
+    const std::atomic<bool> stop{true};
+    ReadingCancel cancel(stop);
+    image.Paint(screen, Rect(0, 0, 1624, 800));
+    second.Paint(screen, Rect(0, 0, 1624, 800));
+    EXPECT_EQ(screen.Pixel(512, 384) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(screen.Pixel(1324, 400) & 0xFFFFFF, 0x00FF00u);
+}
+
+// Every kind of picture stops reading when its thread is told to, and a drawing
+// stopped so is drawn again in full the next time.
+TEST(ReadingCancel, EveryKindStopsAndIsDrawnAgainLater) {
+    const Rgba gradients = Gradients(320, 240, false);
+    PixelBuffer pixels(320, 240);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) pixels.Row(y)[x] = 0x808080u | static_cast<uint32_t>(x);
+    std::vector<GifPixelType> indices(320 * 240);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<GifPixelType>(1 + i % 3);
+    const std::vector<GifColorType> colours{{0, 0, 0}, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+    PngForm interlaced{PNG_COLOR_TYPE_RGB, 8};
+    interlaced.interlaced = true;
+    GifFrame frame{0, 0, 320, 240, indices};
+    frame.interlaced = true;
+    const std::pair<const char*, std::string> cases[] = {
+        {"baseline.jpg", EncodeJpeg(pixels, 90, 2)},
+        {"progressive.jpg", EncodeJpeg(pixels, 90, 2, true)},
+        {"plain.png", EncodePng(gradients, {PNG_COLOR_TYPE_RGB, 8})},
+        {"interlaced.png", EncodePng(gradients, interlaced)},
+        {"interlaced.gif", EncodeGif(320, 240, colours, {frame})},
+        {"lossy.webp", EncodeWebP(gradients, false, false)},
+        {"lossless.webp", EncodeWebP(gradients, true, false)},
+    };
+    TempFolder folder;
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        files::writeAllReplacing(folder.path(name), bytes);
+        const PictureKind* kind = PictureKindOf(name);
+        ASSERT_NE(kind, nullptr);
+        std::unique_ptr<TGraphic> graphic = kind->create();
+        graphic->LoadFromFile(folder.path(name));
+        // Drawn smaller and larger: reduced scales and the full one.
+        for (const TRect destination : {Rect(0, 0, 160, 120), Rect(0, 0, 640, 480)}) {
+            PixelBuffer target(640, 480, 0x123456);
+            {
+                const std::atomic<bool> stop{true};
+                ReadingCancel cancel(stop);
+                graphic->Draw(target, destination, destination);
+            }
+            EXPECT_EQ(target.Pixel(80, 60) & 0xFFFFFF, 0x123456u) << "nothing read";
+            EXPECT_EQ(target.Pixel(destination.Width() - 1, destination.Height() - 1) & 0xFFFFFF, 0x123456u);
+            graphic->Draw(target, destination, destination);
+            EXPECT_NE(target.Pixel(80, 60) & 0xFFFFFF, 0x123456u) << "drawn afterwards";
+            EXPECT_NE(target.Pixel(destination.Width() - 1, destination.Height() - 1) & 0xFFFFFF, 0x123456u);
+        }
+    }
+}
+
+}  // namespace
