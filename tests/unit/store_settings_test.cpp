@@ -158,9 +158,10 @@ TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
             TIniFile ini(folder.file(".INI"));
             store::SaveDialogSettings(ini, {30, 2, clBlack, "a", on}, nullptr);
         }
-        EXPECT_EQ(folder.read(".INI"),
-                  std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") + (on ? "1" : "0") +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n");
+        EXPECT_EQ(folder.read(".INI"), std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") +
+                                           (on ? "1" : "0") +
+                                           "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[Time]\r\nCount="
+                                           "30\r\n[File]\r\nGroupName=a\r\n");
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
     }
 }

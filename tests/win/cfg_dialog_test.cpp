@@ -252,9 +252,9 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
                   c.checked ? BST_CHECKED : BST_UNCHECKED);
         if (c.click) SendMessageW(form->CbAutoRotate.Handle(), BM_CLICK, 0, 0);
         form->BtnOKClick();
-        EXPECT_EQ(files.settings(),
-                  std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
-                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n")
+        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
+                                        "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\nGroupName="
+                                        "標準\r\n[Time]\r\nCount=40\r\n")
             << (c.stored ? c.stored : "no key");
     }
 }
@@ -705,10 +705,9 @@ TEST(CfgDialog, TheTransitionListReadsAndWritesTheFadeTime) {
                          reinterpret_cast<LPARAM>(list));
         }
         form->BtnOKClick();
-        EXPECT_EQ(
-            files.settings(),
-            std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=") +
-                c.written + "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors="
+                                                "2\r\nMatchShape=1\r\nOrder=0\r\nFade=") +
+                                        c.written + "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
     }
 }
 
