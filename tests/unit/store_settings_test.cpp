@@ -179,7 +179,7 @@ TEST(SettingsWrite, OrderFollowsMatchShape) {
         EXPECT_EQ(folder.read(".INI"),
                   "[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\nAutoRotate=1\r\n"
                   "Monitors=2\r\nMatchShape=1\r\nOrder=" +
-                      std::to_string(index) + "\r\n[File]\r\nGroupName=a\r\n");
+                      std::to_string(index) + "\r\nFade=0\r\n[File]\r\nGroupName=a\r\n");
         const TIniFile ini(folder.file(".INI"));
         EXPECT_EQ(store::ReadSlideshowSettings(ini).Order(), mode);
         EXPECT_EQ(store::Read(ini, store::keys::Order), index);  // as the dialog reads it
@@ -218,7 +218,7 @@ TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
 
 // "Show"/"Fade": read as stored; the dialog's list offers four times, and a time it
 // does not offer is shown as no entry and written back as it was.
-TEST(SettingsWrite, FadeFollowsMatchShapeAndATimeNotOfferedIsKept) {
+TEST(SettingsWrite, FadeFollowsOrderAndATimeNotOfferedIsKept) {
     const struct {
         const char* stored;  // nullptr: no key
         int32_t read;
@@ -240,10 +240,10 @@ TEST(SettingsWrite, FadeFollowsMatchShapeAndATimeNotOfferedIsKept) {
             values.fade = store::FadeChoiceTenths(c.index, settings.fade);
             store::SaveDialogSettings(ini, values, nullptr);
         }
-        // In its place when the file had it, after MatchShape when new.
+        // In its place when the file had it, after MatchShape and Order when new.
         const std::string written = folder.read(".INI");
-        const std::string expected =
-            std::string(c.stored ? "[Show]\r\n" : "MatchShape=1\r\n") + "Fade=" + std::to_string(c.read) + "\r\n";
+        const std::string expected = std::string(c.stored ? "[Show]\r\n" : "MatchShape=1\r\nOrder=0\r\n") +
+                                     "Fade=" + std::to_string(c.read) + "\r\n";
         EXPECT_NE(written.find(expected), std::string::npos) << written;
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).fade, c.read);
     }

@@ -705,9 +705,12 @@ TEST(CfgDialog, TheTransitionListReadsAndWritesTheFadeTime) {
                          reinterpret_cast<LPARAM>(list));
         }
         form->BtnOKClick();
-        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors="
-                                                "2\r\nMatchShape=1\r\nOrder=0\r\nFade=") +
-                                        c.written + "\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+        // A stored time keeps its place; a new one comes after the order.
+        const std::string fadeLine = std::string("Fade=") + c.written + "\r\n";
+        EXPECT_EQ(files.settings(),
+                  "[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" +
+                      (c.stored ? fadeLine + "Order=0\r\n" : "Order=0\r\n" + fadeLine) +
+                      "[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
     }
 }
 

@@ -58,6 +58,20 @@ void waitFirstPicture(TFmMain& form) {
         [&] { return form.GrpImage.Picture().Graphic() || std::chrono::steady_clock::now() > end; });
 }
 
+// Runs the loop until the next tick's pictures are read ahead (or a generous deadline
+// passes), so that a tick then shows them at once.
+void waitNextTickPrepared(TFmMain& form) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Application.RunLoopUntil(
+        [&] { return !form.FReadAhead || form.FReadAhead->Ready() || std::chrono::steady_clock::now() > end; });
+}
+
+// A tick once its pictures are ready.
+void tickWhenPrepared(TFmMain& form) {
+    waitNextTickPrepared(form);
+    form.Timer1Timer();
+}
+
 // The form outlives no test: the activation handler it installs goes with it, and
 // the application window its destruction shows is hidden again.
 struct ApplicationReset {
@@ -251,13 +265,14 @@ TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
         FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
         TFmMain& form = *owner;
         form.DoCreate();
-        form.Timer1Timer();
+        waitFirstPicture(form);
+        tickWhenPrepared(form);
         EXPECT_FALSE(files.Exists("TOLVEX.POS")) << "written within the interval";
         form.FPlaceWriteInterval = 0;
-        form.Timer1Timer();
+        tickWhenPrepared(form);
         EXPECT_EQ(lastShown(), 2) << "the third picture";
         form.FPlaceWriteInterval = 60000;
-        form.Timer1Timer();
+        tickWhenPrepared(form);
         EXPECT_EQ(lastShown(), 2) << "written again within the interval";
     }
     EXPECT_EQ(lastShown(), 0) << "the fourth picture, the first again, at the end";
@@ -270,9 +285,10 @@ TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
         FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
         TFmMain& form = *owner;
         form.DoCreate();
+        waitFirstPicture(form);
         EXPECT_EQ(form.FShow->FSlideIndex, 3) << "showing the second picture, the next after the place";
         form.FPlaceWriteInterval = 0;
-        form.Timer1Timer();
+        tickWhenPrepared(form);
     }
     PreviewWnd = nullptr;
     DestroyWindow(host);
