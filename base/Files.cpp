@@ -13,7 +13,8 @@ std::string readAll(const std::string& path) {
     return file.takeBytes();
 }
 
-size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& room) {
+size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& room,
+                   const std::function<void()>& betweenPieces, size_t piece) {
     ReadingFile file(path);
     int error = file.openError();
     size_t size = 0;
@@ -23,8 +24,9 @@ size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& 
         char* bytes = room(capacity);
         if (!bytes) throw std::bad_alloc();
         while (error == 0 && !file.ended() && size < capacity) {
+            if (betweenPieces) betweenPieces();
             size_t count = 0;
-            error = file.readInto(bytes + size, capacity - size, count);
+            error = file.readInto(bytes + size, std::min(capacity - size, piece), count);
             size += count;
         }
     }

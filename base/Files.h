@@ -91,8 +91,10 @@ std::string readAll(const std::string& path);
 // Reads the whole file into the caller's memory, which `room(size)` gives: at least
 // `size` bytes, keeping what was read into it before (the file may grow while it
 // is read). Returns the number of bytes read. Raises as readAll does, and
-// std::bad_alloc when `room` gives no memory.
-size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& room);
+// std::bad_alloc when `room` gives no memory. The file is read in pieces of at most
+// `piece` bytes, `betweenPieces` called before each; what it raises ends the read.
+size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& room,
+                   const std::function<void()>& betweenPieces = {}, size_t piece = SIZE_MAX);
 
 // Writes the file whole through a ReplacingFile.
 void writeAllReplacing(const std::string& path, const std::string& bytes);

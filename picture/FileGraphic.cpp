@@ -10,12 +10,11 @@ int TFileGraphic::Height() const { return SwapsAxes(orientation_) ? width_ : hei
 std::string ReadPictureFile(const std::string& path) {
     // In pieces, so that a reading told to stop ends between two of them: the file
     // of a large picture takes long to read where fresh memory is costly.
-    constexpr size_t kPiece = size_t{4} << 20;
     files::ReadingFile file(path);
     int error = file.openError();
     while (error == 0 && !file.ended()) {
         if (ReadingCancel::Requested()) throw Exception("");
-        error = file.readPiece(kPiece);
+        error = file.readPiece(kReadPiece);
     }
     if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
     return file.takeBytes();

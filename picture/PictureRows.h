@@ -72,3 +72,6 @@ public:
 private:
     const std::atomic<bool>* previous_;
 };
+
+// The most of a picture file read at once, so that a reading told to stop ends soon.
+constexpr size_t kReadPiece = size_t{4} << 20;

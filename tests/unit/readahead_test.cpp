@@ -227,4 +227,25 @@ TEST(ReadingCancel, EveryKindStopsAndIsDrawnAgainLater) {
     }
 }
 
+// A file told to stop while it is read ends between two pieces, for every kind
+// (the message of a stopped reading is empty; a file read whole and found to be
+// no picture raises its kind's error instead).
+TEST(ReadingCancel, EveryKindStopsWhileItsFileIsRead) {
+    TempFolder folder;
+    const std::string junk(3 * kReadPiece, 'x');
+    for (const char* name : {"large.jpg", "large.bmp", "large.png", "large.gif", "large.webp", "large.heic"}) {
+        SCOPED_TRACE(name);
+        files::writeAllReplacing(folder.path(name), junk);
+        std::unique_ptr<TGraphic> graphic = PictureKindOf(name)->create();
+        const std::atomic<bool> stop{true};
+        ReadingCancel cancel(stop);
+        try {
+            graphic->LoadFromFile(folder.path(name));
+            FAIL() << "read although told to stop";
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), "");
+        }
+    }
+}
+
 }  // namespace
