@@ -56,8 +56,10 @@ private:
 // The nclx colour description stored in a colr box, released on every path.
 class Nclx {
 public:
+    // A description with values libheif does not know is reported as an error, yet
+    // handed out: it is released like any other and not used.
     explicit Nclx(const heif_image_handle* handle) {
-        if (heif_image_handle_get_nclx_color_profile(handle, &nclx_).code != heif_error_Ok) nclx_ = nullptr;
+        valid_ = heif_image_handle_get_nclx_color_profile(handle, &nclx_).code == heif_error_Ok;
     }
     ~Nclx() {
         if (nclx_) heif_nclx_color_profile_free(nclx_);
@@ -65,10 +67,11 @@ public:
     Nclx(const Nclx&) = delete;
     Nclx& operator=(const Nclx&) = delete;
 
-    const heif_color_profile_nclx* Get() const { return nclx_; }
+    const heif_color_profile_nclx* Get() const { return valid_ ? nclx_ : nullptr; }
 
 private:
     heif_color_profile_nclx* nclx_ = nullptr;
+    bool valid_ = false;
 };
 
 // A decoded picture, released on every path.

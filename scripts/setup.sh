@@ -22,7 +22,7 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest liblcms2-dev
   libheif-dev libheif-examples meson
   zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm
-  dpkg-dev time ninja-build
+  dpkg-dev time ninja-build valgrind
   nsis zip
 )
 
