@@ -68,17 +68,32 @@ PreparedTick ReadAhead::Take() {
     return tick;
 }
 
+void ReadAhead::Retire(std::vector<std::unique_ptr<TGraphic>> pictures) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& picture : pictures)
+            if (picture) retired_.push_back(std::move(picture));
+    }
+    wake_.notify_one();
+}
+
 void ReadAhead::run() {
     ReadingCancel cancel(stopping_);
     for (;;) {
         std::vector<MonitorLayout> monitors;
+        std::vector<std::unique_ptr<TGraphic>> retired;
+        bool requested = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return requested_ || stopping_; });
+            wake_.wait(lock, [this] { return requested_ || !retired_.empty() || stopping_; });
             if (stopping_) return;
+            retired.swap(retired_);
+            requested = requested_;
             requested_ = false;
             monitors = request_;
         }
+        retired.clear();
+        if (!requested) continue;
         PreparedTick tick = prepare(monitors);
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -116,11 +131,14 @@ PreparedTick ReadAhead::prepare(const std::vector<MonitorLayout>& monitors) {
     return tick;
 }
 
-void ShowPreparedTick(SlideShow& show, PreparedTick tick, const std::vector<TImage*>& images) {
+std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,
+                                                        const std::vector<TImage*>& images) {
     if (tick.error) throw Exception(*tick.error);
+    std::vector<std::unique_ptr<TGraphic>> replaced;
     for (size_t m = 0; m < images.size() && m < tick.pictures.size(); ++m) {
         if (!tick.pictures[m]) continue;
         TImage& image = *images[m];
+        replaced.push_back(image.Picture().Release());
         image.Picture().Take(std::move(tick.pictures[m]));
         LayoutPicture(image, show.FSizeMode);
         // Drawn already for this layout: nothing is decoded here.
@@ -129,4 +147,5 @@ void ShowPreparedTick(SlideShow& show, PreparedTick tick, const std::vector<TIma
     }
     show.FSlideIndex = tick.slideIndex;
     show.FRounds = std::move(tick.rounds);
+    return replaced;
 }

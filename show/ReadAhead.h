@@ -59,6 +59,9 @@ public:
     bool Pending() const;
     // The prepared tick, once Ready; afterwards nothing is held.
     PreparedTick Take();
+    // Pictures no longer shown, let go of on the reading thread: giving back the
+    // memory of a large picture can take the window's thread milliseconds.
+    void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
 
 private:
     void run();
@@ -75,6 +78,7 @@ private:
     bool requested_ = false;
     bool busy_ = false;
     std::optional<PreparedTick> ready_;
+    std::vector<std::unique_ptr<TGraphic>> retired_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;  // last: started once everything else is in place
 };
@@ -82,5 +86,7 @@ private:
 // Shows a prepared tick on the monitors' controls (dealing order, laid out as the
 // tick was prepared for): each picture is taken with what was drawn of it and placed
 // in FSizeMode; the others keep theirs. The order moves on to where the tick left it.
-// A tick that failed raises its message and changes nothing.
-void ShowPreparedTick(SlideShow& show, PreparedTick tick, const std::vector<TImage*>& images);
+// A tick that failed raises its message and changes nothing. Returns the pictures
+// it replaced.
+std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,
+                                                        const std::vector<TImage*>& images);

@@ -255,7 +255,8 @@ void TFmMain::showPrepared() {
         FOutgoing.Resize(client.Width(), client.Height());
         PaintTo(FOutgoing);
     }
-    ShowPreparedTick(*FShow, std::move(tick), monitorImages());
+    std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), monitorImages());
+    if (FReadAhead) FReadAhead->Retire(std::move(replaced));
     FShownOnce = true;
     if (fade) {
         FFade.Start(FClock(), FFadeTime);

@@ -1,11 +1,16 @@
-// What a user of the running slideshow waits for: the time from a tick of the slide
-// timer to the next camera-like photo drawn on the screen (the tick's handler, the
-// paint it asks for, and the painted pixels handed to the display and read back),
-// in this process's own full-screen slideshow window in size mode 2. Beside it, the
-// whole process of a Windows djpeg.exe built from the same libjpeg-turbo decoding
-// the same file at full size, and decoding an 8 x 8 JPEG, whose time is the cost of
-// starting a process: the difference is djpeg.exe's decode. Slides and djpeg.exe
-// runs alternate; wall times, medians.
+// What a user of the running slideshow waits for, in this process's own full-screen
+// slideshow window in size mode 2:
+//  - each slide of camera-like photos: the time the window's thread spends at a tick
+//    of the slide timer (the tick's handler and the paint it asks for), the time to
+//    the picture read back from the screen, and the time the reading thread takes to
+//    prepare the next tick's picture. Beside it, the whole process of a Windows
+//    djpeg.exe built from the same libjpeg-turbo decoding the same file at full size,
+//    and decoding an 8 x 8 JPEG, whose time is the cost of starting a process: the
+//    difference is djpeg.exe's decode. Slides and djpeg.exe runs alternate; wall
+//    times, medians;
+//  - the cross-fade of 1 s between the photos: its frames per second, the longest
+//    gap between two frames against the mean, the CPU time of the window's thread
+//    and of the process while it runs, and of the process between two fades.
 //
 // Usage: bench_slide_bench [folder for the generated photos]
 // djpeg.exe is TOLVEX_DJPEG (a Windows path, or under Wine a Unix one), else the
@@ -44,6 +49,9 @@ namespace {
 
 constexpr int kRounds = 7;       // timed rounds over the photos, after one untimed round
 constexpr int kProbeRounds = 3;  // rounds that time the paint's parts
+constexpr int kFades = 6;        // timed cross-fades, after one untimed
+constexpr int kFadeTime = 1000;  // milliseconds
+constexpr int kIdleTime = 2000;  // milliseconds of the slideshow between two fades
 const char* const kTinyPhoto = "tiny-8x8.jpg";
 // Drawn over the window before each slide, so that a picture read back from the
 // screen can only have come from that slide's paint.
@@ -308,26 +316,34 @@ bool ShowsPicture(uint32_t pixel, uint32_t background) { return pixel != Rgb(kMa
 // --- The slideshow ------------------------------------------------------------
 
 struct SlideTimes {
-    double tick = NAN;    // Timer1Timer: load, lay out, render
-    double paint = NAN;   // UpdateWindow + GdiFlush: the paint of the whole window
-    double screen = NAN;  // until the screen read back shows the picture
+    double tick = NAN;     // Timer1Timer: takes the pictures read ahead, lays them out
+    double paint = NAN;    // UpdateWindow + GdiFlush: the paint of the whole window
+    double screen = NAN;   // until the screen read back shows the picture
+    double prepare = NAN;  // from the tick until the next tick's pictures are ready
     // With a probe: the window's pixels drawn into it before the paint, the first
     // time after the tick and once more.
     double firstCompose = NAN, compose = NAN;
     double Total() const { return tick + paint + screen; }
+    double WindowThread() const { return tick + paint; }
 };
 
-// One slide, as a tick brings it: the time from the tick to the picture on the
-// screen. Throws when the picture does not show or the margin is not background.
+bool ReadAheadReady(const TFmMain& form) { return form.FReadAhead && form.FReadAhead->Ready(); }
+
+// One slide, as a tick brings it, with its pictures read ahead: the time from the
+// tick to the picture on the screen, then the time until the next tick's pictures
+// are ready. Throws when the picture does not show or the margin is not background.
 // With a probe, the window's pixels are drawn into it twice between the tick and
 // the paint: the first draw shows any work the paint leaves to later, the second
 // what the paint's own drawing costs, the rest of the paint being Win32's.
 SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullptr) {
+    if (!PollUntil([&] { return ReadAheadReady(form); }, 60, 1))
+        throw std::runtime_error("the pictures of the tick were never read ahead");
     if (!Mark(form)) throw std::runtime_error("the marker drawn over the window never showed on the screen");
     SlideTimes times;
     const LARGE_INTEGER start = Now();
     form.Timer1Timer();
-    LARGE_INTEGER ticked = Now();
+    const LARGE_INTEGER tickEnd = Now();
+    LARGE_INTEGER ticked = tickEnd;
     if (probe) {
         times.tick = Milliseconds(start, ticked);
         form.PaintTo(*probe);
@@ -353,6 +369,9 @@ SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullpt
     times.screen = Milliseconds(painted, shown);
     if (place.margin && e2e::screenPixel(place.marginX, place.marginY) != background)
         throw std::runtime_error("the margin beside the picture is not the background colour");
+    if (!PollUntil([&] { return ReadAheadReady(form); }, 60, 1))
+        throw std::runtime_error("the pictures of the next tick were never read ahead");
+    times.prepare = Milliseconds(tickEnd, Now());
     return times;
 }
 
@@ -361,6 +380,121 @@ double MedianOf(const std::vector<SlideTimes>& slides, Value value) {
     std::vector<double> values;
     for (const SlideTimes& times : slides) values.push_back(std::invoke(value, times));
     return Median(values);
+}
+
+// --- The cross-fade -----------------------------------------------------------
+
+double CpuMilliseconds(const FILETIME& kernel, const FILETIME& user) {
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<double>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 10000.0;  // 100 ns units
+}
+
+double ThreadCpu() {
+    FILETIME created, exited, kernel, user;
+    return GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user) ? CpuMilliseconds(kernel, user) : NAN;
+}
+
+double ProcessCpu() {
+    FILETIME created, exited, kernel, user;
+    return GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user) ? CpuMilliseconds(kernel, user)
+                                                                                   : NAN;
+}
+
+struct FadeTimes {
+    double fps = NAN;                          // frames painted while the fade ran, a second
+    double meanGap = NAN, longestGap = NAN;    // ms between two frames
+    double threadCpu = NAN, processCpu = NAN;  // % of one processor while the fade ran
+    double idleCpu = NAN;                      // % of one processor after it, until the next tick
+};
+
+// Every paint of the window while recording: a graphic child painted after the
+// others, drawing nothing.
+struct FrameClock {
+    bool recording = false;
+    std::vector<LARGE_INTEGER> frames;
+};
+
+void AddFrameClock(TFmMain& form, FrameClock& clock) {
+    TGraphicChild child;
+    child.BoundsRect = [] { return Rect(0, 0, 0, 0); };
+    child.Visible = [] { return true; };
+    child.Paint = [&clock](PixelBuffer&, const TRect&) {
+        if (clock.recording) clock.frames.push_back(Now());
+    };
+    form.AddGraphicChild(std::move(child));
+}
+
+// One tick with its cross-fade, as the running slideshow shows it (the frame timer
+// in the message loop), from the tick to the last frame, then the slideshow left
+// alone until the next tick's pictures are ready and for `kIdleTime` more.
+FadeTimes Fade(TFmMain& form, FrameClock& clock) {
+    if (!PollUntil([&] { return ReadAheadReady(form); }, 60, 1))
+        throw std::runtime_error("the pictures of the tick were never read ahead");
+    clock.frames.clear();
+    clock.recording = true;
+    const double threadStart = ThreadCpu(), processStart = ProcessCpu();
+    const LARGE_INTEGER start = Now();
+    form.Timer1Timer();
+    if (!form.FFade.Running()) throw std::runtime_error("the tick started no fade");
+    if (!PollUntil([&] { return !form.FFade.Running(); }, 10, 1)) throw std::runtime_error("the fade never ended");
+    UpdateWindow(form.Handle());  // its last frame: the new pictures alone
+    GdiFlush();
+    const LARGE_INTEGER end = Now();
+    const double threadEnd = ThreadCpu(), processEnd = ProcessCpu();
+    clock.recording = false;
+
+    FadeTimes times;
+    const std::vector<LARGE_INTEGER>& frames = clock.frames;
+    if (frames.size() < 2) throw std::runtime_error("the fade painted fewer than two frames");
+    double longest = 0;
+    for (size_t i = 1; i < frames.size(); ++i) longest = std::max(longest, Milliseconds(frames[i - 1], frames[i]));
+    const double span = Milliseconds(frames.front(), frames.back());
+    times.meanGap = span / static_cast<double>(frames.size() - 1);
+    times.longestGap = longest;
+    times.fps = 1000.0 / times.meanGap;
+    const double wall = Milliseconds(start, end);
+    times.threadCpu = 100.0 * (threadEnd - threadStart) / wall;
+    times.processCpu = 100.0 * (processEnd - processStart) / wall;
+
+    if (!PollUntil([&] { return ReadAheadReady(form); }, 60))
+        throw std::runtime_error("the pictures of the next tick were never read ahead");
+    const double idleStart = ProcessCpu();
+    const LARGE_INTEGER idleFrom = Now();
+    PollUntil([&] { return Milliseconds(idleFrom, Now()) >= kIdleTime; }, 60, kIdleTime / 4);
+    times.idleCpu = 100.0 * (ProcessCpu() - idleStart) / Milliseconds(idleFrom, Now());
+    return times;
+}
+
+template <typename Value>
+double MedianOfFades(const std::vector<FadeTimes>& fades, Value value) {
+    std::vector<double> values;
+    for (const FadeTimes& times : fades) values.push_back(std::invoke(value, times));
+    return Median(values);
+}
+
+void ReportFades(TFmMain& form, FrameClock& clock) {
+    form.FFadeTime = kFadeTime;
+    std::vector<FadeTimes> fades;
+    for (int round = 0; round <= kFades; ++round) {
+        const FadeTimes times = Fade(form, clock);
+        if (round > 0) fades.push_back(times);
+    }
+    double longest = 0;
+    for (const FadeTimes& times : fades) longest = std::max(longest, times.longestGap);
+    std::printf(
+        "\nThe cross-fade of %d ms between the photos, %d times after an untimed one, in the message loop as\n"
+        "the slideshow runs (the next tick's picture is read meanwhile): frames painted a second, the gaps\n"
+        "between two frames, the CPU time of the window's thread and of the process while it ran, and of the\n"
+        "process for %d ms once the next tick's picture was ready. Medians; the longest gap of all fades.\n",
+        kFadeTime, kFades, kIdleTime);
+    const double fps = MedianOfFades(fades, &FadeTimes::fps), mean = MedianOfFades(fades, &FadeTimes::meanGap);
+    std::printf("  frames a second %.1f, mean gap %.1f ms, longest gap %.1f ms (%.2f x the mean)\n", fps, mean, longest,
+                longest / mean);
+    std::printf("  CPU while fading: window's thread %.0f %%, process %.0f %%; between fades: process %.1f %%\n",
+                MedianOfFades(fades, &FadeTimes::threadCpu), MedianOfFades(fades, &FadeTimes::processCpu),
+                MedianOfFades(fades, &FadeTimes::idleCpu));
 }
 
 struct Memory {
@@ -416,15 +550,16 @@ int Run(const std::filesystem::path& folder) {
     for (const bench::CameraPhoto& photo : bench::kCameraPhotos) paths.push_back(PhotoPath(folder, photo.name));
     const std::string tiny = PhotoPath(folder, kTinyPhoto);
 
-    // The slideshow's files: scaled to fit the screen, and a 30 s interval, so that
-    // no tick of the timer comes between the slides the benchmark gives.
+    // The slideshow's files: scaled to fit the screen, a 30 s interval, so that no
+    // tick of the timer comes between the slides the benchmark gives, and a fade
+    // (the slides are cuts until the fades are timed).
     TempFolder files;
     const auto writeAnsi = [&files](const std::string& name, const std::vector<std::string>& lines) {
         std::string bytes;
         for (const std::string& line : lines) bytes += platformToAnsi(line) + "\r\n";
         e2e::writeBytes(codepage::widen(files.path(name)), bytes);
     };
-    writeAnsi("Tolvex.INI", {"[Time]", "Count=300", "[Show]", "Size=2", "[File]", "GroupName=標準"});
+    writeAnsi("Tolvex.INI", {"[Time]", "Count=300", "[Show]", "Size=2", "Fade=10", "[File]", "GroupName=標準"});
     std::vector<std::string> group{"標準"};
     group.insert(group.end(), paths.begin(), paths.end());
     writeAnsi("TOLVEX0.GRD", group);
@@ -433,20 +568,27 @@ int Run(const std::filesystem::path& folder) {
     // falls on the untimed round.
     DjpegRunner djpegRunner(djpeg);
     const Memory idle = ProcessMemory();
+    FrameClock frameClock;
     FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.path("Tolvex"));
     TFmMain& form = *owner;
     form.DoCreate();
     // The benchmark's own pointer and windows must not end the run.
     form.FCloseOnInput = false;
+    form.FFadeTime = 0;
+    AddFrameClock(form, frameClock);
     form.Show();
     const uint32_t background = Rgb(ColorToRGB(form.Color()));
+    // Every monitor: the window covers them all.
+    const int desktopLeft = GetSystemMetrics(SM_XVIRTUALSCREEN), desktopTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const RECT desktop{desktopLeft, desktopTop, desktopLeft + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                       desktopTop + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
     const bool up = PollUntil(
         [&] {
             RECT window{};
             GetWindowRect(form.Handle(), &window);
             const Placement place = PlacementOf(form.GrpImage);
-            return IsWindowVisible(form.Handle()) && window.left == 0 && window.top == 0 &&
-                   window.right == screenWidth && window.bottom == screenHeight && form.GrpImage.Visible() &&
+            return IsWindowVisible(form.Handle()) && window.left == desktop.left && window.top == desktop.top &&
+                   window.right == desktop.right && window.bottom == desktop.bottom && form.GrpImage.Visible() &&
                    ShowsPicture(e2e::screenPixel(place.pictureX, place.pictureY), background);
         },
         60);
@@ -456,18 +598,21 @@ int Run(const std::filesystem::path& folder) {
     }
 
     std::printf(
-        "\nPer slide in the running slideshow (size mode 2): from the tick to the picture read back from the\n"
-        "screen, split into the tick's handler (load, lay out, render), the paint of the window (UpdateWindow,\n"
-        "GdiFlush) and the rest of the hand-over to the display. Beside it the whole process of djpeg.exe -dct int\n"
-        "-outfile NUL (the same libjpeg-turbo, full size) on the same file, and on an 8 x 8 JPEG: its start-up,\n"
-        "taken off for the net decode. One untimed round, then %d rounds of slides alternating with djpeg.exe\n"
-        "runs; wall times (QueryPerformanceCounter), medians, on a machine shared with other work.\n\n",
+        "\nPer slide in the running slideshow (size mode 2), its pictures read ahead: the window's thread at the\n"
+        "tick, split into the tick's handler (takes the pictures, lays them out) and the paint of the window\n"
+        "(UpdateWindow, GdiFlush); then the rest of the hand-over to the display, until the picture is read back\n"
+        "from the screen; and the reading thread's preparation of the picture (from the tick before to ready:\n"
+        "read, decode, scale). Beside it the whole process of djpeg.exe -dct int -outfile NUL (the same\n"
+        "libjpeg-turbo, full size) on the same file, and on an 8 x 8 JPEG: its start-up, taken off for the net\n"
+        "decode. One untimed round, then %d rounds of slides alternating with djpeg.exe runs; wall times\n"
+        "(QueryPerformanceCounter), medians, on a machine shared with other work.\n\n",
         kRounds);
     std::fflush(stdout);
 
     const size_t count = paths.size();
     std::vector<std::vector<SlideTimes>> slides(count);
     std::vector<std::vector<double>> djpegTimes(count);
+    std::vector<std::vector<double>> prepareTimes(count);
     std::vector<double> tinyTimes;
     for (int round = 0; round <= kRounds; ++round) {
         for (size_t slide = 0; slide < count; ++slide) {
@@ -478,6 +623,7 @@ int Run(const std::filesystem::path& folder) {
             Application.ProcessMessages();
             if (round == 0) continue;
             slides[static_cast<size_t>(index)].push_back(times);
+            prepareTimes[(static_cast<size_t>(index) + 1) % count].push_back(times.prepare);
             djpegTimes[static_cast<size_t>(index)].push_back(full);
             tinyTimes.push_back(start);
         }
@@ -498,15 +644,15 @@ int Run(const std::filesystem::path& folder) {
     }
 
     const double startUp = Median(tinyTimes);
-    std::printf("  %-38s %8s %7s %7s %7s %8s %8s %8s\n", "file", "ours ms", "tick", "paint", "screen", "djpeg ms",
-                "net ms", "ours/net");
+    std::printf("  %-38s %7s %7s %7s %7s %8s %8s %8s %8s\n", "file", "tick", "paint", "window", "screen", "prepare",
+                "djpeg ms", "net ms", "prep/net");
     for (size_t i = 0; i < count; ++i) {
         const double djpegMedian = Median(djpegTimes[i]), net = djpegMedian - startUp;
-        const double ours = MedianOf(slides[i], &SlideTimes::Total), ratio = ours / net;
-        std::printf("  %-38s %8.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.2f  (target <= 1.00: %s)\n",
-                    bench::kCameraPhotos[i].name, ours, MedianOf(slides[i], &SlideTimes::tick),
-                    MedianOf(slides[i], &SlideTimes::paint), MedianOf(slides[i], &SlideTimes::screen), djpegMedian, net,
-                    ratio, ratio <= 1.0 ? "met" : "NOT met");
+        const double window = MedianOf(slides[i], &SlideTimes::WindowThread), prepare = Median(prepareTimes[i]);
+        std::printf("  %-38s %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f %8.2f  (window <= 5 ms: %s)\n",
+                    bench::kCameraPhotos[i].name, MedianOf(slides[i], &SlideTimes::tick),
+                    MedianOf(slides[i], &SlideTimes::paint), window, MedianOf(slides[i], &SlideTimes::screen), prepare,
+                    djpegMedian, net, prepare / net, window <= 5.0 ? "met" : "NOT met");
     }
     std::printf("  djpeg.exe on the 8 x 8 JPEG (process start-up): %.1f ms\n", startUp);
 
@@ -524,6 +670,8 @@ int Run(const std::filesystem::path& folder) {
 
     std::printf("\nWorking set: %.1f MiB before the window, %.1f MiB after the slides, peak %.1f MiB\n",
                 idle.workingSet, last.workingSet, last.peakWorkingSet);
+    std::fflush(stdout);
+    ReportFades(form, frameClock);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/unit/TestGraphic.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -153,6 +156,33 @@ TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecodin
     EXPECT_EQ(show.FSlideIndex, 5);
     EXPECT_TRUE(image.Visible());
     EXPECT_EQ(MiddleWithoutDecoding(image), 0x0000FFu);
+}
+
+// A picture that records the thread it was let go of on.
+class WatchedGraphic : public TestGraphic {
+public:
+    explicit WatchedGraphic(std::promise<std::thread::id>& freed) : TestGraphic(8, 8), freed_(freed) {}
+    ~WatchedGraphic() override { freed_.set_value(std::this_thread::get_id()); }
+
+private:
+    std::promise<std::thread::id>& freed_;
+};
+
+TEST_F(ReadAheadTest, ThePicturesATickReplacesAreLetGoOfOnTheReadingThread) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    std::promise<std::thread::id> freed;
+    std::future<std::thread::id> freedOn = freed.get_future();
+    image.Picture().Take(std::make_unique<WatchedGraphic>(freed));
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    reader->Start({{1024, 768, 0, 0}});
+    WaitReady();
+    std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(show, reader->Take(), {&image});
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_NE(dynamic_cast<WatchedGraphic*>(replaced[0].get()), nullptr);
+    EXPECT_EQ(image.Picture().Width(), 40);
+    reader->Retire(std::move(replaced));
+    ASSERT_EQ(freedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(freedOn.get(), std::this_thread::get_id());
 }
 
 TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
