@@ -103,6 +103,7 @@ private:
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
     void showPrepared();
+    void readNextTick();
     void addFadeChild();
     void fadeFrame();
     void paintFade(PixelBuffer& target, const TRect& clip) const;

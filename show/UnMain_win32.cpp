@@ -258,10 +258,17 @@ void TFmMain::showPrepared() {
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), monitorImages());
     if (FReadAhead) FReadAhead->Retire(std::move(replaced));
     FShownOnce = true;
+    // The next tick's pictures are read once the fade is over: while it runs, its
+    // frames have the processor to themselves.
     if (fade) {
         FFade.Start(FClock(), FFadeTime);
         FFadeTimer.SetEnabled(true);
+    } else {
+        readNextTick();
     }
+}
+
+void TFmMain::readNextTick() {
     // With an interval of 0 the first picture stays for good.
     if (FReadAhead && FShow->FInterval > 0) FReadAhead->Start(monitorLayouts());
 }
@@ -278,12 +285,13 @@ void TFmMain::addFadeChild() {
 }
 
 // A frame of the fade: the weight is the clock's, whatever frames came before.
-// Once the fade time has passed, the new pictures are painted alone and the frame
-// timer stops until the next fade.
+// Once the fade time has passed, the new pictures are painted alone, the frame
+// timer stops until the next fade, and the next tick's pictures are read.
 void TFmMain::fadeFrame() {
     if (FFade.Over(FClock())) {
         FFade.Stop();
         FFadeTimer.SetEnabled(false);
+        readNextTick();
     }
     Invalidate();
 }

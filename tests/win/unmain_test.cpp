@@ -191,6 +191,40 @@ TEST(SlideshowWindow, APictureFailingMidRunIsReportedAtItsTurnOverThePictureOnSc
     form.Close();
 }
 
+// While a fade runs its frames have the processor alone: the next tick's pictures
+// are read once it is over.
+TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
+    SlideshowFiles files;
+    const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x0000FF)));
+    files.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=1", "Fade=10"});
+    files.WriteGroup("0", {"標準", files.picture, blue});
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.DoCreate();
+    form.FCloseOnInput = false;
+    form.Show();
+    waitFirstPicture(form);
+    tickWhenPrepared(form);
+    ASSERT_TRUE(form.FFade.Running());
+    ASSERT_TRUE(form.FReadAhead);
+    // Frames come while the fade's clock stands still; nothing is read meanwhile.
+    const auto framesEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    Application.RunLoopUntil([&] { return std::chrono::steady_clock::now() > framesEnd; });
+    EXPECT_TRUE(form.FFade.Running());
+    EXPECT_FALSE(form.FReadAhead->Pending());
+    now = 1000;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Application.RunLoopUntil([&] { return !form.FFade.Running() || std::chrono::steady_clock::now() > end; });
+    ASSERT_FALSE(form.FFade.Running());
+    EXPECT_TRUE(form.FReadAhead->Pending());
+    waitNextTickPrepared(form);
+    EXPECT_TRUE(form.FReadAhead->Ready());
+    form.Close();
+}
+
 TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
     SlideshowFiles files;
     ApplicationReset reset;
