@@ -9,6 +9,7 @@
 # source that scripts/setup.sh fetched, so that the fuzzer is guided through the
 # decoder too; without that source the system library is used. Code that only
 # moves pixels is left out of the coverage (fuzz/coverage-ignorelist.txt).
+# Leaks inside the libraries themselves are named in fuzz/lsan-suppressions.txt.
 # Everything goes under $BUILD_DIR/fuzz; findings to $BUILD_DIR/fuzz/findings (keep
 # each one found in fuzz/corpus/<name> with a test once it is fixed).
 set -euo pipefail
@@ -70,7 +71,7 @@ run_target() {
   fi
   # One allocation above 600 MB or a process above 1 GB is a finding: the readers
   # promise to stay far below that.
-  (cd "$build/findings" && nice -n 19 "$build/tree/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" \
+  (cd "$build/findings" && LSAN_OPTIONS="suppressions=$top/fuzz/lsan-suppressions.txt" nice -n 19 "$build/tree/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" \
     -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=1024 -malloc_limit_mb=600 -print_final_stats=1 -artifact_prefix="$target-" \
     >"$build/$target.log" 2>&1) || true
   grep -E "^(#[0-9]+ +(INITED|DONE)|Done|==[0-9]+==ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec)" \
