@@ -14,11 +14,11 @@
 //
 // Usage: bench_slide_bench [folder for the generated photos]
 // djpeg.exe is TOLVEX_DJPEG (a Windows path, or under Wine a Unix one), else the
-// set-up's build in build/deps. WINE_BENCH_SCREEN, when set (1920x1080x24), is the
-// screen the run must see.
-// (internally also: --write-photos <folder>, run as a child process so that the
-// encoder's memory stays out of the slideshow's peak working set; --run-djpeg
-// <djpeg.exe>, the child process that starts the djpeg.exe runs)
+// set-up's build in build/deps. The files of the folder TOLVEX_SLIDE_EXTRA, when
+// set, are shown and timed after the photos (without djpeg.exe beside them). WINE_BENCH_SCREEN, when set
+// (1920x1080x24), is the screen the run must see. (internally also: --write-photos <folder>, run as a child process so
+// that the encoder's memory stays out of the slideshow's peak working set; --run-djpeg <djpeg.exe>, the child process
+// that starts the djpeg.exe runs)
 #include "base/CodePage.h"
 #include "base/Handles.h"
 #include "show/UnMain.h"
@@ -257,6 +257,23 @@ int WritePhotos(const std::filesystem::path& folder) {
     return 0;
 }
 
+// Pictures of other kinds timed beside the photos: the files of the folder
+// TOLVEX_SLIDE_EXTRA (a Windows path, or under Wine a Unix one), by name.
+std::vector<std::filesystem::path> ExtraPictures() {
+    std::vector<std::filesystem::path> pictures;
+    const wchar_t* given = _wgetenv(L"TOLVEX_SLIDE_EXTRA");
+    if (!given || !*given) return pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(WindowsPath(given)))
+        if (entry.is_regular_file()) pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+bool IsJpeg(const std::string& path) {
+    const std::string extension = std::filesystem::path(path).extension().string();
+    return extension == ".jpg" || extension == ".JPG" || extension == ".jpeg";
+}
+
 // --- The screen ---------------------------------------------------------------
 
 // Runs the thread's messages until the condition holds or the deadline passes,
@@ -485,9 +502,9 @@ void ReportFades(TFmMain& form, FrameClock& clock) {
     for (const FadeTimes& times : fades) longest = std::max(longest, times.longestGap);
     std::printf(
         "\nThe cross-fade of %d ms between the photos, %d times after an untimed one, in the message loop as\n"
-        "the slideshow runs (the next tick's picture is read meanwhile): frames painted a second, the gaps\n"
-        "between two frames, the CPU time of the window's thread and of the process while it ran, and of the\n"
-        "process for %d ms once the next tick's picture was ready. Medians; the longest gap of all fades.\n",
+        "the slideshow runs (the next tick's picture is read once it is over): frames painted a second, the\n"
+        "gaps between two frames, the CPU time of the window's thread and of the process while it ran, and of\n"
+        "the process for %d ms once the next tick's picture was ready. Medians; the longest gap of all fades.\n",
         kFadeTime, kFades, kIdleTime);
     const double fps = MedianOfFades(fades, &FadeTimes::fps), mean = MedianOfFades(fades, &FadeTimes::meanGap);
     std::printf("  frames a second %.1f, mean gap %.1f ms, longest gap %.1f ms (%.2f x the mean)\n", fps, mean, longest,
@@ -546,8 +563,15 @@ int Run(const std::filesystem::path& folder) {
             return 1;
         }
     }
-    std::vector<std::string> paths;
-    for (const bench::CameraPhoto& photo : bench::kCameraPhotos) paths.push_back(PhotoPath(folder, photo.name));
+    std::vector<std::string> paths, names;
+    for (const bench::CameraPhoto& photo : bench::kCameraPhotos) {
+        paths.push_back(PhotoPath(folder, photo.name));
+        names.push_back(photo.name);
+    }
+    for (const std::filesystem::path& extra : ExtraPictures()) {
+        paths.push_back(codepage::narrow(extra.wstring()));
+        names.push_back(codepage::narrow(extra.filename().wstring()));
+    }
     const std::string tiny = PhotoPath(folder, kTinyPhoto);
 
     // The slideshow's files: scaled to fit the screen, a 30 s interval, so that no
@@ -618,12 +642,14 @@ int Run(const std::filesystem::path& folder) {
         for (size_t slide = 0; slide < count; ++slide) {
             const int index = form.FShow->FSlideIndex - 1;  // the picture this tick shows
             const SlideTimes times = Slide(form, background);
-            const double full = djpegRunner.Run(paths[static_cast<size_t>(index)]);
-            const double start = djpegRunner.Run(tiny);
+            const bool jpeg = IsJpeg(paths[static_cast<size_t>(index)]);
+            const double full = jpeg ? djpegRunner.Run(paths[static_cast<size_t>(index)]) : NAN;
+            const double start = jpeg ? djpegRunner.Run(tiny) : NAN;
             Application.ProcessMessages();
             if (round == 0) continue;
             slides[static_cast<size_t>(index)].push_back(times);
             prepareTimes[(static_cast<size_t>(index) + 1) % count].push_back(times.prepare);
+            if (!jpeg) continue;
             djpegTimes[static_cast<size_t>(index)].push_back(full);
             tinyTimes.push_back(start);
         }
@@ -649,10 +675,10 @@ int Run(const std::filesystem::path& folder) {
     for (size_t i = 0; i < count; ++i) {
         const double djpegMedian = Median(djpegTimes[i]), net = djpegMedian - startUp;
         const double window = MedianOf(slides[i], &SlideTimes::WindowThread), prepare = Median(prepareTimes[i]);
-        std::printf("  %-38s %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f %8.2f  (window <= 5 ms: %s)\n",
-                    bench::kCameraPhotos[i].name, MedianOf(slides[i], &SlideTimes::tick),
-                    MedianOf(slides[i], &SlideTimes::paint), window, MedianOf(slides[i], &SlideTimes::screen), prepare,
-                    djpegMedian, net, prepare / net, window <= 5.0 ? "met" : "NOT met");
+        std::printf("  %-38s %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f %8.1f %8.2f  (window <= 5 ms: %s)\n", names[i].c_str(),
+                    MedianOf(slides[i], &SlideTimes::tick), MedianOf(slides[i], &SlideTimes::paint), window,
+                    MedianOf(slides[i], &SlideTimes::screen), prepare, djpegMedian, net, prepare / net,
+                    window <= 5.0 ? "met" : "NOT met");
     }
     std::printf("  djpeg.exe on the 8 x 8 JPEG (process start-up): %.1f ms\n", startUp);
 
@@ -664,7 +690,7 @@ int Run(const std::filesystem::path& folder) {
     std::printf("  %-38s %9s %9s %9s %9s\n", "file", "1st draw", "2nd draw", "paint", "Win32");
     for (size_t i = 0; i < count; ++i) {
         const double draw = MedianOf(probed[i], &SlideTimes::compose), paint = MedianOf(probed[i], &SlideTimes::paint);
-        std::printf("  %-38s %9.1f %9.1f %9.1f %9.1f\n", bench::kCameraPhotos[i].name,
+        std::printf("  %-38s %9.1f %9.1f %9.1f %9.1f\n", names[i].c_str(),
                     MedianOf(probed[i], &SlideTimes::firstCompose), draw, paint, paint - draw);
     }
 
