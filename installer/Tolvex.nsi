@@ -87,6 +87,12 @@ LangString ProgramInUse ${LANG_ENGLISH} "Tolvex.scr is in use. Close the screen 
 Section "${PRODUCT}" SecProgram
   SectionIn RO
   !insertmacro WAIT_UNTIL_PROGRAM_FREE
+  ; The licences of the libraries linked into the program, as the source tree holds them
+  ; (paths relative to this script, where makensis works).
+  SetOutPath "$INSTDIR\licences"
+  File "licences\libheif.txt"
+  File "licences\libde265.txt"
+  File "licences\dav1d.txt"
   SetOutPath "$INSTDIR"
   ; Only the program is replaced: the settings and group files beside it stay as they are.
   File "/oname=Tolvex.scr" "${SCR}"
@@ -149,6 +155,10 @@ Section "-un.Program"
 
   Delete "$INSTDIR\Tolvex.scr"
   Delete "$INSTDIR\TolvexSettings.exe"
+  Delete "$INSTDIR\licences\libheif.txt"
+  Delete "$INSTDIR\licences\libde265.txt"
+  Delete "$INSTDIR\licences\dav1d.txt"
+  RMDir "$INSTDIR\licences"
   Delete "${SHORTCUT}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make dist`: the release folder. Builds, from a Tolvex.scr, into the given folder:
 #   tolvex-<version>-setup.exe   the per-user setup program (installer/Tolvex.nsi, NSIS)
-#   tolvex-<version>-win64.zip   Tolvex.scr, README.md and CHANGES.md
+#   tolvex-<version>-win64.zip   Tolvex.scr, README.md, CHANGES.md and licences/ (the licences of
+#                                the libraries linked into the program, installer/licences)
 #   tolvex-<version>-sha256.txt  the SHA-256 checksums of both, as sha256sum writes them
 # The program is the given Tolvex.scr without its debug information.
 # The version, product name and publisher are read from the version resource in
@@ -55,9 +56,12 @@ nsis "-DOUTFILE=$staging/TolvexSettings.exe" "$top/installer/SettingsLauncher.ns
 nsis "-DSCR=$staging/Tolvex.scr" "-DLAUNCHER=$staging/TolvexSettings.exe" "-DOUTFILE=$out/$name-setup.exe" \
   "$top/installer/Tolvex.nsi"
 
-# The archive holds the three files at its top, named as a user sees them.
+# The archive holds the three files at its top, named as a user sees them, and the
+# licences in a folder of their own, as the setup program installs them.
 cp "$top/README.md" "$top/CHANGES.md" "$staging/"
-(cd "$staging" && zip -q -X "$out/$name-win64.zip" Tolvex.scr README.md CHANGES.md)
+mkdir "$staging/licences"
+cp "$top"/installer/licences/*.txt "$staging/licences/"
+(cd "$staging" && zip -q -X "$out/$name-win64.zip" Tolvex.scr README.md CHANGES.md licences/*.txt)
 
 (cd "$out" && sha256sum "$name-setup.exe" "$name-win64.zip" >"$name-sha256.txt")
 echo "dist: $out/$name-setup.exe"

@@ -2,7 +2,8 @@
 // what the tests put there: silent installs into the user's programs folder or a chosen
 // one, the settings mode started from the Start menu, an upgrade over the user's files,
 // and silent uninstalls. The setup program's path comes in TOLVEX_SETUP, that of the
-// program it carries in TOLVEX_RELEASE_SCR.
+// program it carries in TOLVEX_RELEASE_SCR, the folder of the licences it carries in
+// TOLVEX_LICENCES.
 #include "tests/e2e/ChildProcess.h"
 
 #include <commctrl.h>
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,6 +32,9 @@ const wchar_t kShortcutName[] = L"Tolvex スライドショーの設定.lnk";
 const wchar_t kDialogCaption[] = L"Tolvex スライドショーの設定";
 // A chosen folder with a space and Japanese in its name.
 const wchar_t kChosenFolder[] = L"C:\\Tolvex テスト\\写真の表示";
+// The licences of the libraries linked into the program, installed into this subfolder.
+const wchar_t kLicenceFolder[] = L"licences";
+const wchar_t* const kLicences[] = {L"libheif.txt", L"libde265.txt", L"dav1d.txt"};
 
 std::wstring environmentPath(const wchar_t* name) {
     wchar_t path[MAX_PATH] = {};
@@ -271,6 +276,7 @@ protected:
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ASSERT_TRUE(fs::exists(setup_)) << "TOLVEX_SETUP names no setup program";
         ASSERT_TRUE(fs::exists(released_)) << "TOLVEX_RELEASE_SCR names no program";
+        ASSERT_TRUE(fs::is_directory(licences_)) << "TOLVEX_LICENCES names no folder";
     }
 
     // Leaves the prefix as the next test expects it: nothing installed, no screen saver.
@@ -302,6 +308,8 @@ protected:
     const std::wstring setup_ = environmentPath(L"TOLVEX_SETUP");
     // The program as the release carries it.
     const fs::path released_ = environmentPath(L"TOLVEX_RELEASE_SCR");
+    // The licence texts as the source tree holds them.
+    const fs::path licences_ = environmentPath(L"TOLVEX_LICENCES");
 };
 
 TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
@@ -314,6 +322,19 @@ TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
     // The user's files are made by the program itself, never by the setup.
     for (const UserFile& file : kUserFiles)
         EXPECT_FALSE(fs::exists(folder / file.name)) << fs::path(file.name).string();
+    // The licences, each as the source tree holds it, and nothing else in their folder.
+    ASSERT_TRUE(fs::is_directory(folder / kLicenceFolder));
+    std::vector<fs::path> installedLicences;
+    for (const auto& entry : fs::directory_iterator(folder / kLicenceFolder))
+        installedLicences.push_back(entry.path().filename());
+    EXPECT_EQ(installedLicences.size(), std::size(kLicences));
+    for (const wchar_t* name : kLicences) {
+        SCOPED_TRACE(fs::path(name).string());
+        const std::string text = fileBytes(licences_ / name);
+        ASSERT_FALSE(text.empty());
+        // Compared whole, but not printed whole: the texts are long.
+        EXPECT_TRUE(fileBytes(folder / kLicenceFolder / name) == text) << "differs from the source tree's";
+    }
 
     const auto shortcut = readShortcut(shortcutPath());
     ASSERT_TRUE(shortcut.has_value()) << shortcutPath().string();
@@ -331,11 +352,13 @@ TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
     EXPECT_EQ(registryString(kUninstallKey, L"QuietUninstallString"), uninstaller + L" /S");
     const auto size = registryNumber(kUninstallKey, L"EstimatedSize");
     ASSERT_TRUE(size.has_value());
+    // Counted in whole KB a file, each rounded up.
+    std::vector<fs::path> installed{folder / L"Tolvex.scr", folder / L"TolvexSettings.exe", folder / L"Uninstall.exe"};
+    for (const wchar_t* name : kLicences) installed.push_back(folder / kLicenceFolder / name);
     std::uintmax_t bytes = 0;
-    for (const wchar_t* name : {L"Tolvex.scr", L"TolvexSettings.exe", L"Uninstall.exe"})
-        bytes += fs::file_size(folder / name);
+    for (const fs::path& file : installed) bytes += fs::file_size(file);
     EXPECT_GE(*size + 1, bytes / 1024);
-    EXPECT_LE(*size, bytes / 1024 + 3);
+    EXPECT_LE(*size, bytes / 1024 + installed.size());
 
     EXPECT_EQ(registryString(kDesktopKey, L"SCRNSAVE.EXE"), program.wstring());
     EXPECT_EQ(registryString(kDesktopKey, L"ScreenSaveActive"), L"1");
@@ -459,6 +482,7 @@ TEST_P(UninstallScreenSaver, RemovesTheProgramAndKeepsTheUserFiles) {
     EXPECT_FALSE(fs::exists(program));
     EXPECT_FALSE(fs::exists(folder / L"TolvexSettings.exe"));
     EXPECT_FALSE(fs::exists(folder / L"Uninstall.exe"));
+    EXPECT_FALSE(fs::exists(folder / kLicenceFolder));
     EXPECT_FALSE(fs::exists(shortcutPath()));
     EXPECT_FALSE(registryKeyExists(kUninstallKey));
     expectUserFilesKept(folder);
@@ -528,6 +552,7 @@ TEST_F(Installer, UninstallDeletesTheUserFilesWhenTheUserTicksIt) {
     for (const UserFile& file : kUserFiles)
         EXPECT_FALSE(fs::exists(folder / file.name)) << fs::path(file.name).string();
     EXPECT_FALSE(fs::exists(folder / L"Tolvex.scr"));
+    EXPECT_FALSE(fs::exists(folder / kLicenceFolder));
     EXPECT_FALSE(registryKeyExists(kUninstallKey));
     EXPECT_EQ(fileBytes(folder / L"notes.txt"), "mine");
 }

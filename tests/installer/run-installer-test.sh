@@ -20,12 +20,15 @@ name=$(basename "${setups[0]}" -setup.exe)
 (cd "$dist" && sha256sum --check --strict --quiet "$name-sha256.txt")
 [ "$(cut -d' ' -f3 "$dist/$name-sha256.txt" | sort | tr '\n' ' ')" = "$name-setup.exe $name-win64.zip " ] \
   || { echo "installer test: the checksums do not name exactly the setup program and the archive" >&2; exit 1; }
-# The archive: the program as released, the README and the version history.
+# The archive: the program as released, the README, the version history and the
+# libraries' licences under licences/.
 release="$work/release"
 python3 - "$dist/$name-win64.zip" "$top" "$release" <<'PYTHON'
 import pathlib, sys, zipfile
 archive, top, release = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
 expected = {"Tolvex.scr": None, "README.md": top / "README.md", "CHANGES.md": top / "CHANGES.md"}
+for name in ("libheif.txt", "libde265.txt", "dav1d.txt"):
+    expected["licences/" + name] = top / "installer" / "licences" / name
 with zipfile.ZipFile(archive) as z:
     names = sorted(z.namelist())
     if names != sorted(expected):
@@ -51,7 +54,8 @@ if x86_64-w64-mingw32-objdump -h "$release/Tolvex.scr" | grep -q '\.debug_'; the
 fi
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-export TOLVEX_SETUP TOLVEX_RELEASE_SCR
+export TOLVEX_SETUP TOLVEX_RELEASE_SCR TOLVEX_LICENCES
 TOLVEX_SETUP=$(windows_path "${setups[0]}")
 TOLVEX_RELEASE_SCR=$(windows_path "$release/Tolvex.scr")
+TOLVEX_LICENCES=$(windows_path "$top/installer/licences")
 exec env WINE_BENCH_PREFIX="$work/wineprefix" "$top/scripts/wine-bench.sh" wine "$tests" --gtest_brief=1

@@ -55,10 +55,11 @@ Rgba Smooth(int width, int height, bool alpha) {
     return picture;
 }
 
-// TIFF data holding only an Orientation tag.
+// TIFF data holding only an Orientation tag (a SHORT, its value left-justified in the
+// entry's last four bytes).
 std::string ExifWithOrientation(int orientation) {
     std::string tiff("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 26);
-    tiff[17] = static_cast<char>(orientation);
+    tiff[19] = static_cast<char>(orientation);
     return tiff;
 }
 
