@@ -70,6 +70,32 @@ struct JpegOptions {
     double colourNoise = 0;
 };
 
+// The picture as 8-bit RGB rows, top-down, each handed to `row` (an unsigned char
+// pointer to width * 3 bytes): without noise options, the gradients and texture above
+// with their small grain; the quality and subsampling of the options play no part.
+template <typename Row>
+void PhotoRgbRows(int width, int height, const JpegOptions& options, Row row) {
+    std::vector<unsigned char> bytes(static_cast<size_t>(width) * 3);
+    uint32_t grain = 1;
+    GaussianNoise noise;
+    const bool noisy = options.brightnessNoise > 0 || options.colourNoise > 0;
+    const auto level = [](double value) {
+        return static_cast<unsigned char>(std::lround(std::fmin(255, std::fmax(0, value))));
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = PhotoPixel(x, y, width, height, grain);
+            const double shared = noisy ? options.brightnessNoise * noise.Next() : 0;
+            for (int channel = 0; channel < 3; ++channel) {
+                const double value = static_cast<double>(pixel >> (16 - 8 * channel) & 0xFF);
+                bytes[3 * x + channel] =
+                    noisy ? level(value + shared + options.colourNoise * noise.Next()) : level(value);
+            }
+        }
+        row(bytes.data());
+    }
+}
+
 // The picture as a JPEG: without noise options, the gradients and texture above
 // with their small grain.
 inline std::string PhotoJpeg(int width, int height, const JpegOptions& options) {
@@ -90,27 +116,10 @@ inline std::string PhotoJpeg(int width, int height, const JpegOptions& options) 
     info.comp_info[0].v_samp_factor = options.subsampling;
     if (options.progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-    uint32_t grain = 1;
-    GaussianNoise noise;
-    const bool noisy = options.brightnessNoise > 0 || options.colourNoise > 0;
-    const auto level = [](double value) {
-        return static_cast<unsigned char>(std::lround(std::fmin(255, std::fmax(0, value))));
-    };
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = PhotoPixel(x, y, width, height, grain);
-            const double shared = noisy ? options.brightnessNoise * noise.Next() : 0;
-            for (int channel = 0; channel < 3; ++channel) {
-                const double value = static_cast<double>(pixel >> (16 - 8 * channel) & 0xFF);
-                row[3 * x + channel] =
-                    noisy ? level(value + shared + options.colourNoise * noise.Next()) : level(value);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
+    PhotoRgbRows(width, height, options, [&info](unsigned char* bytes) {
+        JSAMPROW rows[1] = {bytes};
         jpeg_write_scanlines(&info, rows, 1);
-    }
+    });
     jpeg_finish_compress(&info);
     std::string bytes(reinterpret_cast<char*>(output), size);
     jpeg_destroy_compress(&info);

@@ -211,17 +211,28 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 0;
     DecodedImage decoded;
-    const heif_chroma chroma = wide ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    // libheif turns every decoded picture into planes of red, green and blue first;
+    // 8-bit pictures without alpha are taken so, for interleaved pixels it would copy
+    // the whole picture once more.
+    const bool planar = !wide && !alpha;
+    const heif_chroma chroma = planar ? heif_chroma_444
+                               : wide
+                                   ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                   : heif_chroma_interleaved_RGBA;
     const heif_error error = heif_decode_image(primary, &decoded.image, heif_colorspace_RGB, chroma, options);
     heif_decoding_options_free(options);
     if (error.code != heif_error_Ok || !decoded.image) return;
 
-    int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(decoded.image, heif_channel_interleaved, &stride);
-    const int decodedWidth = heif_image_get_width(decoded.image, heif_channel_interleaved);
-    const int decodedHeight = heif_image_get_height(decoded.image, heif_channel_interleaved);
-    if (!plane || decodedWidth <= 0 || decodedHeight <= 0) return;
+    const heif_channel first = planar ? heif_channel_R : heif_channel_interleaved;
+    int stride = 0, greenStride = 0, blueStride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(decoded.image, first, &stride);
+    const uint8_t* greenPlane =
+        planar ? heif_image_get_plane_readonly(decoded.image, heif_channel_G, &greenStride) : nullptr;
+    const uint8_t* bluePlane =
+        planar ? heif_image_get_plane_readonly(decoded.image, heif_channel_B, &blueStride) : nullptr;
+    const int decodedWidth = heif_image_get_width(decoded.image, first);
+    const int decodedHeight = heif_image_get_height(decoded.image, first);
+    if (!plane || decodedWidth <= 0 || decodedHeight <= 0 || (planar && (!greenPlane || !bluePlane))) return;
     // The bits of the decoded samples, which libheif may have changed.
     const int sampleBits =
         wide ? std::clamp(heif_image_get_bits_per_pixel_range(decoded.image, heif_channel_interleaved), 9, 16) : 8;
@@ -237,12 +248,18 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * channels);
     for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
         const uint8_t* source = plane + static_cast<ptrdiff_t>(y) * stride;
+        const uint8_t* green = planar ? greenPlane + static_cast<ptrdiff_t>(y) * greenStride : nullptr;
+        const uint8_t* blue = planar ? bluePlane + static_cast<ptrdiff_t>(y) * blueStride : nullptr;
         uint8_t* out = row.data();
         for (int x = needed.Left; x < needed.Right; ++x, out += channels) {
             uint32_t sample[4];
             if (wide) {
                 const uint8_t* p = source + static_cast<size_t>(x) * channels * 2;
                 for (int c = 0; c < channels; ++c) sample[c] = (p[2 * c] | uint32_t{p[2 * c + 1]} << 8) & mask;
+            } else if (planar) {
+                sample[0] = source[x];
+                sample[1] = green[x];
+                sample[2] = blue[x];
             } else {
                 const uint8_t* p = source + static_cast<size_t>(x) * channels;
                 for (int c = 0; c < channels; ++c) sample[c] = p[c];

@@ -1,12 +1,15 @@
 // Runs a command as a child process of a benchmark: its standard output kept or
-// thrown away, its wall and CPU time measured.
+// thrown away, its wall and CPU time measured; and the small helpers the benchmarks
+// of whole processes share.
 #pragma once
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -16,10 +19,11 @@
 namespace bench {
 
 struct ChildRun {
-    std::string output;  // standard output, when kept
-    int status = 0;      // as wait4 gives it; exit code 127: the command did not start
-    double wall = NAN;   // from fork to exit, milliseconds
-    double cpu = NAN;    // user + system, milliseconds
+    std::string output;      // standard output, when kept
+    int status = 0;          // as wait4 gives it; exit code 127: the command did not start
+    double wall = NAN;       // from fork to exit, milliseconds
+    double cpu = NAN;        // user + system, milliseconds
+    long peakKilobytes = 0;  // the child's peak resident size
 };
 
 // `keepOutput`: the child's standard output is collected; `keepErrors`: its
@@ -50,7 +54,30 @@ inline ChildRun RunChild(const std::vector<std::string>& command, bool keepOutpu
     run.wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.cpu =
         (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    run.peakKilobytes = usage.ru_maxrss;
     return run;
+}
+
+inline bool Exists(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// The size of a file in bytes; 0 when there is none.
+inline long SizeOfFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
+}
+
+// Whether a program is found on the search path.
+inline bool HaveProgram(const char* name) {
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? NAN : values[values.size() / 2];
 }
 
 }  // namespace bench

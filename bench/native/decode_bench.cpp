@@ -132,22 +132,6 @@ void WriteBmp(const std::string& path, int width, int height) {
     std::ofstream(path, std::ios::binary) << bench::PhotoBmp(width, height);
 }
 
-// The photograph-like pixels as RGB bytes, one row at a time.
-template <typename Row>
-void PhotoRows(int width, int height, Row row) {
-    std::vector<unsigned char> bytes(static_cast<size_t>(width) * 3);
-    uint32_t noise = 1;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t pixel = bench::PhotoPixel(x, y, width, height, noise);
-            bytes[3 * x] = static_cast<unsigned char>(pixel >> 16);
-            bytes[3 * x + 1] = static_cast<unsigned char>(pixel >> 8);
-            bytes[3 * x + 2] = static_cast<unsigned char>(pixel);
-        }
-        row(bytes.data());
-    }
-}
-
 // A non-interlaced 8-bit RGB PNG.
 void WritePng(const std::string& path, int width, int height) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -158,7 +142,7 @@ void WritePng(const std::string& path, int width, int height) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    PhotoRows(width, height, [&](unsigned char* row) { png_write_row(png, row); });
+    bench::PhotoRgbRows(width, height, bench::JpegOptions{}, [&](unsigned char* row) { png_write_row(png, row); });
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -168,22 +152,13 @@ void WritePng(const std::string& path, int width, int height) {
 void WriteWebP(const std::string& path, int width, int height) {
     std::vector<unsigned char> pixels;
     pixels.reserve(static_cast<size_t>(width) * height * 3);
-    PhotoRows(width, height, [&](unsigned char* row) { pixels.insert(pixels.end(), row, row + width * 3); });
+    bench::PhotoRgbRows(width, height, bench::JpegOptions{},
+                        [&](unsigned char* row) { pixels.insert(pixels.end(), row, row + width * 3); });
     uint8_t* output = nullptr;
     const size_t size = WebPEncodeRGB(pixels.data(), width, height, width * 3, 90, &output);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(output), static_cast<std::streamsize>(size));
     WebPFree(output);
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-bool HaveProgram(const char* name) {
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 std::string FileSize(const std::string& path) {
@@ -226,13 +201,13 @@ int main(int argc, char** argv) {
     const std::string jpeg444 = folder + "/photo-6000x4000-444.jpg";
     const std::string jpegHd = folder + "/photo-1920x1080-420.jpg";
     const std::string bmp = folder + "/photo-4000x3000-24.bmp";
-    if (!Exists(jpeg420)) WriteJpeg(jpeg420, 6000, 4000, 2);
-    if (!Exists(jpeg444)) WriteJpeg(jpeg444, 6000, 4000, 1);
-    if (!Exists(jpegHd)) WriteJpeg(jpegHd, 1920, 1080, 2);
-    if (!Exists(bmp)) WriteBmp(bmp, 4000, 3000);
+    if (!bench::Exists(jpeg420)) WriteJpeg(jpeg420, 6000, 4000, 2);
+    if (!bench::Exists(jpeg444)) WriteJpeg(jpeg444, 6000, 4000, 1);
+    if (!bench::Exists(jpegHd)) WriteJpeg(jpegHd, 1920, 1080, 2);
+    if (!bench::Exists(bmp)) WriteBmp(bmp, 4000, 3000);
 
-    const bool haveDjpeg = HaveProgram("djpeg");
-    const bool haveConvert = HaveProgram("convert");
+    const bool haveDjpeg = bench::HaveProgram("djpeg");
+    const bool haveConvert = bench::HaveProgram("convert");
     std::printf(
         "File to the pixels of a %dx%d screen in size mode 2, fastest of %d runs. Ours: wall and CPU\n"
         "(user + system) time of load + draw, measured inside a fresh process; djpeg and convert: wall\n"
@@ -272,8 +247,8 @@ int main(int argc, char** argv) {
     // runs alternate between ours and theirs, as the machine's load varies.
     const std::string png = folder + "/photo-6000x4000.png";
     const std::string webp = folder + "/photo-6000x4000-q90.webp";
-    if (!Exists(png)) WritePng(png, 6000, 4000);
-    if (!Exists(webp)) WriteWebP(webp, 6000, 4000);
+    if (!bench::Exists(png)) WritePng(png, 6000, 4000);
+    if (!bench::Exists(webp)) WriteWebP(webp, 6000, 4000);
     const struct {
         const char* title;
         const std::string& path;
@@ -283,7 +258,7 @@ int main(int argc, char** argv) {
                   {"WebP 6000x4000 lossy q90", webp, "dwebp", {"dwebp", "-quiet", webp, "-ppm", "-o", "/dev/null"}}};
     for (const auto& other : others) {
         std::printf("\n%s (%s)\n", other.title, FileSize(other.path).c_str());
-        if (!HaveProgram(other.tool)) {
+        if (!bench::HaveProgram(other.tool)) {
             std::printf("  %s missing\n", other.tool);
             continue;
         }

@@ -5,7 +5,7 @@
 // it finds its memory in place: its time and its page faults.
 //
 // Usage: bench_memory_bench [folder for the generated pictures]
-// (internally also: --draw <file> <stretch|fit>, run in a fresh process).
+// (internally also: --draw <file> <stretch|fit|mode2>, run in a fresh process).
 #include "picture/Graphics.h"
 #include "picture/PictureKinds.h"
 
@@ -62,19 +62,32 @@ double Milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Where a picture goes: stretched over the screen, or as large as fits, centred.
-TRect Destination(const TGraphic& picture, bool stretch) {
-    if (stretch) return Rect(0, 0, kScreenWidth, kScreenHeight);
-    const double scale = std::min(static_cast<double>(kScreenWidth) / picture.Width(),
-                                  static_cast<double>(kScreenHeight) / picture.Height());
-    const int width = static_cast<int>(picture.Width() * scale), height = static_cast<int>(picture.Height() * scale);
+enum class Placing { Stretch, Fit, ModeTwo };
+
+// Where a picture goes: stretched over the screen; as large as fits, centred; or as
+// size mode 2 places it, one side as long as the screen's (the width for a landscape
+// picture, the height otherwise), centred and cut off where it overflows.
+TRect Destination(const TGraphic& picture, Placing placing) {
+    if (placing == Placing::Stretch) return Rect(0, 0, kScreenWidth, kScreenHeight);
+    int width = kScreenWidth, height = kScreenHeight;
+    if (placing == Placing::ModeTwo) {
+        if (picture.Width() > picture.Height())
+            height = static_cast<int>(int64_t{picture.Height()} * kScreenWidth / picture.Width());
+        else
+            width = static_cast<int>(int64_t{picture.Width()} * kScreenHeight / picture.Height());
+    } else {
+        const double scale = std::min(static_cast<double>(kScreenWidth) / picture.Width(),
+                                      static_cast<double>(kScreenHeight) / picture.Height());
+        width = static_cast<int>(picture.Width() * scale);
+        height = static_cast<int>(picture.Height() * scale);
+    }
     const int left = (kScreenWidth - width) / 2, top = (kScreenHeight - height) / 2;
     return Rect(left, top, left + width, top + height);
 }
 
 // Child process: prints peak resident, peak address space and kept resident above
 // idle (MiB), then the second draw's milliseconds and minor page faults.
-int DrawOne(const std::string& path, bool stretch) {
+int DrawOne(const std::string& path, Placing placing) {
     PixelBuffer screen(kScreenWidth, kScreenHeight);
     screen.Fill(Rect(0, 0, kScreenWidth, kScreenHeight), 0);
     // One heap for all threads: glibc otherwise reserves (never commits) 64 to 128
@@ -89,7 +102,7 @@ int DrawOne(const std::string& path, bool stretch) {
     {
         std::unique_ptr<TGraphic> picture = PictureKindOf(path)->create();
         picture->LoadFromFile(path);
-        picture->Draw(screen, Destination(*picture, stretch), Rect(0, 0, kScreenWidth, kScreenHeight));
+        picture->Draw(screen, Destination(*picture, placing), Rect(0, 0, kScreenWidth, kScreenHeight));
         seen = screen.Pixel(kScreenWidth / 2, kScreenHeight / 2);
     }
     const long peakResident = StatusKilobytes("VmHWM");
@@ -100,7 +113,7 @@ int DrawOne(const std::string& path, bool stretch) {
     {
         std::unique_ptr<TGraphic> picture = PictureKindOf(path)->create();
         picture->LoadFromFile(path);
-        picture->Draw(screen, Destination(*picture, stretch), Rect(0, 0, kScreenWidth, kScreenHeight));
+        picture->Draw(screen, Destination(*picture, placing), Rect(0, 0, kScreenWidth, kScreenHeight));
     }
     const double again = Milliseconds(start);
     std::printf("%.1f %.1f %.1f %.1f %ld\n", (peakResident - idleResident) / 1024.0, (peakSpace - idleSpace) / 1024.0,
@@ -125,11 +138,6 @@ void WriteWidePng(const std::string& path, int width) {
     std::fclose(file);
 }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
 double FileMebibytes(const std::string& path) {
     struct stat info {};
     stat(path.c_str(), &info);
@@ -139,7 +147,12 @@ double FileMebibytes(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--draw") == 0) return DrawOne(argv[2], std::strcmp(argv[3], "stretch") == 0);
+    if (argc == 4 && std::strcmp(argv[1], "--draw") == 0) {
+        const std::string placing = argv[3];
+        return DrawOne(argv[2], placing == "stretch" ? Placing::Stretch
+                                : placing == "mode2" ? Placing::ModeTwo
+                                                     : Placing::Fit);
+    }
     if (argc > 1 && bench::IsOption(argv[1])) return bench::AnswerOption(argv[1], kUsage);
     const std::string self = argv[0];
     const std::string folder = argc > 1 ? argv[1] : self.substr(0, self.find_last_of('/') + 1) + "memory-bench-files";
@@ -174,7 +187,7 @@ int main(int argc, char** argv) {
                 "again ms", "again faults");
     for (const Picture& picture : pictures) {
         const std::string path = folder + "/" + picture.name;
-        if (!Exists(path)) {
+        if (!bench::Exists(path)) {
             if (picture.write)
                 std::ofstream(path, std::ios::binary) << picture.write();
             else

@@ -40,21 +40,6 @@ double Milliseconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0;
-}
-
-long SizeOfFile(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
-}
-
-bool HaveProgram(const char* name) {
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 // One run of a whole process, its output thrown away.
 struct Process {
     double wall = NAN;  // from fork to exit, milliseconds
@@ -74,11 +59,6 @@ Process RunProcess(const std::vector<std::string>& command) {
         return Process{};
     }
     return run;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? NAN : values[values.size() / 2];
 }
 
 // --- Slideshow memory -------------------------------------------------------
@@ -132,7 +112,7 @@ int RunSlideShow(int width, int height, const std::vector<std::string>& paths) {
     }
     const ProcessMemory last = ReadMemory();
     std::printf("%.1f %.1f %.2f\n", (last.peakKilobytes - idle.residentKilobytes) / 1024.0,
-                (last.residentKilobytes - idle.residentKilobytes) / 1024.0, Median(slides));
+                (last.residentKilobytes - idle.residentKilobytes) / 1024.0, bench::Median(slides));
     return window.Pixel(width / 2, height / 2) == 0xFFFFFFFF;  // keeps the paint
 }
 
@@ -179,7 +159,7 @@ int main(int argc, char** argv) {
 
     for (const bench::CameraPhoto& photo : bench::kCameraPhotos) {
         const std::string path = PhotoPath(folder, photo);
-        if (!Exists(path)) WriteFile(path, bench::CameraPhotoJpeg(photo));
+        if (!bench::Exists(path)) WriteFile(path, bench::CameraPhotoJpeg(photo));
     }
 
     std::printf(
@@ -187,14 +167,15 @@ int main(int argc, char** argv) {
         "(bench_decode_bench --draw) beside the whole process of `djpeg -dct int` decoding at full size;\n"
         "%d alternating runs each, medians of wall and CPU (user + system) time.\n\n",
         kRuns);
-    if (!HaveProgram("djpeg") || !Exists(drawer)) {
+    if (!bench::HaveProgram("djpeg") || !bench::Exists(drawer)) {
         std::printf("  djpeg or %s missing\n", drawer.c_str());
     } else {
         std::printf("  %-38s %6s %8s %8s %8s %8s %7s %7s\n", "file", "bpp", "ours ms", "djpeg ms", "ours CPU",
                     "djpg CPU", "wall x", "CPU x");
         for (const bench::CameraPhoto& photo : bench::kCameraPhotos) {
             const std::string path = PhotoPath(folder, photo);
-            const double bitsPerPixel = SizeOfFile(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
+            const double bitsPerPixel =
+                bench::SizeOfFile(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
             std::vector<double> oursWall, oursCpu, djpegWall, djpegCpu;
             for (int run = 0; run < kRuns; ++run) {
                 const Process ours = RunProcess({drawer, "--draw", path});
@@ -204,25 +185,25 @@ int main(int argc, char** argv) {
                 djpegWall.push_back(djpeg.wall);
                 djpegCpu.push_back(djpeg.cpu);
             }
-            const double wallRatio = Median(oursWall) / Median(djpegWall);
-            const double cpuRatio = Median(oursCpu) / Median(djpegCpu);
+            const double wallRatio = bench::Median(oursWall) / bench::Median(djpegWall);
+            const double cpuRatio = bench::Median(oursCpu) / bench::Median(djpegCpu);
             std::printf("  %-38s %6.2f %8.1f %8.1f %8.1f %8.1f %7.2f %7.2f  (target <= 1.00: %s)\n", photo.name,
-                        bitsPerPixel, Median(oursWall), Median(djpegWall), Median(oursCpu), Median(djpegCpu), wallRatio,
-                        cpuRatio, wallRatio <= 1.0 ? "met" : "NOT met");
+                        bitsPerPixel, bench::Median(oursWall), bench::Median(djpegWall), bench::Median(oursCpu),
+                        bench::Median(djpegCpu), wallRatio, cpuRatio, wallRatio <= 1.0 ? "met" : "NOT met");
         }
     }
 
     // Four files of each kind in turn, so that each slide loads another file.
     const std::string bmpPath = folder + "/slides-4000x3000-24.bmp";
-    if (!Exists(bmpPath)) WriteFile(bmpPath, bench::PhotoBmp(4000, 3000));
+    if (!bench::Exists(bmpPath)) WriteFile(bmpPath, bench::PhotoBmp(4000, 3000));
     const std::string jpegPath = folder + "/slides-3840x2160-420.jpg";
-    if (!Exists(jpegPath)) WriteFile(jpegPath, bench::SensorPhotoJpeg(3840, 2160, 2, false));
+    if (!bench::Exists(jpegPath)) WriteFile(jpegPath, bench::SensorPhotoJpeg(3840, 2160, 2, false));
     std::vector<std::string> bmps, jpegs;
     for (int copy = 1; copy <= 4; ++copy) {
         const std::string bmp = folder + "/slide-" + std::to_string(copy) + ".bmp";
         const std::string jpeg = folder + "/slide-" + std::to_string(copy) + ".jpg";
-        if (!Exists(bmp)) std::system(("cp '" + bmpPath + "' '" + bmp + "'").c_str());
-        if (!Exists(jpeg)) std::system(("cp '" + jpegPath + "' '" + jpeg + "'").c_str());
+        if (!bench::Exists(bmp)) std::system(("cp '" + bmpPath + "' '" + bmp + "'").c_str());
+        if (!bench::Exists(jpeg)) std::system(("cp '" + jpegPath + "' '" + jpeg + "'").c_str());
         bmps.push_back(bmp);
         jpegs.push_back(jpeg);
     }
