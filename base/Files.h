@@ -38,6 +38,9 @@ public:
     // when it cannot tell.
     size_t sizeLeft() const;
 
+    // Makes room for `size` bytes read in all, so that the bytes of a file of known
+    // size are neither moved nor given more memory than they need.
+    void reserve(size_t size) { bytes_.reserve(size); }
     // The bytes read and not yet consumed.
     const std::string& bytes() const { return bytes_; }
     // Hands the bytes read over to the caller, without a copy.

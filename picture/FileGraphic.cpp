@@ -4,17 +4,22 @@
 #include "base/SysUtils.h"
 #include "picture/Exif.h"
 
+#include <algorithm>
+
 int TFileGraphic::Width() const { return SwapsAxes(orientation_) ? height_ : width_; }
 int TFileGraphic::Height() const { return SwapsAxes(orientation_) ? width_ : height_; }
 
 std::string ReadPictureFile(const std::string& path) {
     // In pieces, so that a reading told to stop ends between two of them: the file
     // of a large picture takes long to read where fresh memory is costly.
+    // Pieces no larger than what is left, and one byte more to find the end, so that
+    // the bytes take the file's size only.
     files::ReadingFile file(path);
     int error = file.openError();
+    if (error == 0) file.reserve(file.sizeLeft() + 1);
     while (error == 0 && !file.ended()) {
         if (ReadingCancel::Requested()) throw Exception("");
-        error = file.readPiece(kReadPiece);
+        error = file.readPiece(std::min(kReadPiece, file.sizeLeft() + 1));
     }
     if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
     return file.takeBytes();

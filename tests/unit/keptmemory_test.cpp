@@ -3,6 +3,7 @@
 #include "base/Files.h"
 #include "base/SysUtils.h"
 #include "picture/FileBytes.h"
+#include "picture/FileGraphic.h"
 #include "picture/Jpeg.h"
 #include "picture/Surface.h"
 
@@ -202,6 +203,21 @@ TEST(FileBytes, AFileBeyondTheLargestIsRefusedBeforeAnyMemoryIsTaken) {
         const std::shared_ptr<const FileBytes> read = FileBytes::Read(path, size);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->size(), size);
+    }
+}
+
+// The bytes of a picture file read as a string take the file's size only.
+TEST(FileBytes, APictureFileReadAsAStringTakesItsSizeOnly) {
+    TempFolder folder;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{5000001}, size_t{9000003}}) {
+        SCOPED_TRACE(size);
+        const std::string path = folder.path("file" + std::to_string(size));
+        std::string bytes(size, '\0');
+        for (size_t at = 0; at < size; ++at) bytes[at] = static_cast<char>(at % 253);
+        files::writeAllReplacing(path, bytes);
+        const std::string read = ReadPictureFile(path);
+        EXPECT_TRUE(read == bytes);
+        EXPECT_LE(read.capacity(), std::max<size_t>(size + 1, 15));
     }
 }
 
