@@ -290,17 +290,24 @@ bool PollUntil(const std::function<bool()>& done, int seconds, DWORD pollMillise
 
 uint32_t Rgb(COLORREF colour) { return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour); }
 
-// Covers the window's client area with the marker colour, on the screen.
+// Covers the window's client area with the marker colour, on the screen. A paint
+// still to come would cover the marker: it is made first, and the marker drawn
+// again when it does not show within a while.
 bool Mark(TFmMain& form) {
     HWND window = form.Handle();
-    HDC dc = GetDC(window);
     RECT client{};
     GetClientRect(window, &client);
     const GdiObject brush(CreateSolidBrush(kMarker));
-    FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
-    ReleaseDC(window, dc);
-    GdiFlush();
-    return PollUntil([&] { return e2e::screenPixel(client.right / 2, client.bottom / 2) == Rgb(kMarker); }, 10, 1);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        UpdateWindow(window);
+        HDC dc = GetDC(window);
+        FillRect(dc, &client, static_cast<HBRUSH>(brush.get()));
+        ReleaseDC(window, dc);
+        GdiFlush();
+        if (PollUntil([&] { return e2e::screenPixel(client.right / 2, client.bottom / 2) == Rgb(kMarker); }, 2, 1))
+            return true;
+    }
+    return false;
 }
 
 // Where the picture control stands: its centre must show the picture, and a point
