@@ -68,6 +68,7 @@ everything_present() {
   locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' || return 1
   local library
   for library in "${!built_version[@]}"; do has_built_version "$library" || return 1; done
+  [ -f "$prefix/$libheif_threads_note" ] || return 1
   [ -f "$deps/demo-photos/.complete" ] || [ -f "$deps/demo-photos.missing" ]
 }
 
@@ -244,11 +245,30 @@ build_dav1d() {
   check_built_version dav1d
 }
 
+# libheif 1.15 starts libde265 with one worker thread and leaves dav1d to take
+# every processor: both decoders are set to two threads, the one change made to its
+# source (noted in installer/licences/libheif.txt). A file in the prefix records it.
+libheif_threads_note="share/tolvex/libheif-decoder-threads"
+set_libheif_decoder_threads() {
+  local plugins="$1/libheif/plugins"
+  sed -i 's/de265_start_worker_threads(decoder->ctx, 1);/de265_start_worker_threads(decoder->ctx, 2);/' \
+    "$plugins/heif_decoder_libde265.cc"
+  grep -q 'settings.n_threads = 2;' "$plugins/heif_decoder_dav1d.cc" ||
+    sed -i 's/^\( *\)decoder->settings.all_layers = 0;/&\n\1decoder->settings.n_threads = 2;\n\1decoder->settings.max_frame_delay = 1;/' \
+      "$plugins/heif_decoder_dav1d.cc"
+  grep -q 'de265_start_worker_threads(decoder->ctx, 2);' "$plugins/heif_decoder_libde265.cc" &&
+    grep -q 'settings.n_threads = 2;' "$plugins/heif_decoder_dav1d.cc" || {
+    echo "setup: libheif's decoder plug-ins could not be set to two threads" >&2
+    exit 1
+  }
+}
+
 build_libheif() {
-  [ -f "$prefix/lib/libheif.a" ] && { check_built_version libheif; return; }
+  [ -f "$prefix/lib/libheif.a" ] && [ -f "$prefix/$libheif_threads_note" ] && { check_built_version libheif; return; }
   echo "setup: building libheif for Windows"
   local src
   src=$(pinned_source libheif=1.15.1-1+deb12u1 libheif-1.15.1)
+  set_libheif_decoder_threads "$src"
   PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR=/ \
     cmake -S "$src" -B "$deps/build-libheif" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
     -DTOLVEX_DEPS_DIR="$deps" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -258,6 +278,8 @@ build_libheif() {
     -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$deps/build-libheif" -j"$(nproc)" >/dev/null
   cmake --install "$deps/build-libheif" >/dev/null
+  mkdir -p "$(dirname "$prefix/$libheif_threads_note")"
+  echo 2 >"$prefix/$libheif_threads_note"
   check_built_version libheif
 }
 
