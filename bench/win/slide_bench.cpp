@@ -399,10 +399,11 @@ SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullpt
     return times;
 }
 
-template <typename Value>
-double MedianOf(const std::vector<SlideTimes>& slides, Value value) {
+// The median of one figure of several slides or fades.
+template <typename Record, typename Value>
+double MedianOf(const std::vector<Record>& records, Value value) {
     std::vector<double> values;
-    for (const SlideTimes& times : slides) values.push_back(std::invoke(value, times));
+    for (const Record& record : records) values.push_back(std::invoke(value, record));
     return Median(values);
 }
 
@@ -491,13 +492,6 @@ FadeTimes Fade(TFmMain& form, FrameClock& clock) {
     return times;
 }
 
-template <typename Value>
-double MedianOfFades(const std::vector<FadeTimes>& fades, Value value) {
-    std::vector<double> values;
-    for (const FadeTimes& times : fades) values.push_back(std::invoke(value, times));
-    return Median(values);
-}
-
 void ReportFades(TFmMain& form, FrameClock& clock) {
     form.FFadeTime = kFadeTime;
     std::vector<FadeTimes> fades;
@@ -513,12 +507,12 @@ void ReportFades(TFmMain& form, FrameClock& clock) {
         "gaps between two frames, the CPU time of the window's thread and of the process while it ran, and of\n"
         "the process for %d ms once the next tick's picture was ready. Medians; the longest gap of all fades.\n",
         kFadeTime, kFades, kIdleTime);
-    const double fps = MedianOfFades(fades, &FadeTimes::fps), mean = MedianOfFades(fades, &FadeTimes::meanGap);
+    const double fps = MedianOf(fades, &FadeTimes::fps), mean = MedianOf(fades, &FadeTimes::meanGap);
     std::printf("  frames a second %.1f, mean gap %.1f ms, longest gap %.1f ms (%.2f x the mean)\n", fps, mean, longest,
                 longest / mean);
     std::printf("  CPU while fading: window's thread %.0f %%, process %.0f %%; between fades: process %.1f %%\n",
-                MedianOfFades(fades, &FadeTimes::threadCpu), MedianOfFades(fades, &FadeTimes::processCpu),
-                MedianOfFades(fades, &FadeTimes::idleCpu));
+                MedianOf(fades, &FadeTimes::threadCpu), MedianOf(fades, &FadeTimes::processCpu),
+                MedianOf(fades, &FadeTimes::idleCpu));
 }
 
 struct Memory {
