@@ -6,6 +6,7 @@
 #include "picture/PictureKinds.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
+#include "tests/unit/SlideShowFolder.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
 
@@ -59,29 +60,8 @@ void ShowWithoutDecoding(SlideShow& show, PreparedTick tick, const std::vector<T
     ShowPreparedTick(show, std::move(tick), images);
 }
 
-class ReadAheadTest : public ::testing::Test {
+class ReadAheadTest : public SlideShowFolderTest {
 protected:
-    ReadAheadTest() {
-        image.SetCenter(true);
-        image.SetParentClientSize(1024, 768);
-        show.FInterval = 2000;
-        show.FSizeMode = 2;
-    }
-    void AddFile(const std::string& name, const std::string& bytes) {
-        files::writeAllReplacing(folder.path(name), bytes);
-        show.FPictureList.Add(folder.path(name));
-    }
-    // The file system's answer for the upper-cased path: on Windows names ignore case
-    // anyway; natively the listed name is looked up.
-    bool Exists(const std::string& path) {
-#ifdef _WIN32
-        return files::fileExists(path);
-#else
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            if (AnsiUpperCase(entry.path().string()) == path) return files::fileExists(entry.path().string());
-        return false;
-#endif
-    }
     // Waits (generously) for the reading thread's word that a tick is ready.
     void WaitReady() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -99,9 +79,6 @@ protected:
             [this](const std::string& path) { return Exists(path); });
     }
 
-    TempFolder folder;
-    SlideShow show;
-    TImage image;
     std::mutex mutex;
     std::condition_variable woken;
     int readies = 0;

@@ -3,6 +3,7 @@
 #include "base/SysUtils.h"
 #include "tests/unit/BmpFile.h"
 #include "tests/unit/PhotoMetadataSupport.h"
+#include "tests/unit/SlideShowFolder.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
 
@@ -67,39 +68,15 @@ std::string JpegBytes(int width, int height, uint8_t grey) {
     return bytes;
 }
 
-// A picture list in a temp folder with a slideshow on it, shown in a 1024 by 768
-// client area in size mode 2, with a slide interval of 2000 ms.
-class SlideShowTest : public ::testing::Test {
+// The slideshow's slide advance on the folder's list, recording each path it asks about.
+class SlideShowTest : public SlideShowFolderTest {
 protected:
-    SlideShowTest() {
-        image.SetCenter(true);
-        image.SetParentClientSize(1024, 768);
-        show.FInterval = 2000;
-        show.FSizeMode = 2;
-    }
-
-    // Writes a file into the folder and lists it.
-    void AddFile(const std::string& name, const std::string& bytes) {
-        files::writeAllReplacing(folder.path(name), bytes);
-        List(name);
-    }
-    void List(const std::string& name) { show.FPictureList.Add(folder.path(name)); }
-
     void Next() {
         ShowNextPicture(show, image, timer, [this](const std::string& path) { return Exists(path); });
     }
-
-    // The file system's answer for the upper-cased path the slideshow asks about. On
-    // Windows names ignore case anyway; natively the listed name is looked up.
     bool Exists(const std::string& path) {
         asked.push_back(path);
-#ifdef _WIN32
-        return files::fileExists(path);
-#else
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-            if (AnsiUpperCase(entry.path().string()) == path) return files::fileExists(entry.path().string());
-        return false;
-#endif
+        return SlideShowFolderTest::Exists(path);
     }
 
     // The natural size of the picture the control holds, "none" without one.
@@ -109,9 +86,6 @@ protected:
         return std::to_string(graphic->Width()) + "x" + std::to_string(graphic->Height());
     }
 
-    TempFolder folder;
-    SlideShow show;
-    TImage image;
     FakeTimer timer;
     std::vector<std::string> asked;
 };
