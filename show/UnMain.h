@@ -7,6 +7,7 @@
 #include "show/ReadAhead.h"
 #include "show/SlideShow.h"
 #include "store/PositionFile.h"
+#include "store/PositionWriter.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Timer.h"
@@ -34,9 +35,10 @@ public:
     void FormMouseMove(TShiftState shift, int x, int y);
     void Timer1Timer();
     void AppActivate();
-    // Writes the place of this run into the positions file: only a full-screen run
-    // in an order that continues does. A file that cannot be written keeps its old
-    // place; nothing is reported, as the place only saves the user a repeat.
+    // Writes the place of this run into the positions file, on the writer's thread:
+    // only a full-screen run in an order that continues does. A file that cannot be
+    // written keeps its old place; nothing is reported, as the place only saves the
+    // user a repeat.
     void SavePlace();
 
     // Fills FPictureList with the list of the group bearing this name; leaves it
@@ -71,6 +73,7 @@ public:
     // When the place was last written (GetTickCount64), and how often at most.
     uint64_t FPlaceWrittenAt = 0;
     uint64_t FPlaceWriteInterval = 60000;
+    std::unique_ptr<store::PositionWriter> FPlaceWriter;  // made at the first write
     // Prepares each tick's pictures while the one before is shown; none with an
     // empty list, and gone once a picture failed. FTickDue: a tick came before its
     // pictures were ready.

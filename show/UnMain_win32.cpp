@@ -166,6 +166,7 @@ void TFmMain::FormDestroy() {
     // A picture being read is given up between two rows.
     FReadAhead.reset();
     SavePlace();
+    FPlaceWriter.reset();  // the place is written before the run ends
     FShow.reset();
     if (!PreviewWnd) ShowWindow(Application.Handle(), SW_SHOW);
     if (FmMain) FmMain = nullptr;
@@ -197,11 +198,8 @@ void TFmMain::SavePlace() {
     if (!place) return;
     FPlaceWrittenAt = GetTickCount64();
     FPlaces[FGroupSlot] = *place;
-    try {
-        store::WritePositionFile(store::PositionFilePath(basePath_), FPlaces);
-    } catch (const Exception&) {
-        // a folder without write access: the next run starts as if new
-    }
+    if (!FPlaceWriter) FPlaceWriter = std::make_unique<store::PositionWriter>(store::PositionFilePath(basePath_));
+    FPlaceWriter->Write(FPlaces);
 }
 
 void TFmMain::AppActivate() {

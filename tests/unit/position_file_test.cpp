@@ -2,6 +2,7 @@
 // forms that must serve nothing instead of a wrong place.
 #include "base/Files.h"
 #include "store/PositionFile.h"
+#include "store/PositionWriter.h"
 #include "tests/unit/StoreTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,33 @@ TEST(PositionFile, ReadsBackWhatWasWrittenAndNothingWithoutAFile) {
     EXPECT_TRUE(store::ReadPositionFile(path).empty());
     store::WritePositionFile(path, sample());
     EXPECT_EQ(store::ReadPositionFile(path), sample());
+}
+
+// The writer's thread writes the places handed over last: at a flush, and at the
+// writer's end for places still waiting. A file it cannot write raises nothing.
+TEST(PositionWriter, ThePlacesHandedOverLastAreWrittenByFlushOrEnd) {
+    StoreTestFolder folder;
+    const std::string path = store::PositionFilePath(folder.basePath());
+    const store::GroupPlaces first{{0, listPlace(0, 5, 1, 11)}};
+    const store::GroupPlaces second = sample();
+    const store::GroupPlaces third{{2, shuffledPlace(2, 300, 100, 3)}};
+    {
+        store::PositionWriter writer(path);
+        writer.Write(first);
+        writer.Flush();
+        EXPECT_EQ(store::ReadPositionFile(path), first);
+        writer.Write(third);
+        writer.Write(second);
+    }
+    EXPECT_EQ(store::ReadPositionFile(path), second);
+
+    const std::string unwritable = folder.basePath() + "-missing-folder/TOLVEX.POS";
+    {
+        store::PositionWriter writer(unwritable);
+        writer.Write(second);
+        writer.Flush();
+    }
+    EXPECT_FALSE(files::fileExists(unwritable));
 }
 
 // Whatever bytes a file holds, every place read from it is one that was written.

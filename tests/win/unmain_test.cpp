@@ -304,9 +304,12 @@ TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
         EXPECT_FALSE(files.Exists("TOLVEX.POS")) << "written within the interval";
         form.FPlaceWriteInterval = 0;
         tickWhenPrepared(form);
+        ASSERT_TRUE(form.FPlaceWriter);
+        form.FPlaceWriter->Flush();
         EXPECT_EQ(lastShown(), 2) << "the third picture";
         form.FPlaceWriteInterval = 60000;
         tickWhenPrepared(form);
+        form.FPlaceWriter->Flush();
         EXPECT_EQ(lastShown(), 2) << "written again within the interval";
     }
     EXPECT_EQ(lastShown(), 0) << "the fourth picture, the first again, at the end";
