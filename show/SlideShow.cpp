@@ -114,9 +114,17 @@ void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace
 }
 
 std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot) {
-    if (show.FOrder == store::omFromFirst || show.FPictureList.Count() == 0) return std::nullopt;
-    if (shuffled(show)) return store::ShuffledPlace(show.FPictureList, slot, *show.FRounds);
-    return store::ListPlace(show.FPictureList, slot, show.FSlideIndex);
+    const std::function<store::GroupPlace()> place = PlaceLater(show, slot);
+    if (!place) return std::nullopt;
+    return place();
+}
+
+std::function<store::GroupPlace()> PlaceLater(const SlideShow& show, int slot) {
+    const TStringList* list = &show.FPictureList;
+    if (show.FOrder == store::omFromFirst || list->Count() == 0) return {};
+    if (shuffled(show))
+        return [list, slot, rounds = *show.FRounds] { return store::ShuffledPlace(*list, slot, rounds); };
+    return [list, slot, next = show.FSlideIndex] { return store::ListPlace(*list, slot, next); };
 }
 
 void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const FileExistsTest& fileExists) {

@@ -55,6 +55,10 @@ void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace
 // The place the run has got to, for the positions file; none in the first order and
 // with an empty list.
 std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot);
+// The same place made later, on another thread: what it needs of the order is copied
+// now; the list, whose fingerprints take milliseconds, is read then and must neither
+// change nor go before. Empty when the run keeps no place.
+std::function<store::GroupPlace()> PlaceLater(const SlideShow& show, int slot);
 
 // Whether a file (not a folder) exists at the path.
 using FileExistsTest = std::function<bool(const std::string& path)>;

@@ -194,12 +194,15 @@ bool TFmMain::keepsPlace() const { return !PreviewWnd && FShow && FGroupSlot >= 
 
 void TFmMain::SavePlace() {
     if (!keepsPlace()) return;
-    const std::optional<store::GroupPlace> place = CurrentPlace(*FShow, FGroupSlot);
+    std::function<store::GroupPlace()> place = PlaceLater(*FShow, FGroupSlot);
     if (!place) return;
     FPlaceWrittenAt = GetTickCount64();
-    FPlaces[FGroupSlot] = *place;
     if (!FPlaceWriter) FPlaceWriter = std::make_unique<store::PositionWriter>(store::PositionFilePath(basePath_));
-    FPlaceWriter->Write(FPlaces);
+    // Made on the writer's thread, which goes before FShow and its list.
+    FPlaceWriter->Write([places = FPlaces, slot = FGroupSlot, place = std::move(place)]() mutable {
+        places[slot] = place();
+        return std::move(places);
+    });
 }
 
 void TFmMain::AppActivate() {

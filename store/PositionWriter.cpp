@@ -17,6 +17,10 @@ PositionWriter::~PositionWriter() {
 }
 
 void PositionWriter::Write(GroupPlaces places) {
+    Write([places = std::move(places)] { return places; });
+}
+
+void PositionWriter::Write(std::function<GroupPlaces()> places) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         waiting_ = std::move(places);
@@ -34,12 +38,12 @@ void PositionWriter::run() {
     for (;;) {
         wake_.wait(lock, [this] { return waiting_ || stopping_; });
         if (!waiting_) return;  // stopping with nothing left to write
-        const GroupPlaces places = std::move(*waiting_);
-        waiting_.reset();
+        const std::function<GroupPlaces()> places = std::move(waiting_);
+        waiting_ = nullptr;
         writing_ = true;
         lock.unlock();
         try {
-            WritePositionFile(path_, places);
+            WritePositionFile(path_, places());
         } catch (const std::exception&) {
             // a folder without write access, or no memory left: the next run starts
             // as if new

@@ -6,8 +6,8 @@
 #include "store/PositionFile.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,10 +21,12 @@ public:
     PositionWriter(const PositionWriter&) = delete;
     PositionWriter& operator=(const PositionWriter&) = delete;
 
-    // Hands the places over to be written; places handed before and not written yet
-    // are replaced. A file that cannot be written keeps its old contents and nothing
-    // is reported: the place only saves the user a repeat.
+    // Hands the places over to be written, or how to make them on the writer's
+    // thread; places handed before and not written yet are replaced. A file that
+    // cannot be written keeps its old contents and nothing is reported: the place
+    // only saves the user a repeat.
     void Write(GroupPlaces places);
+    void Write(std::function<GroupPlaces()> places);
     // Waits until every place handed over is written (or could not be).
     void Flush();
 
@@ -35,7 +37,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable written_;
-    std::optional<GroupPlaces> waiting_;
+    std::function<GroupPlaces()> waiting_;
     bool writing_ = false;
     bool stopping_ = false;
     std::thread thread_;  // last: started once everything else is in place

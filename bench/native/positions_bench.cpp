@@ -7,6 +7,7 @@
 #include "show/SlideShow.h"
 #include "store/GroupStore.h"
 #include "store/PositionFile.h"
+#include "store/PositionWriter.h"
 #include "store/Settings.h"
 
 #include <algorithm>
@@ -76,8 +77,10 @@ void writeGroup(const std::string& basePath, int pictures) {
     store::SavePictureList(map, store::kStandardGroupName, list);
 }
 
-// The place a run of order `order` leaves after 40,000 pictures.
-void writePlace(const std::string& basePath, store::OrderMode order, double& writeMilliseconds) {
+// The place a run of order `order` leaves after 40,000 pictures: the least time of
+// writing it, and of the window's part, handing it over to the writer's thread.
+void writePlace(const std::string& basePath, store::OrderMode order, double& writeMilliseconds,
+                double& handMilliseconds) {
     SlideShow show;
     const int slot = plainStart(basePath, show);
     StartOrder(show, order, nullptr, 7);
@@ -92,6 +95,15 @@ void writePlace(const std::string& basePath, store::OrderMode order, double& wri
                                          places[slot] = *CurrentPlace(show, slot);
                                          store::WritePositionFile(store::PositionFilePath(basePath), places);
                                      }));
+    store::PositionWriter writer(store::PositionFilePath(basePath));
+    handMilliseconds = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        handMilliseconds = std::min(
+            handMilliseconds, millisecondsOf([&] {
+                writer.Write([place = PlaceLater(show, slot), slot] { return store::GroupPlaces{{slot, place()}}; });
+            }));
+        writer.Flush();
+    }
 }
 
 }  // namespace
@@ -106,12 +118,12 @@ int main() {
     const std::string basePath = "TOLVEX";
     // No settings file: every run shows the default group "標準", slot 0's.
     std::printf("%d pictures; least of %d rounds, alternating with today's start\n", kPictures, kRounds);
-    std::printf("%-34s %10s %12s %12s %10s\n", "", "file bytes", "today ms", "keeping ms", "write ms");
+    std::printf("%-34s %10s %12s %12s %10s %9s\n", "", "file bytes", "today ms", "keeping ms", "write ms", "hand ms");
     for (const store::OrderMode order : {store::omContinue, store::omShuffled}) {
         for (const bool changed : {false, true}) {
             writeGroup(basePath, kPictures);
-            double writeMilliseconds = 0;
-            writePlace(basePath, order, writeMilliseconds);
+            double writeMilliseconds = 0, handMilliseconds = 0;
+            writePlace(basePath, order, writeMilliseconds, handMilliseconds);
             if (changed) writeGroup(basePath, kPictures + kAdded);
             const auto bytes = std::filesystem::file_size(folder / "TOLVEX.POS");
             double plain = 1e300, keeping = 1e300, plainProcessor = 1e300, keepingProcessor = 1e300;
@@ -128,9 +140,10 @@ int main() {
             }
             const std::string what = std::string(order == store::omContinue ? "list order, continuing" : "shuffled") +
                                      (changed ? ", 1,000 added" : "");
-            std::printf("%-34s %10ju %12.1f %12.1f %10.1f   elapsed +%.1f ms, processor %.1f -> %.1f ms (+%.1f)\n",
-                        what.c_str(), static_cast<uintmax_t>(bytes), plain, keeping, writeMilliseconds, keeping - plain,
-                        plainProcessor, keepingProcessor, keepingProcessor - plainProcessor);
+            std::printf(
+                "%-34s %10ju %12.1f %12.1f %10.1f %9.2f   elapsed +%.1f ms, processor %.1f -> %.1f ms (+%.1f)\n",
+                what.c_str(), static_cast<uintmax_t>(bytes), plain, keeping, writeMilliseconds, handMilliseconds,
+                keeping - plain, plainProcessor, keepingProcessor, keepingProcessor - plainProcessor);
         }
     }
     std::error_code ignored;

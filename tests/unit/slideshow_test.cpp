@@ -460,6 +460,20 @@ TEST_F(SlideShowTest, TheOrderStartsAtTheKeptPlaceAndTellsWhereItGotTo) {
     EXPECT_EQ(shuffledPlace->last, show.FRounds->LastShown());
     StartOrder(show, store::omShuffled, &*shuffledPlace, 99);
     EXPECT_EQ(show.FRounds->Waiting(), shuffledPlace->waiting);
+
+    // Made later, a place is the one of the moment it was asked for, in either order.
+    for (const store::OrderMode order : {store::omContinue, store::omShuffled}) {
+        SCOPED_TRACE(order);
+        StartOrder(show, order, nullptr, 5);
+        Next();
+        const std::optional<store::GroupPlace> now = CurrentPlace(show, 2);
+        const std::function<store::GroupPlace()> later = PlaceLater(show, 2);
+        Next();
+        ASSERT_TRUE(later);
+        EXPECT_EQ(later(), *now);
+    }
+    StartOrder(show, store::omFromFirst, nullptr, 5);
+    EXPECT_FALSE(PlaceLater(show, 2));
 }
 
 // A window over two monitors: the 1024 by 768 primary, then a 768 by 1024 portrait
