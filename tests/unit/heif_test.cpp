@@ -6,6 +6,7 @@
 #include "picture/PictureKinds.h"
 
 #include "tests/unit/HeifFormats.h"
+#include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/TempFolder.h"
 
@@ -55,13 +56,9 @@ Rgba Smooth(int width, int height, bool alpha) {
     return picture;
 }
 
-// TIFF data holding only an Orientation tag (a SHORT, its value left-justified in the
-// entry's last four bytes).
-std::string ExifWithOrientation(int orientation) {
-    std::string tiff("MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 26);
-    tiff[19] = static_cast<char>(orientation);
-    return tiff;
-}
+// TIFF data with an Orientation tag, as libheif takes EXIF: without the "Exif"
+// header of a JPEG segment.
+std::string ExifWithOrientation(int orientation) { return photo_metadata::ExifSegment(orientation, true).substr(6); }
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 
@@ -146,12 +143,7 @@ TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
 
 // Display P3 primaries (nclx 12) with sRGB's curve, as phones describe their photos.
 std::vector<uint8_t> DisplayP3ToSrgb(const std::vector<uint8_t>& rgba) {
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    const cmsFloat64Number srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p3 = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsHPROFILE p3 = photo_metadata::DisplayP3();
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHTRANSFORM transform =
         cmsCreateTransform(p3, TYPE_RGBA_8, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, cmsFLAGS_COPY_ALPHA);
@@ -160,7 +152,6 @@ std::vector<uint8_t> DisplayP3ToSrgb(const std::vector<uint8_t>& rgba) {
     cmsDeleteTransform(transform);
     cmsCloseProfile(srgb);
     cmsCloseProfile(p3);
-    cmsFreeToneCurve(curve);
     return converted;
 }
 
