@@ -77,22 +77,36 @@ void ReadAhead::Retire(std::vector<std::unique_ptr<TGraphic>> pictures) {
     wake_.notify_one();
 }
 
+void ReadAhead::ChangeList(TStringList list) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changedList_ = std::move(list);
+    }
+    wake_.notify_one();
+}
+
 void ReadAhead::run() {
     ReadingCancel cancel(stopping_);
     for (;;) {
         std::vector<MonitorLayout> monitors;
         std::vector<std::unique_ptr<TGraphic>> retired;
+        std::optional<TStringList> changed;
         bool requested = false;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return requested_ || !retired_.empty() || stopping_; });
+            wake_.wait(lock, [this] { return requested_ || !retired_.empty() || changedList_ || stopping_; });
             if (stopping_) return;
             retired.swap(retired_);
+            changed.swap(changedList_);
             requested = requested_;
             requested_ = false;
             monitors = request_;
         }
         retired.clear();
+        if (changed) {
+            ::ChangeList(show_, std::move(*changed), store::FreshSeed());
+            listForTick_ = std::make_shared<const TStringList>(show_.FPictureList);
+        }
         if (!requested) continue;
         PreparedTick tick = prepare(monitors);
         {
@@ -128,6 +142,7 @@ PreparedTick ReadAhead::prepare(const std::vector<MonitorLayout>& monitors) {
     for (TImage* image : images) tick.pictures.push_back(image->Picture().Release());
     tick.slideIndex = show_.FSlideIndex;
     tick.rounds = show_.FRounds;
+    tick.list = std::move(listForTick_);
     return tick;
 }
 
@@ -147,5 +162,6 @@ std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, Prepare
     }
     show.FSlideIndex = tick.slideIndex;
     show.FRounds = std::move(tick.rounds);
+    if (tick.list) show.FListing = std::move(tick.list);
     return replaced;
 }

@@ -38,6 +38,8 @@ struct PreparedTick {
     // Where the order stands once the tick is shown.
     int slideIndex = 1;
     std::optional<store::ShuffledRounds> rounds;
+    // The list the order refers to, when it changed since the tick before.
+    std::shared_ptr<const TStringList> list;
 };
 
 class ReadAhead {
@@ -59,6 +61,9 @@ public:
     bool Pending() const;
     // The prepared tick, once Ready; afterwards nothing is held.
     PreparedTick Take();
+    // The list changes (a folder listed afresh): from the next tick prepared on, the
+    // order goes on over the new list, keeping its place (ChangeList).
+    void ChangeList(TStringList list);
     // Pictures no longer shown, let go of on the reading thread: giving back the
     // memory of a large picture can take the window's thread milliseconds.
     void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
@@ -79,6 +84,8 @@ private:
     bool busy_ = false;
     std::optional<PreparedTick> ready_;
     std::vector<std::unique_ptr<TGraphic>> retired_;
+    std::optional<TStringList> changedList_;
+    std::shared_ptr<const TStringList> listForTick_;  // the reading thread's own
     std::atomic<bool> stopping_{false};
     std::thread thread_;  // last: started once everything else is in place
 };

@@ -113,6 +113,14 @@ void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace
     if (order == store::omShuffled) show.FRounds = store::ResumeShuffle(show.FPictureList, place, seed);
 }
 
+void ChangeList(SlideShow& show, TStringList list, uint64_t seed) {
+    if (shuffled(show))
+        show.FRounds = store::RelistShuffle(show.FPictureList, *show.FRounds, list, seed);
+    else
+        show.FSlideIndex = store::RelistPosition(show.FPictureList, show.FSlideIndex, list);
+    show.FPictureList = std::move(list);
+}
+
 std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot) {
     const std::function<store::GroupPlace()> place = PlaceLater(show, slot);
     if (!place) return std::nullopt;
@@ -120,11 +128,13 @@ std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot) {
 }
 
 std::function<store::GroupPlace()> PlaceLater(const SlideShow& show, int slot) {
-    const TStringList* list = &show.FPictureList;
+    // A list shared with the reading thread is held by the place until it is made.
+    std::shared_ptr<const TStringList> shared = show.FListing;
+    const TStringList* list = shared ? shared.get() : &show.FPictureList;
     if (show.FOrder == store::omFromFirst || list->Count() == 0) return {};
-    if (shuffled(show))
-        return [list, slot, rounds = *show.FRounds] { return store::ShuffledPlace(*list, slot, rounds); };
-    return [list, slot, next = show.FSlideIndex] { return store::ListPlace(*list, slot, next); };
+    if (show.FRounds && show.FRounds->Count() == list->Count())
+        return [shared, list, slot, rounds = *show.FRounds] { return store::ShuffledPlace(*list, slot, rounds); };
+    return [shared, list, slot, next = show.FSlideIndex] { return store::ListPlace(*list, slot, next); };
 }
 
 void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const FileExistsTest& fileExists) {

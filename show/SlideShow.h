@@ -45,6 +45,10 @@ struct SlideShow {
     // The pictures one tick deals to the monitors, one object per monitor kept for
     // the run, until each goes to its monitor's control.
     std::vector<std::unique_ptr<TJPEGImage>> FDealt;
+    // Once a folder's new listing has changed the list under the running show: the
+    // list the order (FSlideIndex, FRounds) refers to from then on, shared with the
+    // places being written. FPictureList stays the list the run started with.
+    std::shared_ptr<const TStringList> FListing;
 };
 
 // Sets the order (FOrder) and where the run starts, from the place the last full-screen
@@ -52,6 +56,10 @@ struct SlideShow {
 // after the last one shown; shuffled, resuming the round with FRounds. The list must
 // be read before.
 void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace* place, uint64_t seed);
+// The list changes under the show (a folder entry listed afresh): the order keeps its
+// place by the paths (store::RelistPosition, store::RelistShuffle) and the list
+// becomes FPictureList.
+void ChangeList(SlideShow& show, TStringList list, uint64_t seed);
 // The place the run has got to, for the positions file; none in the first order and
 // with an empty list.
 std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "show/Fade.h"
+#include "show/FolderWatch.h"
 #include "show/ReadAhead.h"
 #include "show/SlideShow.h"
 #include "store/PositionFile.h"
@@ -51,6 +52,9 @@ public:
     void ShowNextPicture();
     // The reading thread has the next tick ready.
     void PictureReady();
+    // The folder entries' listing has changed the list of pictures: the first list
+    // starts the show, later ones join it.
+    void ListingChanged();
 
     // The run's state. The picture list, the two image objects, the size mode, the
     // interval and the slide position live in FShow, the state slide advance works on
@@ -89,6 +93,13 @@ public:
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;
     bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
+    // A group with folder entries: the order to start in once the first list comes,
+    // the signal by which the listing's thread says it has changed, and the watch
+    // (before which the signal goes). FListStarted: the show has had its first list.
+    store::OrderMode FStartOrder = store::omFromFirst;
+    TThreadSignal FListingChanged;
+    std::unique_ptr<FolderWatch> FFolderWatch;
+    bool FListStarted = false;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -106,6 +117,8 @@ private:
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
     void showPrepared();
+    void startShow();
+    void watchFolders(store::OrderMode order);
     void readNextTick();
     void addFadeChild();
     void fadeFrame();

@@ -68,6 +68,7 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     Timer1.SetEnabled(false);
     Timer1.OnTimer = [this] { Timer1Timer(); };
     FPictureReady.OnSignal = [this] { PictureReady(); };
+    FListingChanged.OnSignal = [this] { ListingChanged(); };
     FFadeTimer.SetEnabled(false);
     FFadeTimer.SetInterval(10);
     FFadeTimer.OnTimer = [this] { fadeFrame(); };
@@ -138,7 +139,9 @@ void TFmMain::FormCreate() {
         FFadeTime = FadeDuration(settings.fade, FShow->FInterval);
         SetColor(settings.BackColor());
         FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
-        if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
+        if (FGroupSlot >= 0 && store::HasFolderEntries(FShow->FPictureList)) {
+            watchFolders(settings.Order());
+        } else if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
             FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
             const auto kept = FPlaces.find(FGroupSlot);
             StartOrder(*FShow, settings.Order(), kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
@@ -146,23 +149,59 @@ void TFmMain::FormCreate() {
         FPlaceWrittenAt = GetTickCount64();
     }
     addFadeChild();
-    if (FShow->FPictureList.Count() > 0) {
-        // The first picture is read like every other, and shown the moment it is ready.
-        if (!coversMonitors()) {
-            const TRect area = pictureArea();
-            GrpImage.SetParentClientSize(area.Width(), area.Height());
-        }
-        Timer1.SetInterval(FShow->FInterval);
-        FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
-        FReadAhead->Start(monitorLayouts());
-        FTickDue = true;
-    }
+    if (FShow->FPictureList.Count() > 0) startShow();
     Timer1.SetEnabled(true);
+}
+
+void TFmMain::startShow() {
+    // The first picture is read like every other, and shown the moment it is ready.
+    if (!coversMonitors()) {
+        const TRect area = pictureArea();
+        GrpImage.SetParentClientSize(area.Width(), area.Height());
+    }
+    Timer1.SetInterval(FShow->FInterval);
+    FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
+    FReadAhead->Start(monitorLayouts());
+    FTickDue = true;
+}
+
+// The list waits for the watch's thread, which reads the listing kept by the last
+// run before it lists the folders: the window's thread reads no folder.
+void TFmMain::watchFolders(store::OrderMode order) {
+    FStartOrder = order;
+    if (FStartOrder != store::omFromFirst) FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
+    FolderWatchSettings watch;
+    watch.entries = std::move(FShow->FPictureList);
+    FShow->FPictureList.Clear();
+    watch.listingPath = store::FolderListingPath(basePath_, FGroupSlot);
+    watch.writeListing = !PreviewWnd;
+    FFolderWatch = std::make_unique<FolderWatch>(std::move(watch), [this] { FListingChanged.Raise(); });
+}
+
+void TFmMain::ListingChanged() {
+    if (!FFolderWatch || !FShow) return;
+    std::optional<TStringList> pictures = FFolderWatch->Take();
+    if (!pictures) return;
+    if (FReadAhead) {
+        FReadAhead->ChangeList(std::move(*pictures));
+        return;
+    }
+    // Once started, a show without its reader stopped at a picture that failed.
+    if (FListStarted || pictures->Count() == 0) return;
+    FListStarted = true;
+    FShow->FPictureList = std::move(*pictures);
+    if (FStartOrder != store::omFromFirst) {
+        const auto kept = FPlaces.find(FGroupSlot);
+        StartOrder(*FShow, FStartOrder, kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
+    }
+    startShow();
 }
 
 void TFmMain::FormDestroy() {
     Timer1.SetEnabled(false);
     FFadeTimer.SetEnabled(false);
+    // A listing under way is left to end on its own.
+    FFolderWatch.reset();
     // A picture being read is given up between two rows.
     FReadAhead.reset();
     SavePlace();

@@ -178,6 +178,47 @@ ShuffledRounds ResumeShuffle(const TStringList& list, const GroupPlace* place, u
     return ShuffledRounds(count, last, std::move(waiting), seed);
 }
 
+int RelistPosition(const TStringList& before, int nextPosition, const TStringList& now) {
+    const int count = before.Count();
+    if (count == 0 || now.Count() == 0) return 1;
+    const int next = std::clamp(nextPosition, 1, count) - 1;
+    const int last = (next - 1 + count) % count;
+    // The entries of the new list by path, each path's entries in order, so that equal
+    // paths are told apart by their rank among equals.
+    std::vector<std::pair<uint64_t, int32_t>> keyed(static_cast<size_t>(now.Count()));
+    for (int i = 0; i < now.Count(); ++i) keyed[static_cast<size_t>(i)] = {PathFingerprint(now[i]), i};
+    std::sort(keyed.begin(), keyed.end());
+    const auto rankAmongEquals = [&before](int entry) {
+        int rank = 0;
+        for (int i = 0; i < entry; ++i)
+            if (before[i] == before[entry]) ++rank;
+        return rank;
+    };
+    const auto find = [&](int entry) {
+        const uint64_t print = PathFingerprint(before[entry]);
+        auto at = std::lower_bound(keyed.begin(), keyed.end(), std::make_pair(print, int32_t{-1}));
+        int rank = -1;
+        for (; at != keyed.end() && at->first == print; ++at) {
+            if (now[at->second] != before[entry]) continue;
+            if (rank < 0) rank = rankAmongEquals(entry);
+            if (rank-- == 0) return static_cast<int>(at->second);
+        }
+        return -1;
+    };
+    if (const int found = find(last); found >= 0) return (found + 1) % now.Count() + 1;
+    for (int step = 0; step < count; ++step) {
+        const int found = find((next + step) % count);
+        if (found >= 0) return found + 1;
+    }
+    return 1;
+}
+
+ShuffledRounds RelistShuffle(const TStringList& before, const ShuffledRounds& rounds, const TStringList& now,
+                             uint64_t seed) {
+    const GroupPlace place = ShuffledPlace(before, 0, rounds);
+    return ResumeShuffle(now, &place, seed);
+}
+
 GroupPlace ListPlace(const TStringList& list, int slot, int nextPosition) {
     GroupPlace place;
     place.slot = slot;

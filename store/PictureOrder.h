@@ -87,6 +87,18 @@ int ContinuePosition(const TStringList& list, const GroupPlace* place);
 // or without a round in it, the run starts a new round.
 ShuffledRounds ResumeShuffle(const TStringList& list, const GroupPlace* place, uint64_t seed);
 
+// The list changes under a running show (a folder entry listed afresh). In list
+// order: the 1-based position in the new list that follows the picture shown last
+// (the entry before `nextPosition` in the old list), found by its path; when that
+// picture has gone, the first of the old list's following entries that is still
+// there; 1 when none is.
+int RelistPosition(const TStringList& before, int nextPosition, const TStringList& now);
+// Shuffled: the current round goes on over the new list. The entries still waiting
+// keep their order, new entries are dealt in among them, removed ones are dropped,
+// so every picture still comes once in the round (see ResumeShuffle).
+ShuffledRounds RelistShuffle(const TStringList& before, const ShuffledRounds& rounds, const TStringList& now,
+                             uint64_t seed);
+
 // The place a run leaves: in list order, the entry before the next position
 // (1-based); shuffled, the rounds' last entry and the rest of the current round.
 GroupPlace ListPlace(const TStringList& list, int slot, int nextPosition);

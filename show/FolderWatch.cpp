@@ -1,0 +1,133 @@
+#include "show/FolderWatch.h"
+
+#include "picture/PictureKinds.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+struct FolderWatch::State {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> ended{false};
+    std::function<void()> onChange;  // cleared when the watch goes
+    std::optional<TStringList> changed;
+};
+
+bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing) {
+    return folders::ListTree(
+        entry, [](const std::string& name) { return PictureKindOf(name) != nullptr; }, stop, listing);
+}
+
+std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing,
+                                           const std::vector<std::string>& before) {
+    std::vector<std::string> paths = listing.paths;
+    if (listing.unreadFolders.empty()) return paths;
+    for (const std::string& path : before)
+        for (const std::string& folder : listing.unreadFolders)
+            if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                (path[folder.size()] == '\\' || path[folder.size()] == '/')) {
+                paths.push_back(path);
+                break;
+            }
+    std::stable_sort(paths.begin(), paths.end(),
+                     [](const std::string& a, const std::string& b) { return folders::PathBefore(a, b); });
+    return paths;
+}
+
+namespace {
+
+void publish(FolderWatch::State& state, TStringList pictures) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.stopping) return;
+    state.changed = std::move(pictures);
+    if (state.onChange) state.onChange();
+}
+
+void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSettings& settings) {
+    store::FolderListings listings = store::ReadFolderListingFile(settings.listingPath);
+    std::vector<std::string> folderEntries;
+    std::set<std::string> seen;
+    for (const std::string& entry : settings.entries.Items())
+        if (store::IsFolderEntry(entry) && seen.insert(entry).second) folderEntries.push_back(entry);
+    // Only the group's own folders are kept.
+    for (auto at = listings.begin(); at != listings.end();)
+        at = seen.count(at->first) ? std::next(at) : listings.erase(at);
+    bool keptAll = listings.size() == folderEntries.size();
+    TStringList shown = store::ExpandFolderEntries(settings.entries, listings);
+    publish(*state, shown);
+    for (;;) {
+        bool changed = false;
+        for (const std::string& entry : folderEntries) {
+            if (state->stopping) return;
+            folders::TreeListing listing;
+            const bool complete = settings.listFolder(entry, state->stopping, listing);
+            if (state->stopping) return;
+            // A folder that cannot be listed now keeps what it held.
+            if (!complete) continue;
+            const auto kept = listings.find(entry);
+            std::vector<std::string> paths =
+                KeepUnreadFolders(listing, kept != listings.end() ? kept->second : std::vector<std::string>{});
+            if (kept != listings.end() && kept->second == paths) continue;
+            listings[entry] = std::move(paths);
+            changed = true;
+            // The pictures found join the show as each folder is listed.
+            TStringList pictures = store::ExpandFolderEntries(settings.entries, listings);
+            if (pictures.Items() != shown.Items()) {
+                shown = pictures;
+                publish(*state, std::move(pictures));
+            }
+        }
+        if ((changed || !keptAll) && settings.writeListing) {
+            try {
+                store::WriteFolderListingFile(settings.listingPath, listings);
+                keptAll = true;
+            } catch (const std::exception&) {
+                // a folder without write access: the next run lists as if new
+            }
+        }
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (state->wake.wait_for(lock, settings.relistEvery, [&] { return state->stopping.load(); })) return;
+    }
+}
+
+}  // namespace
+
+FolderWatch::FolderWatch(FolderWatchSettings settings, std::function<void()> onChange)
+    : state_(std::make_shared<State>()) {
+    state_->onChange = std::move(onChange);
+    if (!settings.listFolder) settings.listFolder = ListPictureTree;
+    std::thread([state = state_, settings = std::move(settings)] {
+        try {
+            watch(state, settings);
+        } catch (const std::exception&) {
+            // no memory for a listing: the show goes on with the pictures it has
+        }
+        state->ended = true;
+    }).detach();
+}
+
+FolderWatch::~FolderWatch() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+        state_->onChange = nullptr;
+    }
+    state_->wake.notify_all();
+}
+
+std::optional<TStringList> FolderWatch::Take() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    std::optional<TStringList> pictures = std::move(state_->changed);
+    state_->changed.reset();
+    return pictures;
+}
+
+std::function<bool()> FolderWatch::EndedTest() const {
+    return [state = state_] { return state->ended.load(); };
+}
