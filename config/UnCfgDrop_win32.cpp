@@ -52,8 +52,8 @@ private:
 
 }  // namespace
 
-// Each dropped picture file, and each picture file directly inside a dropped folder,
-// is appended to the list in the shell's order. The list comes into view and its
+// Each dropped picture file, and each picture file directly inside a dropped folder
+// (or, as chosen on the "詳細" page, the folder's entry), is appended to the list in the shell's order. The list comes into view and its
 // horizontal extent is widened only when every name was taken.
 void TFmCfg::WMDropFiles(TMessage& message) {
     {
@@ -62,9 +62,12 @@ void TFmCfg::WMDropFiles(TMessage& message) {
         TStringList scratch;
         DiskFiles files;
         const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        const dropping::FolderDrop folderDrop =
+            FolderDropComboBox.ItemIndex() == 1 ? dropping::FolderDrop::Entry : dropping::FolderDrop::Pictures;
         for (UINT i = 0; i < count; ++i)
-            dropping::AppendDroppedName(files, DroppedName(drop, i), FFilter, scratch,
-                                        [this](const std::string& entry) { BmpListBox.Add(entry); });
+            dropping::AppendDroppedName(
+                files, DroppedName(drop, i), FFilter, scratch,
+                [this](const std::string& entry) { BmpListBox.Add(entry); }, folderDrop);
     }
     PageControl1.SetActivePageIndex(0);
     RaiseHorizontalExtent();

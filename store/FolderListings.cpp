@@ -152,11 +152,9 @@ bool IsFolderEntry(const std::string& entry) { return !entry.empty() && (entry.b
 
 std::string FolderEntryOf(const std::string& folder) {
     if (IsFolderEntry(folder)) return folder;
-#ifdef _WIN32
-    return folder + "\\";
-#else
-    return folder + "/";
-#endif
+    // A Windows path (a drive or a share) takes a backslash, a native one its slash.
+    const bool windowsPath = folder.find_first_of("\\:") != std::string::npos;
+    return folder + (windowsPath ? "\\" : "/");
 }
 
 bool HasFolderEntries(const TStringList& entries) {

@@ -41,7 +41,8 @@ void WriteFolderListingFile(const std::string& path, const FolderListings& listi
 // slash): it stands for every picture file in that folder and its subfolders.
 // Versions that know no folder entries find no file of that name and pass over it.
 bool IsFolderEntry(const std::string& entry);
-// The entry of a folder: its path with one delimiter at its end. A drive given as
+// The entry of a folder: its path with one delimiter at its end (a backslash for a
+// path with a drive or a backslash, else a slash). A drive given as
 // "C:" (as the long-name expansion gives a root) becomes "C:\" again.
 std::string FolderEntryOf(const std::string& folder);
 
