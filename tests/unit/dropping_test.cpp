@@ -111,4 +111,29 @@ TEST(Dropping, AFolderOfEveryKindGivesEachPictureWithThePictureKindsFilter) {
     EXPECT_EQ(appended, pictures);
 }
 
+// With folder entries chosen, a dropped folder is one entry, its path and a
+// backslash, and is not listed; files are added as before.
+TEST(Dropping, AFolderBecomesOneFolderEntryWhenChosen) {
+    ModelFiles files;
+    files.longNames = {{"C:\\PICTUR~1", "C:\\Pictures"}};
+    files.folders = {{"C:\\Pictures", {"C:\\Pictures\\b.jpg"}}, {"C:", {"C:\\root.jpg"}}, {"C:\\年表", {}}};
+    const std::vector<DropCase> cases = {
+        {"a folder", {"C:\\Pictures"}, {"C:\\Pictures\\"}},
+        {"a folder by its short name", {"C:\\PICTUR~1"}, {"C:\\Pictures\\"}},
+        {"a drive root", {"C:"}, {"C:\\"}},
+        {"a folder whose name ends in a trail byte of 0x5C", {"C:\\年表"}, {"C:\\年表\\"}},
+        {"file, folder, file", {"D:\\1.jpg", "C:\\Pictures", "D:\\2.txt"}, {"D:\\1.jpg", "C:\\Pictures\\"}},
+    };
+    for (const DropCase& c : cases) {
+        std::vector<std::string> appended;
+        TStringList scratch;
+        for (const std::string& name : c.names)
+            dropping::AppendDroppedName(
+                files, name, kFilter, scratch, [&](const std::string& entry) { appended.push_back(entry); },
+                dropping::FolderDrop::Entry);
+        EXPECT_EQ(appended, c.expected) << c.what;
+    }
+    EXPECT_TRUE(files.listed.empty());
+}
+
 }  // namespace

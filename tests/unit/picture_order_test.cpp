@@ -258,4 +258,69 @@ TEST(ShuffledRuns, AFinishedRoundResumesWithANewOneNotStartingWithTheLastShown) 
     }
 }
 
+
+struct RelistCase {
+    const char* what;
+    std::vector<std::string> before;
+    int nextPosition;
+    std::vector<std::string> now;
+    int expected;
+};
+
+TEST(RelistPosition, ListOrderGoesOnAfterThePictureShownLast) {
+    const std::vector<std::string> abcd = {"a", "b", "c", "d"};
+    const RelistCase cases[] = {
+        {"a picture added after the one shown last", abcd, 3, {"a", "b", "new", "c", "d"}, 3},
+        {"a picture added before it", abcd, 3, {"new", "a", "b", "c", "d"}, 4},
+        {"the one shown last removed", abcd, 3, {"a", "c", "d"}, 2},
+        {"it and the next removed", abcd, 3, {"a", "d"}, 2},
+        {"the last entry shown, one added behind it", {"a", "b", "c"}, 1, {"a", "b", "c", "d"}, 4},
+        {"the second of two equal paths", {"a", "b", "a", "c"}, 4, {"a", "n", "b", "a", "c"}, 5},
+        {"the first of two equal paths", {"a", "b", "a", "c"}, 2, {"a", "n", "b", "a", "c"}, 2},
+        {"nothing left of the old list", {"a", "b"}, 2, {"x", "y"}, 1},
+        {"an empty list", abcd, 2, {}, 1},
+        {"from an empty list", {}, 1, {"x", "y"}, 1},
+        {"nothing changed", abcd, 4, abcd, 4},
+    };
+    for (const RelistCase& c : cases)
+        EXPECT_EQ(store::RelistPosition(listOf(c.before), c.nextPosition, listOf(c.now)), c.expected) << c.what;
+}
+
+// A folder gains and loses pictures in the middle of a shuffled round: the round goes
+// on with the pictures still waiting and every new one, each once, and none that has
+// gone; the rounds after it hold every picture of the new list once.
+TEST(RelistShuffle, TheRoundGoesOnWithTheNewPicturesEachOnceAndWithoutTheRemovedOnes) {
+    const TStringList before = numbered(20);
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
+        store::ShuffledRounds rounds(before.Count(), -1, {}, seed);
+        std::set<std::string> shown;
+        for (int i = 0; i < 7; ++i) {
+            shown.insert(before[rounds.EntryAhead(0)]);
+            rounds.Advance(1);
+        }
+        // Three pictures go (the first two shown, perhaps), five come.
+        std::vector<std::string> paths = before.Items();
+        const std::string gone[] = {before[rounds.EntryAhead(0)], before[0], before[19]};
+        for (const std::string& path : gone) paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
+        for (int i = 0; i < 5; ++i) paths.insert(paths.begin() + 3 * i, "C:\\写真\\new" + std::to_string(i) + ".jpg");
+        const TStringList now = listOf(paths);
+        store::ShuffledRounds relisted = store::RelistShuffle(before, rounds, now, seed * 77);
+        ASSERT_EQ(relisted.Count(), now.Count());
+        std::multiset<std::string> rest;
+        for (const int32_t entry : relisted.Waiting()) rest.insert(now[entry]);
+        std::multiset<std::string> expected;
+        for (const std::string& path : paths)
+            if (!shown.count(path)) expected.insert(path);
+        EXPECT_EQ(rest, expected) << "seed " << seed;
+        const size_t left = relisted.Waiting().size();
+        relisted.Advance(static_cast<int>(left));
+        std::vector<int> next;
+        for (int i = 0; i < now.Count(); ++i) {
+            next.push_back(relisted.EntryAhead(0));
+            relisted.Advance(1);
+        }
+        EXPECT_TRUE(isPermutation(next, now.Count())) << "seed " << seed;
+    }
+}
+
 }  // namespace
