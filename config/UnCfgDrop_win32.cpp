@@ -53,8 +53,8 @@ private:
 }  // namespace
 
 // Each dropped picture file, and each picture file directly inside a dropped folder
-// (or, as chosen on the "詳細" page, the folder's entry), is appended to the list in the shell's order. The list comes into view and its
-// horizontal extent is widened only when every name was taken.
+// (or, as chosen on the "詳細" page, the folder's entry), is appended to the list in the shell's order. The list comes
+// into view and its horizontal extent is widened only when every name was taken.
 void TFmCfg::WMDropFiles(TMessage& message) {
     {
         DropScope scope(*this, message);

@@ -34,8 +34,7 @@ bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, fo
 
 // A listing that failed in some subfolders keeps, for each of them, the paths the
 // last listing had there; the result is in path order again.
-std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing,
-                                           const std::vector<std::string>& before);
+std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing, const std::vector<std::string>& before);
 
 class FolderWatch {
 public:

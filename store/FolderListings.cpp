@@ -71,7 +71,6 @@ private:
     size_t at_ = 0;
 };
 
-
 }  // namespace
 
 std::string FolderListingPath(const std::string& basePath, int slot) {

@@ -13,9 +13,9 @@ namespace folders {
 namespace {
 
 int compareWide(const std::wstring& a, const std::wstring& b) {
-    const int order = CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS, a.c_str(),
-                                      static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), nullptr,
-                                      nullptr, 0);
+    const int order =
+        CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | SORT_DIGITSASNUMBERS, a.c_str(),
+                        static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), nullptr, nullptr, 0);
     if (order == CSTR_LESS_THAN) return -1;
     if (order == CSTR_GREATER_THAN) return 1;
     // Equal to the user's eye: the code units decide, so the order is total.

@@ -21,10 +21,9 @@ namespace {
 
 // Names in the order Explorer shows them.
 const std::vector<std::string> kNamesInOrder = {
-    "@a.jpg",      "~a.jpg",     "1.jpg",     "9a.jpg",   "10.jpg",      "a.jpg",       "b c.jpg",
-    "b.c.jpg",     "b_c.jpg",    "b1.jpg",    "bc.jpg",   "b-c.jpg",     "IMG_02.jpg",  "IMG_2.jpg",
-    "img_3.jpg",   "IMG_10.jpg", "IMG_100.jpg", "x 1.jpg", "x1.jpg",      "z.jpg",       "z9.jpg",
-    "Z10.jpg",     "ア.jpg",     "あ.jpg",    "い.jpg",   "写真.jpg",    "年表.jpg",
+    "@a.jpg", "~a.jpg", "1.jpg",   "9a.jpg",     "10.jpg",    "a.jpg",     "b c.jpg",    "b.c.jpg",     "b_c.jpg",
+    "b1.jpg", "bc.jpg", "b-c.jpg", "IMG_02.jpg", "IMG_2.jpg", "img_3.jpg", "IMG_10.jpg", "IMG_100.jpg", "x 1.jpg",
+    "x1.jpg", "z.jpg",  "z9.jpg",  "Z10.jpg",    "ア.jpg",    "あ.jpg",    "い.jpg",     "写真.jpg",    "年表.jpg",
 };
 
 TEST(NameOrder, NumbersByValueLettersWithoutCaseKanaTogether) {
@@ -51,9 +50,8 @@ TEST(NameOrder, NamesEqualToTheEyeStillHaveOneOrder) {
 
 TEST(PathOrder, FolderByFolderEachLevelByName) {
     const std::vector<std::string> inOrder = {
-        "C:\\写真\\2\\a.jpg",  "C:\\写真\\2\\b.jpg",    "C:\\写真\\10\\a.jpg",
-        "C:\\写真\\10 b.jpg", "C:\\写真\\IMG_9.jpg",   "C:\\写真\\img_10\\x.jpg",
-        "C:\\写真\\IMG_11.jpg", "C:\\写真\\旅行\\1.jpg",
+        "C:\\写真\\2\\a.jpg",  "C:\\写真\\2\\b.jpg",      "C:\\写真\\10\\a.jpg",  "C:\\写真\\10 b.jpg",
+        "C:\\写真\\IMG_9.jpg", "C:\\写真\\img_10\\x.jpg", "C:\\写真\\IMG_11.jpg", "C:\\写真\\旅行\\1.jpg",
     };
     std::vector<std::string> shuffled = inOrder;
     std::mt19937 random(7);
@@ -66,9 +64,9 @@ TEST(PathOrder, FolderByFolderEachLevelByName) {
 }
 
 TEST(FoldersEntered, NotThoseOfNasThumbnailsOrDotNames) {
-    const std::pair<const char*, bool> cases[] = {{"2024", true},     {"旅行", true},   {"@eaDir", false},
-                                                  {".thumbnails", false}, {"@Recycle", false}, {"a.b", true},
-                                                  {"", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"2024", true},      {"旅行", true}, {"@eaDir", false}, {".thumbnails", false},
+        {"@Recycle", false}, {"a.b", true},  {"", false}};
     for (const auto& [name, entered] : cases) EXPECT_EQ(folders::EntersFolderNamed(name), entered) << name;
 }
 
@@ -98,10 +96,10 @@ TEST(ListTree, EveryPictureOfTheTreeInPathOrderLeavingOutFoldersNotEntered) {
     for (const char* sub : {"photos", "photos/2024", "photos/2024/10", "photos/2024/9", "photos/@eaDir",
                             "photos/.thumbs", "photos/旅行", "photos/empty", "photos/hidden"})
         std::filesystem::create_directories(std::filesystem::u8path(folder.path(sub)));
-    for (const char* file : {"photos/IMG_10.jpg", "photos/IMG_2.JPG", "photos/notes.txt", "photos/2024/10/b.png",
-                             "photos/2024/10/a.heic", "photos/2024/9/c.webp", "photos/2024/9/c.tif",
-                             "photos/@eaDir/IMG_2.JPG", "photos/.thumbs/t.jpg", "photos/旅行/海.jpeg",
-                             "photos/hidden/h.jpg", "photos/z.gif", "photos/.dotfile.jpg"})
+    for (const char* file :
+         {"photos/IMG_10.jpg", "photos/IMG_2.JPG", "photos/notes.txt", "photos/2024/10/b.png", "photos/2024/10/a.heic",
+          "photos/2024/9/c.webp", "photos/2024/9/c.tif", "photos/@eaDir/IMG_2.JPG", "photos/.thumbs/t.jpg",
+          "photos/旅行/海.jpeg", "photos/hidden/h.jpg", "photos/z.gif", "photos/.dotfile.jpg"})
         writeFile(folder.path(file));
 #ifdef _WIN32
     // Hidden and system folders are not entered on Windows; natively there are none.
@@ -111,7 +109,10 @@ TEST(ListTree, EveryPictureOfTheTreeInPathOrderLeavingOutFoldersNotEntered) {
     const std::vector<std::string> hiddenFolder = {"photos/hidden/h.jpg"};
 #endif
     std::vector<std::string> expected = {
-        "photos/.dotfile.jpg", "photos/2024/9/c.webp", "photos/2024/10/a.heic", "photos/2024/10/b.png",
+        "photos/.dotfile.jpg",
+        "photos/2024/9/c.webp",
+        "photos/2024/10/a.heic",
+        "photos/2024/10/b.png",
     };
     expected.insert(expected.end(), hiddenFolder.begin(), hiddenFolder.end());
     for (const char* rest : {"photos/IMG_2.JPG", "photos/IMG_10.jpg", "photos/z.gif", "photos/旅行/海.jpeg"})

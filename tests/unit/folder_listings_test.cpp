@@ -23,12 +23,15 @@ const store::FolderListings kListings = {
 
 TEST(FolderEntries, AnEntryEndingWithADelimiterIsAFolder) {
     const std::pair<const char*, bool> cases[] = {
-        {"C:\\写真\\", true}, {"C:\\", true},          {"/home/me/photos/", true}, {"C:\\写真\\a.jpg", false},
+        {"C:\\写真\\", true}, {"C:\\", true},    {"/home/me/photos/", true}, {"C:\\写真\\a.jpg", false},
         {"", false},          {"C:\\表", false}, {"\\\\nas\\photos\\", true}};
     for (const auto& [entry, folder] : cases) EXPECT_EQ(store::IsFolderEntry(entry), folder) << entry;
-    const std::pair<const char*, const char*> entries[] = {
-        {"C:\\写真", "C:\\写真\\"},  {"C:", "C:\\"},           {"C:\\", "C:\\"},
-        {"\\\\nas\\photos", "\\\\nas\\photos\\"}, {"/home/me/photos", "/home/me/photos/"}, {"C:\\年表", "C:\\年表\\"}};
+    const std::pair<const char*, const char*> entries[] = {{"C:\\写真", "C:\\写真\\"},
+                                                           {"C:", "C:\\"},
+                                                           {"C:\\", "C:\\"},
+                                                           {"\\\\nas\\photos", "\\\\nas\\photos\\"},
+                                                           {"/home/me/photos", "/home/me/photos/"},
+                                                           {"C:\\年表", "C:\\年表\\"}};
     for (const auto& [folder, entry] : entries) EXPECT_EQ(store::FolderEntryOf(folder), entry) << folder;
 }
 

@@ -258,7 +258,6 @@ TEST(ShuffledRuns, AFinishedRoundResumesWithANewOneNotStartingWithTheLastShown) 
     }
 }
 
-
 struct RelistCase {
     const char* what;
     std::vector<std::string> before;

@@ -255,4 +255,47 @@ TEST(ReadingCancel, EveryKindStopsWhileItsFileIsRead) {
     }
 }
 
+// A folder listed afresh changes the list under the running show: the next tick goes
+// on after the picture shown last, over the new list, which the window then holds for
+// the places it writes.
+TEST_F(ReadAheadTest, AChangedListTakesEffectAtTheNextTickKeepingThePlace) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    files::writeAllReplacing(folder.path("green.png"), SolidPng(20, 20, 0, 255, 0));
+    show.FOrder = store::omContinue;
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    const std::vector<MonitorLayout> layout{{1024, 768, 0, 0}};
+    reader->Start(layout);
+    WaitReady();
+    PreparedTick first = reader->Take();
+    EXPECT_FALSE(first.list);
+    ShowWithoutDecoding(show, std::move(first), {&image});
+    EXPECT_EQ(image.Picture().Width(), 40);  // red
+    TStringList changed;
+    for (const char* name : {"green.png", "red.png", "gone.png", "blue.png"}) changed.Add(folder.path(name));
+    reader->ChangeList(changed);
+    struct Tick {
+        int width;
+        int slideIndex;
+    };
+    // After red: gone (missing, passed over), blue, then round to green.
+    const Tick ticks[] = {{40, 4}, {30, 1}, {20, 2}};
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.slideIndex);
+        reader->Start(layout);
+        WaitReady();
+        ShowWithoutDecoding(show, reader->Take(), {&image});
+        EXPECT_EQ(image.Picture().Width(), tick.width);
+        EXPECT_EQ(show.FSlideIndex, tick.slideIndex);
+        ASSERT_TRUE(show.FListing);
+        EXPECT_EQ(show.FListing->Items(), changed.Items());
+    }
+    // The place is the new list's.
+    const std::optional<store::GroupPlace> place = CurrentPlace(show, 0);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->entries, 4);
+    EXPECT_EQ(place->last, 0);
+    EXPECT_EQ(place->lastFingerprint, store::PathFingerprint(folder.path("green.png")));
+}
+
 }  // namespace
