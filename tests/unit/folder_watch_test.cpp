@@ -130,14 +130,17 @@ TEST_F(FolderWatchTest, TheKeptListingComesFirstThenTheFolderAsItIsNow) {
     model->setTree(kEntry, {kEntry + "a.jpg", kEntry + "sub\\IMG_2.jpg", kEntry + "sub\\IMG_10.jpg"});
     model->setOpen(false);
     Start({"C:\\one.jpg", kEntry, "C:\\two.jpg"}, true);
-    EXPECT_EQ(NextList(), (std::vector<std::string>{"C:\\one.jpg", kEntry + "a.jpg", kEntry + "gone.jpg", "C:\\two.jpg"}));
+    EXPECT_EQ(NextList(),
+              (std::vector<std::string>{"C:\\one.jpg", kEntry + "a.jpg", kEntry + "gone.jpg", "C:\\two.jpg"}));
     model->setOpen(true);
     const std::vector<std::string> now = {"C:\\one.jpg", kEntry + "a.jpg", kEntry + "sub\\IMG_2.jpg",
                                           kEntry + "sub\\IMG_10.jpg", "C:\\two.jpg"};
     EXPECT_EQ(NextList(), now);
     // The full-screen run keeps what it found for the next run.
-    EXPECT_TRUE(eventually([&] { return store::ParseFolderListings(ListingBytes()).count(kEntry) == 1 &&
-                                        store::ParseFolderListings(ListingBytes()).at(kEntry).size() == 3; }));
+    EXPECT_TRUE(eventually([&] {
+        return store::ParseFolderListings(ListingBytes()).count(kEntry) == 1 &&
+               store::ParseFolderListings(ListingBytes()).at(kEntry).size() == 3;
+    }));
 }
 
 TEST_F(FolderWatchTest, WithoutAKeptListingTheShowStartsWithTheOtherPictures) {

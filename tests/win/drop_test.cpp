@@ -362,4 +362,28 @@ TEST_F(Drop, NamesOutsideTheCodePageStayWholeThroughDropSaveReloadAndShow) {
     }
 }
 
+// With "フォルダーを登録する" chosen, a dropped folder is one entry: its path and a
+// backslash (a root stays "C:\\"), whose subfolders the slideshow will list too; files
+// are added as before. Closing writes the choice and the entries.
+TEST_F(Drop, AFolderIsRegisteredAsOneEntryWhenChosen) {
+    form->PageControl1.SetActivePageIndex(2);
+    HWND choice = form->FolderDropComboBox.Handle();
+    SendMessageW(choice, CB_SETCURSEL, 1, 0);
+    SendMessageW(GetParent(choice), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(choice), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(choice));
+    EXPECT_EQ(drop({at("pictures"), at("年表\\表.jpg"), "C:\\", at("年表\\")}), 0);
+    EXPECT_TRUE(released);
+    const std::vector<std::string> expected = {kEarlier, at("pictures\\"), at("年表\\表.jpg"), "C:\\", at("年表\\")};
+    EXPECT_EQ(entries(list()), expected);
+    EXPECT_EQ(form->PaBase.Caption(), "5 ");
+    EXPECT_EQ(form->PageControl1.ActivePageIndex(), 0);
+    form->BtnOKClick();
+    std::string group = "標準\r\n";
+    for (const std::string& entry : expected) group += entry + "\r\n";
+    EXPECT_EQ(files.group(0), group);
+    EXPECT_NE(files.settings().find("[File]\r\nGroupName=標準\r\nFolderEntries=1\r\n"), std::string::npos)
+        << files.settings();
+    EXPECT_TRUE(errors.messages.empty());
+}
+
 }  // namespace
