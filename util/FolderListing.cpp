@@ -138,4 +138,9 @@ bool PathBefore(std::string_view a, std::string_view b) {
 
 bool EntersFolderNamed(std::string_view name) { return !name.empty() && name[0] != '.' && name[0] != '@'; }
 
+bool EntersFolder(uint32_t attributes, std::string_view name) {
+    constexpr uint32_t kHidden = 0x2, kSystem = 0x4, kReparsePoint = 0x400;
+    return (attributes & (kHidden | kSystem | kReparsePoint)) == 0 && EntersFolderNamed(name);
+}
+
 }  // namespace folders

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ bool PathBefore(std::string_view a, std::string_view b);
 // Whether the listing enters a subfolder of this name: not when it begins with "."
 // or "@" (thumbnail and metadata folders of NAS systems, such as "@eaDir").
 bool EntersFolderNamed(std::string_view name);
+// The same for a folder the Windows directory search gives with its attributes: not
+// when hidden (0x2) or system (0x4), nor when it is a junction or a symbolic link
+// (a reparse point, 0x400), which could lead back up the tree.
+bool EntersFolder(uint32_t attributes, std::string_view name);
 
 // Which files a listing keeps, by name.
 using NameFilter = std::function<bool(const std::string& name)>;

@@ -27,8 +27,6 @@ struct Entry {
     bool folder;
 };
 
-constexpr DWORD kNotEntered = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_REPARSE_POINT;
-
 // The entries of one folder, "." and ".." and the folders not entered left out, or
 // false when it cannot be read to its end.
 bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
@@ -43,10 +41,9 @@ bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
             entries.push_back({found.cFileName, false});
             continue;
         }
-        if ((found.dwFileAttributes & kNotEntered) != 0) continue;
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L".." || name[0] == L'.' || name[0] == L'@') continue;
-        entries.push_back({name, true});
+        // "." and ".." too are names that are not entered.
+        if (!EntersFolder(found.dwFileAttributes, codepage::narrow(found.cFileName))) continue;
+        entries.push_back({found.cFileName, true});
     } while (FindNextFileW(search.get(), &found));
     return GetLastError() == ERROR_NO_MORE_FILES;
 }

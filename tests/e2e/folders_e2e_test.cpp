@@ -29,7 +29,8 @@ void writeSlide(const ScreenSaverFolder& folder, const std::string& name, int co
 
 // A full-screen run watched until `until` holds for the colours seen, in order, then
 // ended by a key.
-std::vector<int> fullScreenRun(const ScreenSaverFolder& folder, const std::function<bool(const std::vector<int>&)>& until) {
+std::vector<int> fullScreenRun(const ScreenSaverFolder& folder,
+                               const std::function<bool(const std::vector<int>&)>& until) {
     ScreenSaverProcess process(folder.Executable(), L"/s");
     std::vector<int> seen;
     EXPECT_NE(waitForFocusedSlideshow(process), nullptr);
@@ -46,7 +47,9 @@ std::vector<int> fullScreenRun(const ScreenSaverFolder& folder, const std::funct
     return seen;
 }
 
-bool holds(const std::vector<int>& seen, int colour) { return std::find(seen.begin(), seen.end(), colour) != seen.end(); }
+bool holds(const std::vector<int>& seen, int colour) {
+    return std::find(seen.begin(), seen.end(), colour) != seen.end();
+}
 
 // photos:
 //   2024\green.bmp
@@ -93,7 +96,8 @@ TEST(FolderEntries, AGroupWithoutFolderEntriesKeepsNoListing) {
     writeSlide(folder, "red.bmp", kRed);
     writeSlide(folder, "green.bmp", kGreen);
     folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=1", "Order=0", "[File]", "GroupName=標準"});
-    folder.WriteGroup(0, "標準", {folder.Utf8Path("red.bmp"), folder.Utf8Path("missing.bmp"), folder.Utf8Path("green.bmp")});
+    folder.WriteGroup(0, "標準",
+                      {folder.Utf8Path("red.bmp"), folder.Utf8Path("missing.bmp"), folder.Utf8Path("green.bmp")});
     const std::vector<int> seen = fullScreenRun(folder, [](const std::vector<int>& s) { return s.size() >= 3; });
     EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 3), (std::vector<int>{kRed, kGreen, kRed}));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("TOLVEX0.FLD")));

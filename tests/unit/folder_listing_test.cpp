@@ -70,6 +70,20 @@ TEST(FoldersEntered, NotThoseOfNasThumbnailsOrDotNames) {
     for (const auto& [name, entered] : cases) EXPECT_EQ(folders::EntersFolderNamed(name), entered) << name;
 }
 
+TEST(FoldersEntered, NotHiddenOrSystemFoldersNorJunctionsOrLinks) {
+    struct Case {
+        uint32_t attributes;
+        const char* name;
+        bool entered;
+    };
+    const Case cases[] = {
+        {0x10, "2024", true},    {0x30, "2024", true},  {0x11, "read-only", true},     {0x12, "hidden", false},
+        {0x14, "system", false}, {0x16, "both", false}, {0x410, "junction", false},    {0x10, "@eaDir", false},
+        {0x10, ".", false},      {0x10, "..", false},   {0x2010, "not indexed", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folders::EntersFolder(c.attributes, c.name), c.entered) << c.name;
+}
+
 bool isPicture(const std::string& name) { return PictureKindOf(name) != nullptr; }
 
 void writeFile(const std::string& path) { std::ofstream(std::filesystem::u8path(path), std::ios::binary) << "x"; }
