@@ -1,6 +1,7 @@
 #include "show/FolderWatch.h"
 
 #include "picture/PictureKinds.h"
+#include "store/PictureOrder.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -19,9 +20,34 @@ struct FolderWatch::State {
     std::optional<TStringList> changed;
 };
 
+namespace {
+
+// PictureKindOf by the name's extension, without its upper-cased copy for the
+// usual ASCII extension: a tree of 100,000 files asks it 100,000 times.
+bool isPictureName(const std::string& name) {
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all;
+        for (const PictureKind& kind : PictureKinds()) all.push_back(kind.extension);
+        return all;
+    }();
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.size() - dot > 8) return false;
+    char upper[8];
+    const size_t length = name.size() - dot;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = name[dot + i];
+        if (static_cast<unsigned char>(c) >= 0x80) return PictureKindOf(name) != nullptr;
+        upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    for (const std::string& extension : extensions)
+        if (extension.size() == length && extension.compare(0, length, upper, length) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing) {
-    return folders::ListTree(
-        entry, [](const std::string& name) { return PictureKindOf(name) != nullptr; }, stop, listing);
+    return folders::ListTree(entry, isPictureName, stop, listing);
 }
 
 std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing,
@@ -42,6 +68,14 @@ std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing,
 
 namespace {
 
+uint64_t listFingerprint(const TStringList& list) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const std::string& path : list.Items()) {
+        hash = (hash ^ store::PathFingerprint(path)) * 1099511628211ull;
+    }
+    return hash;
+}
+
 void publish(FolderWatch::State& state, TStringList pictures) {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.stopping) return;
@@ -59,8 +93,11 @@ void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSe
     for (auto at = listings.begin(); at != listings.end();)
         at = seen.count(at->first) ? std::next(at) : listings.erase(at);
     bool keptAll = listings.size() == folderEntries.size();
-    TStringList shown = store::ExpandFolderEntries(settings.entries, listings);
-    publish(*state, shown);
+    TStringList first = store::ExpandFolderEntries(settings.entries, listings);
+    // What was said last is known by its fingerprint: a second copy of a large list
+    // would only be kept for the comparison.
+    uint64_t shown = listFingerprint(first);
+    publish(*state, std::move(first));
     for (;;) {
         bool changed = false;
         for (const std::string& entry : folderEntries) {
@@ -78,8 +115,8 @@ void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSe
             changed = true;
             // The pictures found join the show as each folder is listed.
             TStringList pictures = store::ExpandFolderEntries(settings.entries, listings);
-            if (pictures.Items() != shown.Items()) {
-                shown = pictures;
+            if (const uint64_t print = listFingerprint(pictures); print != shown) {
+                shown = print;
                 publish(*state, std::move(pictures));
             }
         }

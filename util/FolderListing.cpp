@@ -61,19 +61,24 @@ int comparePrimary(std::string_view a, std::string_view b, Ties& ties) {
     int lateA = 0, lateB = 0;
     for (;;) {
         // Characters weighed late are passed over at this level.
-        while (i < a.size()) {
-            size_t at = i;
-            if (!isLateWeighed(nextCodePoint(a, at))) break;
-            i = at;
+        while (i < a.size() && isLateWeighed(static_cast<unsigned char>(a[i]))) {
+            ++i;
             ++lateA;
         }
-        while (j < b.size()) {
-            size_t at = j;
-            if (!isLateWeighed(nextCodePoint(b, at))) break;
-            j = at;
+        while (j < b.size() && isLateWeighed(static_cast<unsigned char>(b[j]))) {
+            ++j;
             ++lateB;
         }
         if (i == a.size() || j == b.size()) break;
+        // Plain ASCII, the usual case, needs no decoding.
+        const unsigned char byteA = static_cast<unsigned char>(a[i]), byteB = static_cast<unsigned char>(b[j]);
+        if (byteA < 0x80 && byteB < 0x80 && !isDigit(a[i]) && !isDigit(b[j])) {
+            const uint64_t wa = weightOf(byteA), wb = weightOf(byteB);
+            if (wa != wb) return wa < wb ? -1 : 1;
+            ++i;
+            ++j;
+            continue;
+        }
         if (isDigit(a[i]) && isDigit(b[j])) {
             size_t endA = i, endB = j;
             while (endA < a.size() && isDigit(a[endA])) ++endA;

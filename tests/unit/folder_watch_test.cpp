@@ -5,10 +5,12 @@
 #include "show/FolderWatch.h"
 
 #include "base/Files.h"
+#include "picture/PictureKinds.h"
 #include "tests/unit/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -218,6 +220,26 @@ TEST(KeepUnreadFolders, ASubfolderThatCouldNotBeListedKeepsItsPictures) {
     EXPECT_EQ(KeepUnreadFolders(listing, before),
               (std::vector<std::string>{"E:\\p\\a.jpg", "E:\\p\\b.jpg", "E:\\p\\net\\1.jpg", "E:\\p\\net\\sub\\2.jpg",
                                         "E:\\p\\network.jpg"}));
+}
+
+// The listing keeps the files of the picture kinds table, by extension in any case.
+TEST(ListPictureTree, KeepsTheFilesOfThePictureKinds) {
+    TempFolder folder;
+    const std::vector<std::string> names = {"a.JPG", "b.Heic", "c.jpg.txt", "d.",       "e",     "f.jpeg",
+                                            "g.JpE", "h.webp", "i.avif",    "j.bmp",    "k.gif", "l.png",
+                                            "m.tif", "n.hif",  "o.jpeg2",   "p.ｊｐｇ", ".jpg"};
+    std::vector<std::string> expected;
+    for (const std::string& name : names) {
+        files::writeAllReplacing(folder.path(name), "x");
+        if (PictureKindOf(name)) expected.push_back(folder.path(name));
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const std::string& a, const std::string& b) { return folders::PathBefore(a, b); });
+    ASSERT_EQ(expected.size(), 10u);
+    const std::atomic<bool> stop{false};
+    folders::TreeListing listing;
+    ASSERT_TRUE(ListPictureTree(folder.path(), stop, listing));
+    EXPECT_EQ(listing.paths, expected);
 }
 
 }  // namespace
