@@ -22,6 +22,8 @@ public:
     void Delete(int index);
     void Clear() { items_.clear(); }
     void Assign(const TStringList& other) { items_ = other.items_; }
+    // Takes the texts given, without copying them.
+    void Assign(std::vector<std::string>&& items) { items_ = std::move(items); }
 
     // The first entry equal to the text byte for byte, or -1.
     int IndexOf(const std::string& text) const;

@@ -16,6 +16,7 @@ struct FolderWatch::State {
     std::condition_variable wake;
     std::atomic<bool> stopping{false};
     std::atomic<bool> ended{false};
+    bool started = false;
     std::function<void()> onChange;  // cleared when the watch goes
     std::optional<TStringList> changed;
 };
@@ -84,20 +85,33 @@ void publish(FolderWatch::State& state, TStringList pictures) {
 }
 
 void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSettings& settings) {
-    store::FolderListings listings = store::ReadFolderListingFile(settings.listingPath);
     std::vector<std::string> folderEntries;
     std::set<std::string> seen;
     for (const std::string& entry : settings.entries.Items())
         if (store::IsFolderEntry(entry) && seen.insert(entry).second) folderEntries.push_back(entry);
     // Only the group's own folders are kept.
-    for (auto at = listings.begin(); at != listings.end();)
-        at = seen.count(at->first) ? std::next(at) : listings.erase(at);
-    bool keptAll = listings.size() == folderEntries.size();
-    TStringList first = store::ExpandFolderEntries(settings.entries, listings);
+    const auto keptListings = [&] {
+        store::FolderListings listings = store::ReadFolderListingFile(settings.listingPath);
+        for (auto at = listings.begin(); at != listings.end();)
+            at = seen.count(at->first) ? std::next(at) : listings.erase(at);
+        return listings;
+    };
+    // The show starts with the pictures of the kept listing, taken rather than copied
+    // (copying 100,000 paths would hold its first picture); the file is read again for
+    // the comparisons once the show has them.
+    store::FolderListings lastListings = keptListings();
+    const bool startsWithKept = !lastListings.empty();
+    TStringList first = store::ExpandFolderEntries(settings.entries, std::move(lastListings));
     // What was said last is known by its fingerprint: a second copy of a large list
     // would only be kept for the comparison.
     uint64_t shown = listFingerprint(first);
     publish(*state, std::move(first));
+    if (startsWithKept) {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->wake.wait_for(lock, settings.startWait, [&] { return state->started || state->stopping.load(); });
+    }
+    store::FolderListings listings = keptListings();
+    bool keptAll = listings.size() == folderEntries.size();
     for (;;) {
         bool changed = false;
         for (const std::string& entry : folderEntries) {
@@ -163,6 +177,14 @@ std::optional<TStringList> FolderWatch::Take() {
     std::optional<TStringList> pictures = std::move(state_->changed);
     state_->changed.reset();
     return pictures;
+}
+
+void FolderWatch::ShowStarted() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->started = true;
+    }
+    state_->wake.notify_all();
 }
 
 std::function<bool()> FolderWatch::EndedTest() const {

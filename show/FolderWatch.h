@@ -24,6 +24,10 @@ struct FolderWatchSettings {
     std::string listingPath;    // the group's listing file
     bool writeListing = false;  // only the full-screen run writes it
     std::chrono::milliseconds relistEvery = std::chrono::minutes(30);
+    // With a kept listing the folders are listed once the show has started
+    // (ShowStarted), or after this time: the listing's work would slow the first
+    // picture.
+    std::chrono::milliseconds startWait = std::chrono::seconds(10);
     // Lists one folder entry's tree (folders::ListTree with the picture kinds).
     std::function<bool(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing)>
         listFolder;
@@ -47,6 +51,8 @@ public:
     // The newest list of pictures not taken yet: the group's entries with each folder
     // entry replaced by its files.
     std::optional<TStringList> Take();
+    // The show has its first picture on the screen: the folders may be listed now.
+    void ShowStarted();
     // Whether the thread has ended, asked also after the watch has gone (for tests).
     std::function<bool()> EndedTest() const;
 

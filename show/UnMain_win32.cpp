@@ -297,6 +297,7 @@ void TFmMain::showPrepared() {
     }
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), monitorImages());
     if (FReadAhead) FReadAhead->Retire(std::move(replaced));
+    if (!FShownOnce && FFolderWatch) FFolderWatch->ShowStarted();
     FShownOnce = true;
     // The next tick's pictures are read once the fade is over: while it runs, its
     // frames have the processor to themselves.

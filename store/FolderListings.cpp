@@ -3,7 +3,9 @@
 #include "base/Files.h"
 #include "base/SysUtils.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace store {
@@ -160,6 +162,29 @@ bool HasFolderEntries(const TStringList& entries) {
     for (const std::string& entry : entries.Items())
         if (IsFolderEntry(entry)) return true;
     return false;
+}
+
+TStringList ExpandFolderEntries(const TStringList& entries, FolderListings&& listings) {
+    TStringList pictures;
+    std::vector<std::string> items;
+    for (const std::string& entry : entries.Items()) {
+        if (!IsFolderEntry(entry)) {
+            items.push_back(entry);
+            continue;
+        }
+        const auto listing = listings.find(entry);
+        if (listing == listings.end()) continue;
+        // An entry listed twice in the group gives its pictures twice.
+        const bool again = std::count(entries.Items().begin(), entries.Items().end(), entry) > 1;
+        if (again) {
+            items.insert(items.end(), listing->second.begin(), listing->second.end());
+        } else {
+            items.insert(items.end(), std::make_move_iterator(listing->second.begin()),
+                         std::make_move_iterator(listing->second.end()));
+        }
+    }
+    pictures.Assign(std::move(items));
+    return pictures;
 }
 
 TStringList ExpandFolderEntries(const TStringList& entries, const FolderListings& listings) {

@@ -51,5 +51,7 @@ bool HasFolderEntries(const TStringList& entries);
 // The list a run shows: each folder entry replaced, in its place, by the files of
 // its listing (none while it has no listing); every other entry as it is.
 TStringList ExpandFolderEntries(const TStringList& entries, const FolderListings& listings);
+// The same, taking the listings' paths instead of copying them.
+TStringList ExpandFolderEntries(const TStringList& entries, FolderListings&& listings);
 
 }  // namespace store

@@ -91,6 +91,16 @@ TEST(ExpandFolderEntries, EachFolderEntryGivesItsPicturesInItsPlace) {
     EXPECT_EQ(store::ExpandFolderEntries(entries, kListings).Items(),
               (std::vector<std::string>{"C:\\a.jpg", "C:\\写真\\2024\\IMG_2.jpg", "C:\\写真\\2024\\IMG_10.jpg",
                                         "C:\\写真\\海.heic", "C:\\b.jpg", "D:\\root.png"}));
+    // Taking the listings' paths instead of copying them gives the same list, also
+    // when an entry stands twice in the group.
+    const TStringList twice = listOf({"C:\\写真\\", "C:\\a.jpg", "C:\\写真\\", "D:\\"});
+    store::FolderListings taken = kListings;
+    EXPECT_EQ(store::ExpandFolderEntries(twice, std::move(taken)).Items(),
+              store::ExpandFolderEntries(twice, kListings).Items());
+    EXPECT_EQ(store::ExpandFolderEntries(twice, kListings).Count(), 8);
+    taken = kListings;
+    EXPECT_EQ(store::ExpandFolderEntries(entries, std::move(taken)).Items(),
+              store::ExpandFolderEntries(entries, kListings).Items());
     // A list without folder entries is shown as it is.
     const TStringList plain = listOf({"C:\\b.jpg", "", "C:\\a.jpg", "C:\\b.jpg"});
     EXPECT_EQ(store::ExpandFolderEntries(plain, kListings).Items(), plain.Items());

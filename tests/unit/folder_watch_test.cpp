@@ -84,12 +84,14 @@ protected:
     }
 
     void Start(const std::vector<std::string>& entries, bool writeListing,
-               std::chrono::milliseconds relistEvery = std::chrono::minutes(30)) {
+               std::chrono::milliseconds relistEvery = std::chrono::minutes(30),
+               std::chrono::milliseconds startWait = std::chrono::hours(1)) {
         FolderWatchSettings settings;
         settings.entries = listOf(entries);
         settings.listingPath = listingPath;
         settings.writeListing = writeListing;
         settings.relistEvery = relistEvery;
+        settings.startWait = startWait;
         settings.listFolder = [model = model](const std::string& entry, const std::atomic<bool>&,
                                               folders::TreeListing& listing) { return model->list(entry, listing); };
         watch = std::make_unique<FolderWatch>(std::move(settings), [this] {
@@ -134,6 +136,7 @@ TEST_F(FolderWatchTest, TheKeptListingComesFirstThenTheFolderAsItIsNow) {
     Start({"C:\\one.jpg", kEntry, "C:\\two.jpg"}, true);
     EXPECT_EQ(NextList(),
               (std::vector<std::string>{"C:\\one.jpg", kEntry + "a.jpg", kEntry + "gone.jpg", "C:\\two.jpg"}));
+    watch->ShowStarted();
     model->setOpen(true);
     const std::vector<std::string> now = {"C:\\one.jpg", kEntry + "a.jpg", kEntry + "sub\\IMG_2.jpg",
                                           kEntry + "sub\\IMG_10.jpg", "C:\\two.jpg"};
@@ -143,6 +146,22 @@ TEST_F(FolderWatchTest, TheKeptListingComesFirstThenTheFolderAsItIsNow) {
         return store::ParseFolderListings(ListingBytes()).count(kEntry) == 1 &&
                store::ParseFolderListings(ListingBytes()).at(kEntry).size() == 3;
     }));
+}
+
+// Listing a large tree would slow the first picture, which the kept listing gives
+// at once: the folders are listed once the show has started, or after a while.
+TEST_F(FolderWatchTest, WithAKeptListingTheFoldersAreListedOnceTheShowHasStarted) {
+    store::WriteFolderListingFile(listingPath, {{kEntry, {kEntry + "a.jpg"}}});
+    model->setTree(kEntry, {kEntry + "a.jpg", kEntry + "b.jpg"});
+    Start({kEntry}, false);
+    EXPECT_EQ(NextList(), std::vector<std::string>{kEntry + "a.jpg"});
+    watch->ShowStarted();
+    EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", kEntry + "b.jpg"}));
+    // Without the word, the wait ends on its own.
+    watch.reset();
+    Start({kEntry}, false, std::chrono::minutes(30), std::chrono::milliseconds(10));
+    EXPECT_EQ(NextList(), std::vector<std::string>{kEntry + "a.jpg"});
+    EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", kEntry + "b.jpg"}));
 }
 
 TEST_F(FolderWatchTest, WithoutAKeptListingTheShowStartsWithTheOtherPictures) {
@@ -162,6 +181,7 @@ TEST_F(FolderWatchTest, AFolderThatCannotBeListedKeepsItsLastListing) {
     model->setTree("F:\\", {"F:\\b.jpg"});
     Start({kEntry, "F:\\"}, true);
     EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", "F:\\b.jpg"}));
+    watch->ShowStarted();
     ASSERT_TRUE(model->waitListings(2));
     watch.reset();
     for (const auto& ended : endedTests) ASSERT_TRUE(eventually(ended));

@@ -1,0 +1,129 @@
+// Folder entries under Wine: the Windows listing (FindFirstFileExW in large blocks)
+// of the tree the native folder listing benchmark made, 100,000 files in 2,000
+// folders; then the time from starting Tolvex.scr to its first picture with a group
+// of one folder entry over that tree (its listing kept from the run before, and with
+// none kept) against a group of one picture, in alternating runs, and the time from
+// the key that ends a run to the end of the process while the tree is being listed.
+#include "show/FolderWatch.h"
+#include "tests/e2e/ScreenSaverRun.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+
+constexpr int kRounds = 9;
+
+std::filesystem::path screenSaverExecutable() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path().parent_path() / L"Tolvex.scr";
+}
+
+double millisecondsSince(const LARGE_INTEGER& from) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart - from.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+bool pictureShown() {
+    const uint32_t pixel = screenPixel(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+    return similar(pixel, 0x3080C0, 30);
+}
+
+struct Run {
+    double firstPicture = -1;  // ms from the start
+    double exit = -1;          // ms from the key to the end of the process
+};
+
+Run fullScreenRun(const ScreenSaverFolder& folder) {
+    Run run;
+    while (pictureShown()) Sleep(20);  // the run before has gone from the screen
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    if (!waitFor(pictureShown, 60)) return run;
+    run.firstPicture = millisecondsSince(start);
+    if (!waitForFocusedSlideshow(process)) return run;
+    LARGE_INTEGER key;
+    QueryPerformanceCounter(&key);
+    pressKey(VK_SPACE);
+    if (process.ExitCode(60) == 0) run.exit = millisecondsSince(key);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string tree = argc > 1 ? argv[1] : "Z:\\tmp\\tolvex-folder-tree";
+    if (!std::filesystem::exists(std::filesystem::u8path(tree + "\\.complete"))) {
+        std::printf("no tree at %s: the native bench_folder_listing_bench makes it\n", tree.c_str());
+        return 1;
+    }
+    const std::atomic<bool> stop{false};
+    std::vector<double> listTimes;
+    size_t listed = 0;
+    for (int round = 0; round < kRounds + 1; ++round) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        folders::TreeListing listing;
+        ListPictureTree(tree + "\\", stop, listing);
+        if (round > 0) listTimes.push_back(millisecondsSince(start));  // the first warms the cache
+        listed = listing.paths.size();
+    }
+    std::printf("Windows listing of %zu pictures: %.0f ms (median of %d, warm)\n", listed, median(listTimes), kRounds);
+
+    // The tree's first picture in path order, the one the run starts with.
+    const std::string first = tree + "\\1000.bmp";
+    const std::string picture = bmpBytes(64, 48, solid(0x3080C0));
+    writeBytes(std::filesystem::u8path(first), picture);
+    const std::vector<std::string> settings = {"[Time]", "Count=300", "[Show]", "Size=1", "[File]", "GroupName=標準"};
+    ScreenSaverFolder onePicture(screenSaverExecutable()), folderEntry(screenSaverExecutable());
+    onePicture.WriteSettings(settings);
+    onePicture.WriteGroup(0, "標準", {onePicture.WritePicture("one.bmp", picture)});
+    folderEntry.WriteSettings(settings);
+    folderEntry.WriteGroup(0, "標準", {tree + "\\"});
+
+    // A first run lists the tree and keeps its listing.
+    {
+        ScreenSaverProcess process(folderEntry.Executable(), L"/s");
+        waitFor([&] { return std::filesystem::exists(folderEntry.Path("TOLVEX0.FLD")); }, 120);
+        waitForFocusedSlideshow(process);
+        pressKey(VK_SPACE);
+        process.ExitCode(60);
+    }
+    std::printf("listing kept: %.1f MB\n",
+                static_cast<double>(std::filesystem::file_size(folderEntry.Path("TOLVEX0.FLD"))) / 1e6);
+    std::vector<double> plain, kept, none, plainExit, keptExit;
+    for (int round = 0; round < kRounds; ++round) {
+        const Run a = fullScreenRun(onePicture), b = fullScreenRun(folderEntry);
+        plain.push_back(a.firstPicture);
+        plainExit.push_back(a.exit);
+        kept.push_back(b.firstPicture);
+        keptExit.push_back(b.exit);
+    }
+    const std::string listing = readBytes(folderEntry.Path("TOLVEX0.FLD"));
+    for (int round = 0; round < kRounds; ++round) {
+        std::filesystem::remove(folderEntry.Path("TOLVEX0.FLD"));
+        none.push_back(fullScreenRun(folderEntry).firstPicture);
+    }
+    writeBytes(folderEntry.Path("TOLVEX0.FLD"), listing);
+    std::filesystem::remove(std::filesystem::u8path(first));
+    std::printf("start to first picture (median of %d, alternating):\n", kRounds);
+    std::printf("  a group of one picture                       %6.0f ms\n", median(plain));
+    std::printf("  one folder entry of %zu, listing kept     %6.0f ms (%.2fx)\n", listed + 1, median(kept),
+                median(kept) / median(plain));
+    std::printf("  the same without a listing kept              %6.0f ms\n", median(none));
+    std::printf("key to the end of the process: one picture %.0f ms, while the tree is listed %.0f ms\n",
+                median(plainExit), median(keptExit));
+    return 0;
+}
