@@ -139,7 +139,8 @@ CaptionPixels OutlinedText(const TextMask& mask, int outline) {
 }
 
 std::shared_ptr<const CaptionPixels> MakeCaption(const CaptionStyle& style, const std::string& path,
-                                           const TGraphic& picture, const TRect& area, const CaptionMetrics& metrics) {
+                                                 const TGraphic& picture, const TRect& area,
+                                                 const CaptionMetrics& metrics) {
     if (style.mode == cmNone || !style.drawText || metrics.textHeight <= 0) return nullptr;
     const std::vector<std::string> lines = CaptionLines(style.mode, path, picture.DateTaken(), style.formatDate);
     if (lines.empty()) return nullptr;

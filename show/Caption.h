@@ -84,7 +84,8 @@ struct CaptionStyle {
 // The caption of a picture shown in `area` (client coordinates), its text's
 // box (without the outline) at the margin from the area's lower right corner; null when it shows nothing.
 std::shared_ptr<const CaptionPixels> MakeCaption(const CaptionStyle& style, const std::string& path,
-                                           const TGraphic& picture, const TRect& area, const CaptionMetrics& metrics);
+                                                 const TGraphic& picture, const TRect& area,
+                                                 const CaptionMetrics& metrics);
 
 // Blends the caption at its place over the frame, inside the clip, at `weight`
 // (0 .. kFullWeight) of its own opacity: its picture's weight in a fade.
