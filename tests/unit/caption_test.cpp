@@ -1,12 +1,12 @@
 // Captions: the date taken read from each kind's EXIF data in its order of fall-back,
 // the dates refused, the folder and file names, the caption's size, its pixels and
 // their blending, and captions prepared on the reading thread beside their pictures.
+#include "show/Caption.h"
 #include "picture/Blend.h"
 #include "picture/Exif.h"
 #include "picture/Jpeg.h"
 #include "picture/Png.h"
 #include "picture/WebP.h"
-#include "show/Caption.h"
 #include "show/ReadAhead.h"
 
 #include "tests/unit/PhotoMetadataSupport.h"
@@ -82,27 +82,27 @@ TEST(ExifDateTaken, DatesNoCalendarHoldsAreRefused) {
         {"2009:08:14 10:20:30", Date(2009, 8, 14, 10, 20, 30)},
         {"0001:01:01 00:00:00", Date(1, 1, 1)},
         {"9999:12:31 23:59:59", Date(9999, 12, 31, 23, 59, 59)},
-        {"2008:02:29 12:00:00", Date(2008, 2, 29, 12)},    // a leap year
-        {"2000:02:29 12:00:00", Date(2000, 2, 29, 12)},    // every 400 years
-        {"2009:08:14   :  :  ", Date(2009, 8, 14)},        // the time unknown
-        {"0000:00:00 00:00:00", std::nullopt},             // a camera without a clock
-        {"    :  :     :  :  ", std::nullopt},             // the same, as spaces
-        {"0000:08:14 10:20:30", std::nullopt},             // year 0
-        {"2009:13:14 10:20:30", std::nullopt},             // month 13
+        {"2008:02:29 12:00:00", Date(2008, 2, 29, 12)},  // a leap year
+        {"2000:02:29 12:00:00", Date(2000, 2, 29, 12)},  // every 400 years
+        {"2009:08:14   :  :  ", Date(2009, 8, 14)},      // the time unknown
+        {"0000:00:00 00:00:00", std::nullopt},           // a camera without a clock
+        {"    :  :     :  :  ", std::nullopt},           // the same, as spaces
+        {"0000:08:14 10:20:30", std::nullopt},           // year 0
+        {"2009:13:14 10:20:30", std::nullopt},           // month 13
         {"2009:00:14 10:20:30", std::nullopt},
         {"2009:08:00 10:20:30", std::nullopt},
         {"2009:08:32 10:20:30", std::nullopt},
         {"2009:04:31 10:20:30", std::nullopt},
-        {"2009:02:29 10:20:30", std::nullopt},             // not a leap year
-        {"1900:02:29 10:20:30", std::nullopt},             // nor a century that is not a 400th
+        {"2009:02:29 10:20:30", std::nullopt},  // not a leap year
+        {"1900:02:29 10:20:30", std::nullopt},  // nor a century that is not a 400th
         {"2009:08:14 24:00:00", std::nullopt},
         {"2009:08:14 10:60:00", std::nullopt},
         {"2009:08:14 10:20:60", std::nullopt},
-        {"2009-08-14 10:20:30", std::nullopt},             // not the EXIF form
+        {"2009-08-14 10:20:30", std::nullopt},  // not the EXIF form
         {"2009:8:14 10:20:30 ", std::nullopt},
-        {"2009: 8:14 10:20:30", std::nullopt},             // digits and spaces mixed
+        {"2009: 8:14 10:20:30", std::nullopt},  // digits and spaces mixed
         {"20O9:08:14 10:20:30", std::nullopt},
-        {"2009:08:14 10:2", std::nullopt},                 // cut short
+        {"2009:08:14 10:2", std::nullopt},  // cut short
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -165,8 +165,7 @@ std::unique_ptr<TGraphic> LoadedWithExif(Kind kind, const std::string& tiff) {
     }
     case Kind::WebP: {
         auto webp = std::make_unique<TWebPImage>();
-        webp->LoadFromBytes(
-            picture_formats::WebPWithChunks(picture_formats::EncodeWebP(rgba, true, false), tiff, ""));
+        webp->LoadFromBytes(picture_formats::WebPWithChunks(picture_formats::EncodeWebP(rgba, true, false), tiff, ""));
         return webp;
     }
     }
@@ -217,7 +216,7 @@ TEST(CaptionNames, TheFoldersNameAndTheFilesNameOfEveryKindOfPath) {
     } cases[] = {
         {"C:\\写真\\2009 夏\\海.jpg", "2009 夏", "海.jpg"},
         {"C:\\写真\\表示.jpg", "写真", "表示.jpg"},  // 表 ends in 0x5C in Shift-JIS
-        {"C:\\pic.jpg", "C:\\", "pic.jpg"},        // a drive's root has no name
+        {"C:\\pic.jpg", "C:\\", "pic.jpg"},          // a drive's root has no name
         {"C:pic.jpg", "C:", "pic.jpg"},
         {"D:/photos/trip/pic.jpg", "trip", "pic.jpg"},
         {"\\\\server\\share\\pic.jpg", "\\\\server\\share", "pic.jpg"},
@@ -271,14 +270,12 @@ TEST(CaptionSize, AboutTwoAndAHalfPercentOfTheMonitorNeverBelowNinePointsAndScal
         int area, monitor, dpi;
         int textHeight;
     } cases[] = {
-        {1080, 1080, 96, 27},  // 2.5 %
-        {2160, 2160, 96, 54},
-        {2160, 2160, 192, 54},  // large enough at any DPI
-        {768, 768, 96, 19},
-        {768, 768, 192, 24},  // 9 points at 192 DPI are more than 2.5 %
-        {480, 480, 96, 12},   // 9 points at 96 DPI
-        {540, 1080, 96, 14},  // half the monitor: half the caption
-        {112, 768, 96, 6},    // the preview: scaled, yet still there
+        {1080, 1080, 96, 27},                         // 2.5 %
+        {2160, 2160, 96, 54}, {2160, 2160, 192, 54},  // large enough at any DPI
+        {768, 768, 96, 19},   {768, 768, 192, 24},    // 9 points at 192 DPI are more than 2.5 %
+        {480, 480, 96, 12},                           // 9 points at 96 DPI
+        {540, 1080, 96, 14},                          // half the monitor: half the caption
+        {112, 768, 96, 6},                            // the preview: scaled, yet still there
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.area) + " of " + std::to_string(c.monitor) + " at " + std::to_string(c.dpi));
@@ -303,8 +300,8 @@ TextMask Block(int width, int height, int border) {
 }
 
 uint32_t At(const CaptionPixels& caption, int x, int y) {
-    return caption.pixels[static_cast<size_t>(y) * static_cast<size_t>(caption.bounds.Width()) +
-                          static_cast<size_t>(x)];
+    return caption
+        .pixels[static_cast<size_t>(y) * static_cast<size_t>(caption.bounds.Width()) + static_cast<size_t>(x)];
 }
 
 TEST(CaptionPixels, WhiteTextOverASoftDarkOutlineAsPremultipliedPixels) {
@@ -343,12 +340,12 @@ TEST(CaptionPixels, BlendedAtItsPlaceWithItsPicturesWeightAndNothingElsewhere) {
         SCOPED_TRACE(background);
         PixelBuffer frame(40, 30, background);
         BlendCaption(frame, Rect(0, 0, 40, 30), caption, kFullWeight);
-        EXPECT_EQ(frame.Pixel(20 + pad + 3, 10 + pad + 2), 0xFFFFFFu);                  // the text
-        EXPECT_LE(frame.Pixel(20 + pad - 1, 10 + pad + 2) >> 16 & 0xFF, 0x30u);          // its outline, dark
+        EXPECT_EQ(frame.Pixel(20 + pad + 3, 10 + pad + 2), 0xFFFFFFu);           // the text
+        EXPECT_LE(frame.Pixel(20 + pad - 1, 10 + pad + 2) >> 16 & 0xFF, 0x30u);  // its outline, dark
         for (int y = 0; y < 30; ++y) {
             for (int x = 0; x < 40; ++x) {
-                const bool inside = x >= caption.bounds.Left && x < caption.bounds.Right &&
-                                    y >= caption.bounds.Top && y < caption.bounds.Bottom;
+                const bool inside = x >= caption.bounds.Left && x < caption.bounds.Right && y >= caption.bounds.Top &&
+                                    y < caption.bounds.Bottom;
                 if (!inside) {
                     ASSERT_EQ(frame.Pixel(x, y), background) << x << ", " << y;
                 }
@@ -425,6 +422,17 @@ protected:
     int taken = 0;
 };
 
+std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
+    picture_formats::Rgba rgba{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
+    for (size_t i = 0; i < rgba.bytes.size(); i += 4) {
+        rgba.bytes[i] = red;
+        rgba.bytes[i + 1] = green;
+        rgba.bytes[i + 2] = blue;
+        rgba.bytes[i + 3] = 255;
+    }
+    return picture_formats::EncodePng(rgba, picture_formats::PngForm{PNG_COLOR_TYPE_RGB, 8});
+}
+
 std::string DatedPng(const char* original) {
     picture_formats::Rgba rgba{16, 12, std::vector<uint8_t>(16 * 12 * 4, 0xFF)};
     picture_formats::PngForm form{PNG_COLOR_TYPE_RGB, 8};
@@ -432,39 +440,88 @@ std::string DatedPng(const char* original) {
     return picture_formats::EncodePng(rgba, form);
 }
 
-// Each picture's caption is drawn once, on the reading thread, beside it; a missing
-// file brings neither, a picture without a date no caption.
+// Each picture's caption is drawn once, on the reading thread, beside it, naming its
+// own file's folder; a missing file brings neither.
 TEST_F(CaptionReadAheadTest, EachPictureComesWithItsCaptionDrawnOnTheReadingThread) {
     AddFile("dated.png", DatedPng(kOriginal));
     show.FPictureList.Add(folder.path("missing.png"));
     AddFile("undated.png", DatedPng("0000:00:00 00:00:00"));
+    const std::string folderName = std::filesystem::path(folder.path("x")).parent_path().filename().string();
+    ASSERT_FALSE(folderName.empty());
     std::vector<std::thread::id> threads;
+    std::vector<std::vector<std::string>> drawn;
     std::mutex drawnMutex;
-    show.FCaptionStyle = {cmDate, Formatted, [&](const std::vector<std::string>& lines, int textHeight) {
+    show.FCaptionStyle = {cmDateAndFolder, Formatted, [&](const std::vector<std::string>& lines, int textHeight) {
                               std::lock_guard<std::mutex> lock(drawnMutex);
                               threads.push_back(std::this_thread::get_id());
+                              drawn.push_back(lines);
                               return BlockDrawer()(lines, textHeight);
                           }};
     const std::unique_ptr<ReadAhead> reader = Reader();
     MonitorLayout layout{1024, 768, 0, 0, CaptionSize(768, 768, 96)};
-    const bool expected[] = {true, false, false, true};
-    for (const bool captioned : expected) {
+    using Lines = std::vector<std::string>;
+    const std::optional<Lines> expected[] = {Lines{"2009年8月14日", folderName}, std::nullopt, Lines{folderName},
+                                             Lines{"2009年8月14日", folderName}};
+    for (const auto& lines : expected) {
         reader->Start({layout});
         WaitReady();
         PreparedTick tick = reader->Take();
         ASSERT_FALSE(tick.error);
         ASSERT_EQ(tick.captions.size(), 1u);
-        EXPECT_EQ(tick.captions[0] != nullptr, captioned);
-        if (captioned) {
-            const int textWidth = static_cast<int>(std::string("2009年8月14日").size());
-            EXPECT_EQ(tick.captions[0]->bounds.Right, 1024 - 19 + (tick.captions[0]->bounds.Width() - textWidth) / 2);
-            EXPECT_LT(tick.captions[0]->bounds.Bottom, 768);
+        ASSERT_EQ(tick.captions[0] != nullptr, lines.has_value());
+        if (lines) {
+            std::lock_guard<std::mutex> lock(drawnMutex);
+            ASSERT_FALSE(drawn.empty());
+            EXPECT_EQ(drawn.back(), *lines);
+            // Its text's box 19 pixels from the corner (2.5 % of 768).
+            size_t longest = 0;
+            for (const std::string& line : *lines) longest = std::max(longest, line.size());
+            const TRect& bounds = tick.captions[0]->bounds;
+            const int pad = (bounds.Width() - static_cast<int>(longest)) / 2;
+            EXPECT_EQ(bounds.Right, 1024 - 19 + pad);
+            EXPECT_EQ(bounds.Bottom, 768 - 19 + pad);
         }
         ShowPreparedTick(show, std::move(tick), {&image});
     }
     std::lock_guard<std::mutex> lock(drawnMutex);
-    ASSERT_EQ(threads.size(), 2u);
+    ASSERT_EQ(threads.size(), 3u);
     for (const std::thread::id thread : threads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// Over two monitors each caption names the file its own monitor shows, also when
+// the pictures are swapped onto monitors of their shape, and sits in that monitor's
+// lower right corner.
+TEST_F(CaptionReadAheadTest, EveryMonitorsCaptionNamesItsOwnPicture) {
+    AddFile("tall-portrait.png", SolidPng(30, 40, 0, 255, 0));
+    AddFile("wide.png", SolidPng(40, 30, 255, 0, 0));
+    show.FMonitors = 2;
+    show.FMatchShape = true;
+    show.FCaptionStyle = {cmFileName, Formatted, BlockDrawer()};
+    TImage second;
+    second.SetCenter(true);
+    second.SetParentClientSize(600, 800);
+    second.SetParentOrigin(1024, 0);
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    reader->Start({{1024, 768, 0, 0, CaptionSize(768, 768, 96)}, {600, 800, 1024, 0, CaptionSize(800, 800, 96)}});
+    WaitReady();
+    PreparedTick tick = reader->Take();
+    ASSERT_EQ(tick.captions.size(), 2u);
+    const struct {
+        const char* name;
+        int right, bottom, margin;
+    } expected[] = {{"wide.png", 1024, 768, 19}, {"tall-portrait.png", 1624, 800, 20}};
+    for (size_t m = 0; m < 2; ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_TRUE(tick.captions[m]);
+        const TRect& bounds = tick.captions[m]->bounds;
+        const int width = static_cast<int>(std::string(expected[m].name).size());
+        const int pad = (bounds.Width() - width) / 2;
+        EXPECT_EQ(bounds.Height() - 2 * pad, CaptionSize(expected[m].bottom, expected[m].bottom, 96).textHeight);
+        EXPECT_EQ(bounds.Right, expected[m].right - expected[m].margin + pad);
+        EXPECT_EQ(bounds.Bottom, expected[m].bottom - expected[m].margin + pad);
+    }
+    ShowPreparedTick(show, std::move(tick), {&image, &second});
+    EXPECT_EQ(image.Picture().Width(), 40);  // the wide picture on the landscape monitor
 }
 
 }  // namespace
