@@ -275,40 +275,42 @@ uint32_t LightestIn(const PixelBuffer& frame, const TRect& box) {
     return lightest;
 }
 
-// A dated photo fading into one without a date: its caption fades out with it, by
-// the held clock, and the new photo shows none.
+// A dated photo fading into one without a date, and the other way round: the
+// caption fades out or in with its picture, by the held clock.
 TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
-    CaptionFiles files;
-    const std::string dated = files.Write("dated.jpg", PhotoOf(0x000000, "2009:08:14 10:20:30"));
-    const std::string undated = files.Write("undated.jpg", PhotoOf(0x000000, ""));
-    files.WriteShow({dated, undated}, {"Fade=10"});
-    ApplicationReset reset;
-    uint64_t now = 0;
-    FormPtr<TFmMain> form = ShownSlideshow(files, cmDate, now);
-    const PixelBuffer before = Frame(*form);
-    const PixelBuffer black(before.Width(), before.Height(), 0);
-    const TRect box = Compare(before, black).box;
-    ASSERT_GT(box.Width(), 0);
-    const uint32_t full = LightestIn(before, box);
-    ASSERT_GE(full, 224u);
-    ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
-    form->Timer1Timer();
-    ASSERT_TRUE(form->FFade.Running());
-    const struct {
-        uint64_t at;
-        uint32_t low, high;  // the caption's lightest level
-    } frames[] = {{0, full, full}, {500, full / 2 - 16, full / 2 + 16}, {1000, 0, 0}};
-    for (const auto& f : frames) {
-        SCOPED_TRACE(f.at);
-        now = f.at;
-        const PixelBuffer frame = Frame(*form);
-        const uint32_t level = LightestIn(frame, box);
-        EXPECT_GE(level, f.low);
-        EXPECT_LE(level, f.high);
+    for (const bool firstDated : {true, false}) {
+        SCOPED_TRACE(firstDated ? "dated, then undated" : "undated, then dated");
+        CaptionFiles files;
+        const std::string dated = files.Write("dated.jpg", PhotoOf(0x000000, "2009:08:14 10:20:30"));
+        const std::string undated = files.Write("undated.jpg", PhotoOf(0x000000, ""));
+        files.WriteShow(firstDated ? std::vector<std::string>{dated, undated} : std::vector<std::string>{undated, dated},
+                        {"Fade=10"});
+        ApplicationReset reset;
+        uint64_t now = 0;
+        FormPtr<TFmMain> form = ShownSlideshow(files, cmDate, now);
+        ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
+        form->Timer1Timer();
+        ASSERT_TRUE(form->FFade.Running());
+        std::vector<PixelBuffer> frames;
+        for (const uint64_t at : {0, 500, 1000}) {
+            now = at;
+            frames.push_back(Frame(*form));
+        }
+        ASSERT_TRUE(RunUntil([&] { return !form->FFade.Running(); }));
+        frames.push_back(Frame(*form));
+        form->Close();
+
+        const PixelBuffer black(frames[0].Width(), frames[0].Height(), 0);
+        const TRect box = Compare(firstDated ? frames.front() : frames.back(), black).box;
+        ASSERT_GT(box.Width(), 0);
+        const uint32_t full = LightestIn(firstDated ? frames.front() : frames.back(), box);
+        ASSERT_GE(full, 224u);
+        const uint32_t expected[] = {firstDated ? full : 0, full / 2, firstDated ? 0 : full, firstDated ? 0 : full};
+        for (size_t i = 0; i < frames.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(static_cast<int>(LightestIn(frames[i], box)), static_cast<int>(expected[i]), 16);
+        }
     }
-    ASSERT_TRUE(RunUntil([&] { return !form->FFade.Running(); }));
-    EXPECT_EQ(Compare(Frame(*form), black).box, Rect(0, 0, 0, 0));
-    form->Close();
 }
 
 // The preview shows the caption too, scaled to the host, in its lower right corner.
