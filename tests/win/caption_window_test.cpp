@@ -283,8 +283,9 @@ TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
         CaptionFiles files;
         const std::string dated = files.Write("dated.jpg", PhotoOf(0x000000, "2009:08:14 10:20:30"));
         const std::string undated = files.Write("undated.jpg", PhotoOf(0x000000, ""));
-        files.WriteShow(firstDated ? std::vector<std::string>{dated, undated} : std::vector<std::string>{undated, dated},
-                        {"Fade=10"});
+        files.WriteShow(
+            firstDated ? std::vector<std::string>{dated, undated} : std::vector<std::string>{undated, dated},
+            {"Fade=10"});
         ApplicationReset reset;
         uint64_t now = 0;
         FormPtr<TFmMain> form = ShownSlideshow(files, cmDate, now);
