@@ -57,11 +57,11 @@ std::string FolderName(const std::string& path) {
 std::vector<std::string> CaptionLines(int mode, const std::string& path, const std::optional<ExifDateTime>& date,
                                       const DateFormat& formatDate) {
     std::vector<std::string> lines;
-    if (mode == cmFileName) {
+    if (mode == store::cmFileName) {
         lines.push_back(FileName(path));
-    } else if (mode == cmDate || mode == cmDateAndFolder) {
+    } else if (mode == store::cmDateTaken || mode == store::cmDateAndFolder) {
         if (date && formatDate) lines.push_back(formatDate(*date));
-        if (mode == cmDateAndFolder) lines.push_back(FolderName(path));
+        if (mode == store::cmDateAndFolder) lines.push_back(FolderName(path));
     }
     lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
     return lines;
@@ -141,7 +141,7 @@ CaptionPixels OutlinedText(const TextMask& mask, int outline) {
 std::shared_ptr<const CaptionPixels> MakeCaption(const CaptionStyle& style, const std::string& path,
                                                  const TGraphic& picture, const TRect& area,
                                                  const CaptionMetrics& metrics) {
-    if (style.mode == cmNone || !style.drawText || metrics.textHeight <= 0) return nullptr;
+    if (style.mode == store::cmNone || !style.drawText || metrics.textHeight <= 0) return nullptr;
     const std::vector<std::string> lines = CaptionLines(style.mode, path, picture.DateTaken(), style.formatDate);
     if (lines.empty()) return nullptr;
     const TextMask mask = style.drawText(lines, metrics.textHeight);

@@ -8,20 +8,13 @@
 #include "picture/Exif.h"
 #include "picture/Graphics.h"
 #include "picture/PixelBuffer.h"
+#include "store/Settings.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-// What the caption tells, as stored in the settings.
-enum CaptionMode {
-    cmNone = 0,           // no caption
-    cmDate = 1,           // the day the picture was taken
-    cmDateAndFolder = 2,  // that day, and below it the name of the picture's folder
-    cmFileName = 3        // the picture's file name
-};
 
 // The name of the folder holding the file, not its whole path. A file in a drive's
 // root or a share's has the root as written ("C:\", "\\server\share"), which
@@ -34,9 +27,10 @@ std::string FileName(const std::string& path);
 // empty when it cannot be written.
 using DateFormat = std::function<std::string(const ExifDateTime& date)>;
 
-// The lines a picture's caption shows, top first; none for no caption. Without a
-// date taken (or one that cannot be written) the date's line is left out: a picture
-// without one shows nothing in cmDate and its folder alone in cmDateAndFolder.
+// The lines a picture's caption shows in a store::CaptionMode, top first; none for
+// no caption (also for a mode not in the list). Without a date taken (or one that
+// cannot be written) the date's line is left out: a picture without one shows
+// nothing in cmDateTaken and its folder alone in cmDateAndFolder.
 std::vector<std::string> CaptionLines(int mode, const std::string& path, const std::optional<ExifDateTime>& date,
                                       const DateFormat& formatDate);
 
@@ -76,7 +70,7 @@ CaptionPixels OutlinedText(const TextMask& mask, int outline);
 // How captions are made: the mode, the date format and the text drawer. Without a
 // drawer no caption is made.
 struct CaptionStyle {
-    int mode = cmNone;
+    int mode = store::cmNone;
     DateFormat formatDate;
     TextDrawer drawText;
 };

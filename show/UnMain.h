@@ -90,9 +90,9 @@ public:
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;
     bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
-    // What the captions tell (CaptionMode), and the caption of each monitor's
+    // What the captions tell ("Show"/"Caption"), and the caption of each monitor's
     // picture, in dealing order (null: none).
-    int FCaptionMode = cmNone;
+    int FCaptionMode = store::cmNone;
     std::vector<std::shared_ptr<const CaptionPixels>> FCaptions;
 
 protected:

@@ -153,6 +153,7 @@ void TFmMain::FormCreate() {
         FShow->FMatchShape = settings.MatchShape();
         FFadeTime = FadeDuration(settings.fade, FShow->FInterval);
         SetColor(settings.BackColor());
+        FCaptionMode = settings.Caption();
         FShow->FCaptionStyle = {FCaptionMode, UserLongDate, SystemFontTextDrawer()};
         FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
         if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
@@ -353,7 +354,7 @@ std::vector<MonitorLayout> TFmMain::monitorLayouts() {
     for (TImage* image : monitorImages())
         layouts.push_back(
             {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop(), {}});
-    if (FCaptionMode == cmNone) return layouts;
+    if (FCaptionMode == store::cmNone) return layouts;
     // The captions' size follows each monitor's height and DPI, asked now: the preview
     // shows its monitor's caption scaled to the host.
     for (size_t m = 0; m < layouts.size(); ++m) {

@@ -42,19 +42,17 @@ std::string WithExifDate(const std::string& jpeg) {
                              std::string("2009:08:14 10:20:30\0", 20);
     const std::string payload = std::string("Exif\0\0", 6) + tiff;
     const size_t length = payload.size() + 2;
-    return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + payload +
-           jpeg.substr(2);
+    return jpeg.substr(0, 2) + "\xFF\xE1" + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) +
+           payload + jpeg.substr(2);
 }
 
 }  // namespace
 
 int main() {
     const std::string photo = WithExifDate(bench::PhotoJpeg(4000, 3000, 2));
-    const struct {
-        int width, height, dpi;
-    } screens[] = {{1024, 768, 96}, {1920, 1080, 96}, {3840, 2160, 192}};
+    const struct { int width, height, dpi; } screens[] = {{1024, 768, 96}, {1920, 1080, 96}, {3840, 2160, 192}};
     constexpr int kRounds = 15;
-    const CaptionStyle style{cmDateAndFolder, UserLongDate, SystemFontTextDrawer()};
+    const CaptionStyle style{store::cmDateAndFolder, UserLongDate, SystemFontTextDrawer()};
     std::printf("caption of date and folder; medians of %d rounds, in ms\n", kRounds);
     std::printf("%-16s %10s %10s %10s %10s %10s\n", "screen", "caption", "max", "without", "with", "added");
     for (const auto& screen : screens) {
@@ -76,7 +74,8 @@ int main() {
                 const auto captionStart = Clock::now();
                 // Folders named like a user's, a different one each time (the date is
                 // the photo's own).
-                const std::string path = "C:\\写真\\" + DateOf(round) + " 家族旅行\\IMG_" + std::to_string(round) + ".JPG";
+                const std::string path =
+                    "C:\\写真\\" + DateOf(round) + " 家族旅行\\IMG_" + std::to_string(round) + ".JPG";
                 const auto caption = MakeCaption(style, path, picture, area, metrics);
                 captionTimes.push_back(Milliseconds(Clock::now() - captionStart));
                 if (!caption) {

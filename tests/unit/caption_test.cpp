@@ -246,13 +246,13 @@ TEST(CaptionNames, EachModeShowsItsLinesAndAPictureWithoutADateNoDate) {
         std::optional<ExifDateTime> date;
         Lines expected;
     } cases[] = {
-        {cmNone, date, {}},
-        {cmDate, date, {"2009年8月14日"}},
-        {cmDate, std::nullopt, {}},
-        {cmDateAndFolder, date, {"2009年8月14日", "夏休み"}},
-        {cmDateAndFolder, std::nullopt, {"夏休み"}},
-        {cmFileName, date, {"IMG_0001.JPG"}},
-        {cmFileName, std::nullopt, {"IMG_0001.JPG"}},
+        {store::cmNone, date, {}},
+        {store::cmDateTaken, date, {"2009年8月14日"}},
+        {store::cmDateTaken, std::nullopt, {}},
+        {store::cmDateAndFolder, date, {"2009年8月14日", "夏休み"}},
+        {store::cmDateAndFolder, std::nullopt, {"夏休み"}},
+        {store::cmFileName, date, {"IMG_0001.JPG"}},
+        {store::cmFileName, std::nullopt, {"IMG_0001.JPG"}},
         {7, date, {}},
     };
     for (const auto& c : cases) {
@@ -260,7 +260,7 @@ TEST(CaptionNames, EachModeShowsItsLinesAndAPictureWithoutADateNoDate) {
         EXPECT_EQ(CaptionLines(c.mode, path, c.date, Formatted), c.expected);
     }
     // A date Windows cannot write is no date either.
-    EXPECT_EQ(CaptionLines(cmDate, path, date, [](const ExifDateTime&) { return std::string(); }), Lines{});
+    EXPECT_EQ(CaptionLines(store::cmDateTaken, path, date, [](const ExifDateTime&) { return std::string(); }), Lines{});
 }
 
 // ---- Size
@@ -380,7 +380,7 @@ TEST(CaptionPixels, MadeForItsPictureInTheLowerRightCornerOfItsArea) {
     const std::unique_ptr<TGraphic> dated = LoadedWithExif(Kind::Png, ExifWithDates(kOriginal, "", ""));
     const std::unique_ptr<TGraphic> undated = LoadedWithExif(Kind::Png, "");
     std::vector<std::vector<std::string>> drawn;
-    const CaptionStyle style{cmDateAndFolder, Formatted, BlockDrawer(&drawn)};
+    const CaptionStyle style{store::cmDateAndFolder, Formatted, BlockDrawer(&drawn)};
     const CaptionMetrics metrics{20, 19, 2};
     const TRect area = Rect(1024, 0, 1624, 800);  // a second monitor's
     const auto caption = MakeCaption(style, "C:\\旅行\\a.png", *dated, area, metrics);
@@ -392,9 +392,10 @@ TEST(CaptionPixels, MadeForItsPictureInTheLowerRightCornerOfItsArea) {
     const int pad = (caption->bounds.Width() - width) / 2;
     EXPECT_EQ(caption->bounds, Rect(1624 - 19 - width - pad, 800 - 19 - height - pad, 1624 - 19 + pad, 800 - 19 + pad));
 
-    EXPECT_FALSE(MakeCaption({cmDate, Formatted, BlockDrawer()}, "C:\\旅行\\a.png", *undated, area, metrics));
-    EXPECT_FALSE(MakeCaption({cmNone, Formatted, BlockDrawer()}, "C:\\旅行\\a.png", *dated, area, metrics));
-    EXPECT_FALSE(MakeCaption({cmDate, Formatted, nullptr}, "C:\\旅行\\a.png", *dated, area, metrics));
+    EXPECT_FALSE(
+        MakeCaption({store::cmDateTaken, Formatted, BlockDrawer()}, "C:\\旅行\\a.png", *undated, area, metrics));
+    EXPECT_FALSE(MakeCaption({store::cmNone, Formatted, BlockDrawer()}, "C:\\旅行\\a.png", *dated, area, metrics));
+    EXPECT_FALSE(MakeCaption({store::cmDateTaken, Formatted, nullptr}, "C:\\旅行\\a.png", *dated, area, metrics));
 }
 
 // ---- On the reading thread
@@ -451,7 +452,8 @@ TEST_F(CaptionReadAheadTest, EachPictureComesWithItsCaptionDrawnOnTheReadingThre
     std::vector<std::thread::id> threads;
     std::vector<std::vector<std::string>> drawn;
     std::mutex drawnMutex;
-    show.FCaptionStyle = {cmDateAndFolder, Formatted, [&](const std::vector<std::string>& lines, int textHeight) {
+    show.FCaptionStyle = {store::cmDateAndFolder, Formatted,
+                          [&](const std::vector<std::string>& lines, int textHeight) {
                               std::lock_guard<std::mutex> lock(drawnMutex);
                               threads.push_back(std::this_thread::get_id());
                               drawn.push_back(lines);
@@ -496,7 +498,7 @@ TEST_F(CaptionReadAheadTest, EveryMonitorsCaptionNamesItsOwnPicture) {
     AddFile("wide.png", SolidPng(40, 30, 255, 0, 0));
     show.FMonitors = 2;
     show.FMatchShape = true;
-    show.FCaptionStyle = {cmFileName, Formatted, BlockDrawer()};
+    show.FCaptionStyle = {store::cmFileName, Formatted, BlockDrawer()};
     TImage second;
     second.SetCenter(true);
     second.SetParentClientSize(600, 800);

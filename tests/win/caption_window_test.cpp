@@ -41,17 +41,24 @@ public:
         Write(name, bytes);
     }
     // Settings and the group of these pictures, every picture for five minutes.
-    void WriteShow(const std::vector<std::string>& pictures, const std::vector<std::string>& more = {}) const {
-        std::vector<std::string> settings{"[Time]", "Count=3000", "[Show]", "Size=1"};
-        settings.insert(settings.end(), more.begin(), more.end());
-        WriteLines("Tolvex.INI", settings);
+    void WriteShow(const std::vector<std::string>& pictures, const std::vector<std::string>& more = {}) {
+        more_ = more;
+        WriteCaption(0);
         std::vector<std::string> group{"標準"};
         group.insert(group.end(), pictures.begin(), pictures.end());
         WriteLines("TOLVEX0.GRD", group);
     }
+    // The same settings with captions of this mode.
+    void WriteCaption(int mode) const {
+        std::vector<std::string> settings{"[Time]", "Count=3000", "[Show]", "Size=1",
+                                          "Caption=" + std::to_string(mode)};
+        settings.insert(settings.end(), more_.begin(), more_.end());
+        WriteLines("Tolvex.INI", settings);
+    }
 
 private:
     TempFolder folder_;
+    std::vector<std::string> more_;
 };
 
 struct ApplicationReset {
@@ -67,11 +74,11 @@ bool RunUntil(const std::function<bool()>& done, int seconds = 20) {
     return done();
 }
 
-// The window of a run on these files with captions of this mode, its clock held at
+// The window of a run on these files with captions of this mode ("Show"/"Caption"), its clock held at
 // `now`, shown, once its first picture is there.
 FormPtr<TFmMain> ShownSlideshow(const CaptionFiles& files, int mode, uint64_t& now) {
+    files.WriteCaption(mode);
     FormPtr<TFmMain> form = MakeForm<TFmMain>(files.BasePath());
-    form->FCaptionMode = mode;
     form->FClock = [&now] { return now; };
     form->DoCreate();
     form->FCloseOnInput = false;
@@ -227,12 +234,12 @@ TEST(SlideshowCaption, LightTextWithADarkOutlineInTheLowerRightCornerAndNothingE
         uint64_t now = 0;
         PixelBuffer plain, captioned;
         {
-            FormPtr<TFmMain> form = ShownSlideshow(files, cmNone, now);
+            FormPtr<TFmMain> form = ShownSlideshow(files, store::cmNone, now);
             plain = Frame(*form);
             form->Close();
         }
         {
-            FormPtr<TFmMain> form = ShownSlideshow(files, cmDate, now);
+            FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
             captioned = Frame(*form);
             form->Close();
         }
@@ -288,7 +295,7 @@ TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
             {"Fade=10"});
         ApplicationReset reset;
         uint64_t now = 0;
-        FormPtr<TFmMain> form = ShownSlideshow(files, cmDate, now);
+        FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
         ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
         form->Timer1Timer();
         ASSERT_TRUE(form->FFade.Running());
@@ -325,7 +332,7 @@ TEST(SlideshowCaption, ThePreviewShowsItScaledToTheHost) {
     {
         ApplicationReset reset;
         uint64_t now = 0;
-        FormPtr<TFmMain> form = ShownSlideshow(files, cmDate, now);
+        FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
         const PixelBuffer frame = Frame(*form);
         ASSERT_EQ(frame.Width(), 304);
         KeepShot(frame, "caption-preview");
