@@ -72,6 +72,16 @@ UINT monitorDpi(HMONITOR monitor) {
     return SystemDpi();
 }
 
+// The captions of an area of this height on the monitor: sized from the monitor's
+// height and DPI.
+CaptionMetrics captionSizeOn(HMONITOR monitor, int areaHeight) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const int monitorHeight =
+        GetMonitorInfoW(monitor, &info) ? info.rcMonitor.bottom - info.rcMonitor.top : GetSystemMetrics(SM_CYSCREEN);
+    return CaptionSize(areaHeight, monitorHeight, static_cast<int>(monitorDpi(monitor)));
+}
+
 }  // namespace
 
 TFmMain::TFmMain() : TFmMain(store::BasePath(Application.ExeName())) {}
@@ -370,11 +380,7 @@ std::vector<MonitorLayout> TFmMain::monitorLayouts() {
             monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
                              : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
         }
-        MONITORINFO info{};
-        info.cbSize = sizeof info;
-        const int monitorHeight = GetMonitorInfoW(monitor, &info) ? info.rcMonitor.bottom - info.rcMonitor.top
-                                                                  : GetSystemMetrics(SM_CYSCREEN);
-        layouts[m].caption = CaptionSize(layouts[m].height, monitorHeight, static_cast<int>(monitorDpi(monitor)));
+        layouts[m].caption = captionSizeOn(monitor, layouts[m].height);
     }
     return layouts;
 }
