@@ -54,7 +54,11 @@ int main() {
     constexpr int kRounds = 15;
     const CaptionStyle style{store::cmDateAndFolder, UserLongDate, SystemFontTextDrawer()};
     std::printf("caption of date and folder; medians of %d rounds, in ms\n", kRounds);
-    std::printf("%-16s %10s %10s %10s %10s %10s\n", "screen", "caption", "max", "without", "with", "added");
+    // "first": the run's first caption, which sets up GDI's fonts; "max": the largest
+    // of the others.
+    std::printf("%-16s %10s %10s %10s %10s %10s %10s\n", "screen", "caption", "first", "max", "without", "with",
+                "added");
+    bool first = true;
     for (const auto& screen : screens) {
         const CaptionMetrics metrics = CaptionSize(screen.height, screen.height, screen.dpi);
         const TRect area = Rect(0, 0, screen.width, screen.height);
@@ -87,7 +91,10 @@ int main() {
         }
         char name[32];
         std::snprintf(name, sizeof name, "%dx%d@%d", screen.width, screen.height, screen.dpi);
-        std::printf("%-16s %10.2f %10.2f %10.1f %10.1f %10.2f\n", name, Median(captionTimes),
+        const double firstTime = first ? captionTimes.front() : 0;
+        if (first) captionTimes.erase(captionTimes.begin());
+        first = false;
+        std::printf("%-16s %10.2f %10.1f %10.2f %10.1f %10.1f %10.2f\n", name, Median(captionTimes), firstTime,
                     *std::max_element(captionTimes.begin(), captionTimes.end()), Median(without), Median(with),
                     Median(with) - Median(without));
     }

@@ -151,7 +151,8 @@ TEST_F(TwoMonitors, EachMonitorsCaptionSitsInItsOwnLowerRightCorner) {
     EXPECT_TRUE(waitFor([&] {
         const ScreenShot shot(true);
         return lightPixels(shot, primaryCorner) > 20 && lightPixels(shot, secondCorner) > 20;
-    })) << "primary" << describe(kPrimary) << ", second" << describe(kSecond);
+    })) << "primary"
+        << describe(kPrimary) << ", second" << describe(kSecond);
     saveVirtualScreen("e2e_two_monitors_captions.bmp");
     const ScreenShot shot(true);
     EXPECT_EQ(lightPixels(shot, primaryRest), 0);
