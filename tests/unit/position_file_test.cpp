@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
 
 #ifndef _WIN32
@@ -168,6 +171,62 @@ TEST(PositionWriter, ThePlacesHandedOverLastAreWrittenByFlushOrEnd) {
         writer.Flush();
     }
     EXPECT_FALSE(files::fileExists(unwritable));
+}
+
+// A flush that comes while the places are being made and written waits for that
+// write: afterwards the file holds them.
+TEST(PositionWriter, FlushWaitsForTheWriteUnderWay) {
+    StoreTestFolder folder;
+    const std::string path = store::PositionFilePath(folder.basePath());
+    const store::GroupPlaces old{{0, listPlace(0, 5, 1, 11)}}, places = sample();
+    store::WritePositionFile(path, old);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool making = false, flushed = false;
+    store::PositionWriter writer(path);
+    writer.Write(std::function<store::GroupPlaces()>([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        making = true;
+        changed.notify_all();
+        // Time for a flush that does not wait to come back first; one that waits
+        // never does.
+        changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return flushed; });
+        return places;
+    }));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return making; }));
+    }
+    writer.Flush();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flushed = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(store::ReadPositionFile(path), places);
+}
+
+// Places handed over one after another while the writer's thread takes and writes
+// them: none is torn, the last is what the file holds. (Under the thread sanitizer
+// this also checks that the hand-over and the writer's thread share nothing unlocked.)
+TEST(PositionWriter, PlacesHandedOverWhileWritingEndWithTheLast) {
+    StoreTestFolder folder;
+    const std::string path = store::PositionFilePath(folder.basePath());
+    store::PositionWriter writer(path);
+    store::GroupPlaces last;
+    for (int i = 0; i < 300; ++i) {
+        last = {{i % 16, listPlace(i % 16, 1000, i, static_cast<uint64_t>(i) * 7919)}};
+        if (i % 2)
+            writer.Write(last);
+        else
+            writer.Write(std::function<store::GroupPlaces()>([last] { return last; }));
+        if (i % 100 == 99) {
+            writer.Flush();
+            EXPECT_EQ(store::ReadPositionFile(path), last) << i;
+        }
+    }
+    writer.Flush();
+    EXPECT_EQ(store::ReadPositionFile(path), last);
 }
 
 // Whatever bytes a file holds, every place read from it is one that was written.
