@@ -132,11 +132,18 @@ TEST(PositionFile, AWriteEndingPartWayLeavesTheOldFileWhole) {
     ASSERT_GT(largerSize, 4 * oldBytes.size());
     for (const size_t limit : {size_t{1}, oldBytes.size() / 2, oldBytes.size(), largerSize / 2, largerSize - 1}) {
         SCOPED_TRACE("ends after " + std::to_string(limit) + " bytes");
+        bool raised = false;
         {
+            // Nothing is reported while the limit holds: the report could be cut too.
             FileSizeLimit ending(limit);
             ASSERT_TRUE(ending.set());
-            EXPECT_THROW(store::WritePositionFile(path, larger), EFCreateError);
+            try {
+                store::WritePositionFile(path, larger);
+            } catch (const EFCreateError&) {
+                raised = true;
+            }
         }
+        EXPECT_TRUE(raised);
         EXPECT_TRUE(files::readAll(path) == oldBytes);
         EXPECT_EQ(store::ReadPositionFile(path), old);
     }

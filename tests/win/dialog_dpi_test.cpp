@@ -35,9 +35,9 @@ public:
         };
         const HFONT font = TFont().Handle();
         for (const auto& c : made) {
-            HWND control = CreateWindowExW(0, c.kind, c.text, WS_CHILD | WS_VISIBLE | c.style, c.place.left,
-                                           c.place.top, c.place.right, c.place.bottom, window, nullptr, nullptr,
-                                           nullptr);
+            HWND control =
+                CreateWindowExW(0, c.kind, c.text, WS_CHILD | WS_VISIBLE | c.style, c.place.left, c.place.top,
+                                c.place.right, c.place.bottom, window, nullptr, nullptr, nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             controls.push_back(control);
         }
