@@ -85,6 +85,9 @@ public:
     PixelBuffer FOutgoing;
     TTimer FFadeTimer;
     std::function<uint64_t()> FClock;
+    // Whether a listed file is there, asked on the reading thread before each read;
+    // a test sets one that hangs, as a network path can.
+    FileExistsTest FFileExists = files::fileExists;
     TThreadSignal FPictureReady;  // before the reader, which raises it until it goes
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;
@@ -96,6 +99,9 @@ protected:
 
 private:
     void WMSysCommand(TMessage& message);
+    void hideWindow();
+    // Input ends a full-screen run: the window goes at once, the run after it.
+    void closeOnInput();
     // The client area the picture is placed in: the window's own once shown, before
     // that the area the maximized window is going to cover.
     TRect pictureArea();
