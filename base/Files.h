@@ -9,7 +9,8 @@
 
 namespace files {
 
-// A file read from its start, admitting other readers but no writer. Error codes
+// A file read from its start, admitting other readers and a replacement moved over
+// it (ReplacingFile; the reader reads on in the old file), but no writer. Error codes
 // are the system's (ERROR_FILE_NOT_FOUND = 2, ...; the matching code natively).
 class ReadingFile {
 public:
