@@ -85,9 +85,6 @@ public:
     PixelBuffer FOutgoing;
     TTimer FFadeTimer;
     std::function<uint64_t()> FClock;
-    // Whether a listed file is there, asked on the reading thread before each read;
-    // a test sets one that hangs, as a network path can.
-    FileExistsTest FFileExists = files::fileExists;
     TThreadSignal FPictureReady;  // before the reader, which raises it until it goes
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;

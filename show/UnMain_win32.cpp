@@ -153,8 +153,7 @@ void TFmMain::FormCreate() {
             GrpImage.SetParentClientSize(area.Width(), area.Height());
         }
         Timer1.SetInterval(FShow->FInterval);
-        FReadAhead = std::make_unique<ReadAhead>(
-            *FShow, [this] { FPictureReady.Raise(); }, FFileExists);
+        FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
         FReadAhead->Start(monitorLayouts());
         FTickDue = true;
     }

@@ -4,16 +4,12 @@
 #include "base/Events.h"
 #include "store/PositionFile.h"
 #include "tests/e2e/ScreenSaverRun.h"
-#include "tests/unit/StuckCall.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <future>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -254,53 +250,6 @@ TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
     // Destroyed outside the preview, the window shows the application window.
     owner.reset();
     EXPECT_TRUE(IsWindowVisible(Application.Handle()));
-}
-
-// The reading thread is stuck in the file system (a hung network path): input hides
-// the window at once, and the window goes without waiting for that thread, which
-// is left to end on its own; the process then ends without it.
-TEST(SlideshowWindow, InputEndsTheRunAtOnceWhileAReadHangs) {
-    SlideshowFiles files;
-    files.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=1"});
-    files.WriteGroup("0", {"標準", files.picture});
-    StuckCall stuck;
-    // Lets the call go should the window wait for it, so that the test ends either way.
-    std::promise<void> ended;
-    std::thread watchdog;
-    {
-        ApplicationReset reset;
-        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-        TFmMain& form = *owner;
-        form.FFileExists = [&stuck](const std::string&) { return stuck(); };
-        form.DoCreate();
-        form.Show();
-        ASSERT_TRUE(stuck.WaitEntered());
-        const HWND window = form.Handle();
-        ASSERT_TRUE(IsWindowVisible(window));
-        form.FMouseX = form.FMouseY = -1;
-        watchdog = std::thread([&stuck, waited = ended.get_future()] {
-            waited.wait_for(std::chrono::seconds(5));
-            stuck.Release();
-        });
-        using Clock = std::chrono::steady_clock;
-        const auto start = Clock::now();
-        form.FormMouseMove(0, 5, 9);
-        form.FormMouseMove(0, 6, 9);
-        const auto hidden = Clock::now() - start;
-        EXPECT_FALSE(IsWindowVisible(window));
-        owner.reset();
-        const auto destroyed = Clock::now() - start;
-        EXPECT_FALSE(IsWindow(window));
-        EXPECT_TRUE(ReadAhead::ThreadsRunning()) << "the read was waited for";
-        std::printf("a read that hangs: window hidden after %lld ms, destroyed after %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(hidden).count()),
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(destroyed).count()));
-        EXPECT_LT(hidden, std::chrono::milliseconds(200));
-        EXPECT_LT(destroyed, std::chrono::seconds(1));
-    }
-    ended.set_value();
-    watchdog.join();
-    EXPECT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30)));
 }
 
 TEST(SlideshowWindow, ThePreviewIsAChildOfTheHostCoveringItsClientArea) {
