@@ -104,7 +104,7 @@ private:
 // Shows a prepared tick on the monitors' controls (dealing order, laid out as the
 // tick was prepared for): each picture is taken with what was drawn of it and placed
 // in FSizeMode; the others keep theirs. The order moves on to where the tick left it.
-// A tick that failed raises its message and changes nothing. Returns the pictures
+// A tick that failed raises its error and changes nothing. Returns the pictures
 // it replaced.
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,
                                                         const std::vector<TImage*>& images);
