@@ -69,6 +69,13 @@ std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing,
 
 namespace {
 
+// The watch threads that have not ended. Never destroyed: a thread left running may
+// end after the static destructors ran.
+std::atomic<int>& runningThreads() {
+    static auto* count = new std::atomic<int>(0);
+    return *count;
+}
+
 uint64_t listFingerprint(const TStringList& list) {
     uint64_t hash = 14695981039346656037ull;
     for (const std::string& path : list.Items()) {
@@ -153,14 +160,21 @@ FolderWatch::FolderWatch(FolderWatchSettings settings, std::function<void()> onC
     : state_(std::make_shared<State>()) {
     state_->onChange = std::move(onChange);
     if (!settings.listFolder) settings.listFolder = ListPictureTree;
-    std::thread([state = state_, settings = std::move(settings)] {
-        try {
-            watch(state, settings);
-        } catch (const std::exception&) {
-            // no memory for a listing: the show goes on with the pictures it has
-        }
-        state->ended = true;
-    }).detach();
+    ++runningThreads();
+    try {
+        std::thread([state = state_, settings = std::move(settings)] {
+            try {
+                watch(state, settings);
+            } catch (const std::exception&) {
+                // no memory for a listing: the show goes on with the pictures it has
+            }
+            state->ended = true;
+            --runningThreads();
+        }).detach();
+    } catch (...) {
+        --runningThreads();
+        throw;
+    }
 }
 
 FolderWatch::~FolderWatch() {
@@ -186,6 +200,8 @@ void FolderWatch::ShowStarted() {
     }
     state_->wake.notify_all();
 }
+
+bool FolderWatch::ThreadsRunning() { return runningThreads() > 0; }
 
 std::function<bool()> FolderWatch::EndedTest() const {
     return [state = state_] { return state->ended.load(); };

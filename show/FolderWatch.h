@@ -55,6 +55,9 @@ public:
     void ShowStarted();
     // Whether the thread has ended, asked also after the watch has gone (for tests).
     std::function<bool()> EndedTest() const;
+    // Whether a watch's thread of this process has not ended yet: the process must
+    // not run its static destructors under one.
+    static bool ThreadsRunning();
 
     struct State;
 

@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "show/Caption.h"
 #include "show/Fade.h"
 #include "show/FolderWatch.h"
 #include "show/ReadAhead.h"
@@ -93,6 +94,10 @@ public:
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;
     bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
+    // What the captions tell ("Show"/"Caption"), and the caption of each monitor's
+    // picture, in dealing order (null: none).
+    int FCaptionMode = store::cmNone;
+    std::vector<std::shared_ptr<const CaptionPixels>> FCaptions;
     // A group with folder entries: the order to start in once the first list comes,
     // the signal by which the listing's thread says it has changed, and the watch
     // (before which the signal goes). FListStarted: the show has had its first list.
@@ -107,6 +112,9 @@ protected:
 
 private:
     void WMSysCommand(TMessage& message);
+    void hideWindow();
+    // Input ends a full-screen run: the window goes at once, the run after it.
+    void closeOnInput();
     // The client area the picture is placed in: the window's own once shown, before
     // that the area the maximized window is going to cover.
     TRect pictureArea();
@@ -121,6 +129,8 @@ private:
     void watchFolders(store::OrderMode order);
     void readNextTick();
     void addFadeChild();
+    void addCaptionChild();
+    void paintCaptions(PixelBuffer& target, const TRect& clip) const;
     void fadeFrame();
     void paintFade(PixelBuffer& target, const TRect& clip) const;
     bool keepsPlace() const;

@@ -224,8 +224,11 @@ TEST_F(FolderWatchTest, GoingDoesNotWaitForAListingThatHangs) {
     ASSERT_TRUE(model->waitListings(1));
     watch.reset();  // returns while the listing still hangs
     EXPECT_FALSE(endedTests.back()());
+    // The process's end knows not to run its static destructors under it.
+    EXPECT_TRUE(FolderWatch::ThreadsRunning());
     model->setOpen(true);
     EXPECT_TRUE(eventually(endedTests.back()));
+    EXPECT_TRUE(eventually([] { return !FolderWatch::ThreadsRunning(); }));
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(files::fileExists(listingPath));
 }
