@@ -137,6 +137,7 @@ Section /o "un.$(DataSection)" UnSecData
   ${ForEach} $0 0 15 + 1
     IntFmt $1 "%X" $0
     Delete "$INSTDIR\TOLVEX$1.GRD"
+    Delete "$INSTDIR\TOLVEX$1.FLD"
   ${Next}
 SectionEnd
 

@@ -257,6 +257,7 @@ const std::vector<UserFile> kUserFiles = {
     {L"TOLVEXF.GRD", "\x97\xB7\x8D\x73\r\nD:\\trip\\1.JPG"},
     {L"TOLVEX.LST", "C:\\old\\list.jpg\r\n"},
     {L"TOLVEX.POS", "Tolvex positions 1\r\ngroup 0 2 0 1C2F0B1D6A2E1E43 -1 05D1B33C12A9E0D2"},
+    {L"TOLVEXF.FLD", "Tolvex folder listing 1\r\nfolder 1 0000000000000000\r\nD:\\trip\\\r\n1.JPG"},
 };
 
 void writeUserFiles(const fs::path& folder) {
