@@ -3,6 +3,7 @@
 #include "store/FolderListings.h"
 
 #include "base/Files.h"
+#include "base/SysUtils.h"
 #include "tests/unit/StoreTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(FolderListingFile, DamagedRecordsServeNothing) {
 TEST(FolderListingFile, WrittenWholeAndAMissingOrDamagedOneIsNoListing) {
     StoreTestFolder folder;
     const std::string path = store::FolderListingPath(folder.basePath(), 10);
-    EXPECT_EQ(path, folder.file("A.FLD"));
+    EXPECT_EQ(path, UpperCase(folder.file("A.FLD")));
     EXPECT_TRUE(store::ReadFolderListingFile(path).empty());
     store::WriteFolderListingFile(path, kListings);
     EXPECT_EQ(store::ReadFolderListingFile(path), kListings);
