@@ -124,6 +124,15 @@ void ReadAhead::Retire(std::vector<std::unique_ptr<TGraphic>> pictures) {
     state_->wake.notify_one();
 }
 
+void ReadAhead::Retire(std::shared_ptr<const TStringList> list) {
+    if (!list) return;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->retiredLists.push_back(std::move(list));
+    }
+    state_->wake.notify_one();
+}
+
 void ReadAhead::ChangeList(TStringList list) {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
@@ -141,21 +150,25 @@ void ReadAhead::run(State& state) {
         for (;;) {
             std::vector<MonitorLayout> monitors;
             std::vector<std::unique_ptr<TGraphic>> retired;
+            std::vector<std::shared_ptr<const TStringList>> retiredLists;
             std::optional<TStringList> changed;
             bool requested = false;
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
                 state.wake.wait(lock, [&state] {
-                    return state.requested || !state.retired.empty() || state.changedList || state.stopping;
+                    return state.requested || !state.retired.empty() || !state.retiredLists.empty() ||
+                           state.changedList || state.stopping;
                 });
                 if (state.stopping) return;
                 retired.swap(state.retired);
+                retiredLists.swap(state.retiredLists);
                 changed.swap(state.changedList);
                 requested = state.requested;
                 state.requested = false;
                 monitors.swap(state.request);
             }
             retired.clear();
+            retiredLists.clear();
             if (changed) {
                 ::ChangeList(state.show, std::move(*changed), store::FreshSeed());
                 state.listForTick = std::make_shared<const TStringList>(state.show.FPictureList);

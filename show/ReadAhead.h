@@ -75,6 +75,8 @@ public:
     // Pictures no longer shown, let go of on the reading thread: giving back the
     // memory of a large picture can take the window's thread milliseconds.
     void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
+    // The same for a list no longer shown (its last holder may free 100,000 paths).
+    void Retire(std::shared_ptr<const TStringList> list);
 
     // Whether a reading thread of this process has not ended yet, told to stop or
     // not. The process must not run its static destructors under one.
@@ -100,6 +102,7 @@ private:
         std::optional<PreparedTick> ready;
         std::vector<std::unique_ptr<TGraphic>> retired;
         std::optional<TStringList> changedList;
+        std::vector<std::shared_ptr<const TStringList>> retiredLists;
         std::shared_ptr<const TStringList> listForTick;  // the thread's own
         std::atomic<bool> stopping{false};
     };

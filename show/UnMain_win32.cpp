@@ -338,7 +338,10 @@ void TFmMain::showPrepared() {
     std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
     std::vector<bool> shown;
     for (const auto& picture : tick.pictures) shown.push_back(picture != nullptr);
+    std::shared_ptr<const TStringList> listBefore = FShow->FListing;
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), monitorImages());
+    // A list a folder's new listing replaced goes on the reading thread too.
+    if (FReadAhead && FShow->FListing != listBefore) FReadAhead->Retire(std::move(listBefore));
     // Each new picture comes with its caption; a monitor keeping its picture keeps its own.
     FCaptions.resize(shown.size());
     for (size_t m = 0; m < shown.size() && m < captions.size(); ++m)

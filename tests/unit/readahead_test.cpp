@@ -395,6 +395,22 @@ TEST_F(ReadAheadTest, ThePicturesATickReplacesAreLetGoOfOnTheReadingThread) {
     EXPECT_NE(freedOn.get(), std::this_thread::get_id());
 }
 
+// A list a new listing replaced can hold 100,000 paths: it too is let go of on the
+// reading thread.
+TEST_F(ReadAheadTest, AListNoLongerShownIsLetGoOfOnTheReadingThread) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    std::promise<std::thread::id> freed;
+    std::future<std::thread::id> freedOn = freed.get_future();
+    std::shared_ptr<const TStringList> list(new TStringList(show.FPictureList), [&freed](const TStringList* old) {
+        delete old;
+        freed.set_value(std::this_thread::get_id());
+    });
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    reader->Retire(std::move(list));
+    ASSERT_EQ(freedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(freedOn.get(), std::this_thread::get_id());
+}
+
 TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
     AddFile("wide.png", SolidPng(40, 30, 255, 0, 0));
     AddFile("tall.png", SolidPng(30, 40, 0, 255, 0));
