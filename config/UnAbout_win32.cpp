@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "config/AboutText.h"
 #include "config/DialogPlacement.h"
 #include "res/resource.h"
@@ -82,11 +83,15 @@ void TBevel::PaintTo(HDC dc, UINT dpi) const {
 TLinkLabel::TLinkLabel() {
     Font = fontOf(kGothic, 12, clActiveCaption);
     LOGFONTW font{};
-    font.lfHeight = -ScaleByDpi(12);
-    font.lfWeight = FW_NORMAL;
+    if (UiLanguage() == TUiLanguage::Japanese) {
+        font.lfHeight = -ScaleByDpi(12);
+        font.lfWeight = FW_NORMAL;
+        font.lfCharSet = SHIFTJIS_CHARSET;
+        wcscpy(font.lfFaceName, codepage::widen(kGothic).c_str());
+    } else {
+        font = SystemMessageFont();
+    }
     font.lfUnderline = TRUE;
-    font.lfCharSet = SHIFTJIS_CHARSET;
-    wcscpy(font.lfFaceName, codepage::widen(kGothic).c_str());
     underlinedFont_.reset(CreateFontIndirectW(&font));
 }
 
@@ -162,13 +167,13 @@ TAboutBox::~TAboutBox() = default;
 void TAboutBox::layOut() {
     Font = fontOf(kGothic, 12);
     SetBorderStyle(bsDialog);
-    SetCaption("バージョン情報");
+    SetCaption(LoadStr(IDS_ABOUT_CAPTION));
     SetColor(clBtnFace);
     ActiveControl = &OKButton;
     SetClientSize(ScaleByDpi(280), ScaleByDpi(160));
 
     place(OKButton, *this, 199, 132, 75, 25);
-    OKButton.SetCaption("OK");
+    OKButton.SetCaption(LoadStr(IDS_OK));
     OKButton.OnClick = [this] { ModalResult = mrOk; };
 
     placeLabel(LbProductName, *this, 56, 16, 72, 12, "Product Name");
