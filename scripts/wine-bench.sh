@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command in the Wine test bench: a private prefix under the build folder,
-# the Japanese locale (ANSI code page 932), a private virtual display of 1024x768
-# (the tests assume that screen and drive its pointer), and one persistent wine
-# server for the whole run. Stops only what it started.
+# the Japanese locale (ANSI code page 932) unless WINE_BENCH_LANG names another, a
+# private virtual display of 1024x768 (the tests assume that screen and drive its
+# pointer), and one persistent wine server for the whole run. Stops only what it
+# started.
 # TOLVEX_BENCH_DISPLAY=user keeps the DISPLAY given instead (make run on the user's
 # screen); any inherited DISPLAY is otherwise ignored.
 # WINE_BENCH_SCREEN=<width>x<height>x<depth> gives the virtual display another size
@@ -19,7 +20,9 @@ build=$(cd "$top" && mkdir -p "${BUILD_DIR:-build}" && cd "${BUILD_DIR:-build}" 
 export WINEPREFIX="${WINE_BENCH_PREFIX:-$build/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=-all
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# WINE_BENCH_LANG: another locale (the English user interface's tests run in
+# en_US.UTF-8, ANSI code page 1252), in a prefix of its own.
+export LANG="${WINE_BENCH_LANG:-ja_JP.UTF-8}" LC_ALL="${WINE_BENCH_LANG:-ja_JP.UTF-8}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 screen="${WINE_BENCH_SCREEN:-1024x768x24}"
