@@ -132,8 +132,35 @@ TResourceFile::~TResourceFile() {
     if (loaded_) FreeLibrary(module_);
 }
 
+namespace {
+
+// A string of the string table of the user interface's language, the block of 16
+// strings holding it as Windows stores it: each a length and that many UTF-16 units.
+bool findLanguageString(HMODULE module, unsigned id, std::string& text) {
+    const WORD language = UiLanguage() == TUiLanguage::Japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
+                                                                : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(id / 16 + 1), language);
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const WCHAR* at = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+    if (!at) return false;
+    const WCHAR* end = at + SizeofResource(module, found) / sizeof(WCHAR);
+    for (unsigned place = 0; place < 16 && at < end; ++place) {
+        const unsigned length = *at++;
+        if (length > static_cast<unsigned>(end - at)) return false;
+        if (place == id % 16) {
+            text = codepage::narrow(std::wstring(at, length));
+            return length > 0;
+        }
+        at += length;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TResourceFile::StringResource(unsigned id, std::string& text) const {
     if (!module_) return false;
+    if (findLanguageString(module_, id, text)) return true;
     const wchar_t* resource = nullptr;
     // With a zero buffer size the string is given in place, without copying.
     const int length = LoadStringW(module_, id, reinterpret_cast<wchar_t*>(&resource), 0);

@@ -1,8 +1,8 @@
 // The tables of texts: the language chosen from the user's, every text in both
 // languages, and English that keeps what the program relies on in the Japanese
 // (placeholders, accelerators, the status-line mark of hints).
-#include "base/SysUtils.h"
 #include "base/Texts.h"
+#include "base/SysUtils.h"
 #include "config/GroupEditing.h"
 #include "store/GroupStore.h"
 #include "tests/unit/StoreTestFolder.h"
@@ -99,7 +99,8 @@ TEST(Texts, LookupsFollowTheLanguageInForce) {
         {IDS_CANCEL, "キャンセル", "Cancel"},
         {IDS_PAGE_SETTINGS, "設定", "Settings"},
         // The resource compiler's "" is one quotation mark.
-        {IDS_DELETE_GROUP_QUESTION, "[%s]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。",
+        {IDS_DELETE_GROUP_QUESTION,
+         "[%s]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。",
          "Delete the group \"%s\"?\r\rIts list of picture files is deleted too."},
     };
     for (const Case& c : cases) {
@@ -136,7 +137,8 @@ TEST(Texts, MessagesAreComposedInTheLanguageInForce) {
     UiLanguageScope english(TUiLanguage::English);
     EXPECT_EQ(groupediting::DuplicateNameMessage("Trips"),
               "A group named \"Trips\" already exists.\r\rPlease enter another name.");
-    EXPECT_EQ(groupediting::DeleteConfirmation("50%s"), "Delete the group \"50%s\"?\r\rIts list of picture files is deleted too.");
+    EXPECT_EQ(groupediting::DeleteConfirmation("50%s"),
+              "Delete the group \"50%s\"?\r\rIts list of picture files is deleted too.");
     EXPECT_EQ(Format(LoadStr(IDS_JPEG_ERROR), {IntToStr(42)}), "JPEG error #42");
     try {
         StrToInt("abc");

@@ -116,11 +116,14 @@ TEST_F(EnglishUi, TheSettingsDialogsPagesAreEnglishWithAltKeysOfTheirOwn) {
     const std::set<std::string> english = englishTexts();
     ASSERT_TRUE(waitFor([&] { return !form->FScrollText.empty(); }));
     EXPECT_TRUE(english.count(form->FScrollText) || english.count("|" + form->FScrollText)) << form->FScrollText;
-    for (TWinControl* control : std::initializer_list<TWinControl*>{
-             &form->TabSheet1, &form->GrpCBox, &form->BtnGrpcfg, &form->BmpListBox, &form->PaBase, &form->BtnAllCls,
-             &form->BtnDel, &form->BtnSort, &form->BtnrevSort, &form->BtnUp, &form->BtnDown, &form->SpinTime,
-             &form->SizeComboBox, &form->PaBgColor, &form->BtnAbout, &form->BtnOK, &form->CbAutoRotate,
-             &form->MonitorsComboBox, &form->CbMatchShape, &form->OrderComboBox, &form->FadeComboBox})
+    for (TWinControl* control :
+         std::initializer_list<TWinControl*>{&form->TabSheet1,    &form->GrpCBox,       &form->BtnGrpcfg,
+                                             &form->BmpListBox,   &form->PaBase,        &form->BtnAllCls,
+                                             &form->BtnDel,       &form->BtnSort,       &form->BtnrevSort,
+                                             &form->BtnUp,        &form->BtnDown,       &form->SpinTime,
+                                             &form->SizeComboBox, &form->PaBgColor,     &form->BtnAbout,
+                                             &form->BtnOK,        &form->CbAutoRotate,  &form->MonitorsComboBox,
+                                             &form->CbMatchShape, &form->OrderComboBox, &form->FadeComboBox})
         EXPECT_TRUE(english.count(control->Hint)) << control->Hint;
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
@@ -186,10 +189,15 @@ TEST_F(EnglishUi, TheGroupDialogAndItsBoxesAreEnglish) {
 }
 
 TEST_F(EnglishUi, TheVersionDialogIsEnglishAroundTheVersionResourcesStrings) {
-    TAboutBox box;
+    const std::string product = TOLVEX_SCR;
+    TAboutBox box(product.size() > 0 && product[0] == '/' ? "Z:" + product : product);
     box.DoCreate();
     EXPECT_EQ(modal::textOf(box.Handle()), "About Tolvex Slideshow");
     EXPECT_EQ(modal::textOf(box.OKButton.Handle()), "OK");
+    // The contact line of the English string table; the version resource's strings
+    // stay as they are.
+    EXPECT_EQ(modal::textOf(box.Label3.Handle()), "Tolvex support");
+    EXPECT_EQ(modal::textOf(box.LbProductName.Handle()), "Tolvex スライドショー");
     // The labels the resources fill keep the resources' texts in any language.
     expectEnglish(box.Handle(), {box.LbProductName.Handle(), box.LbVersion.Handle(), box.LbCopyright.Handle(),
                                  box.Label2.Handle(), box.Label3.Handle(), box.Label4.Handle(), box.LbUrl.Handle()});
