@@ -50,25 +50,27 @@ public:
     explicit PageRows(TWinControl& page) : page_(page) {}
 
     void CheckBox(TCheckBox& box, const std::string& caption, const std::string& hint, bool checked) {
-        TDialogForm::place(box, page_, kLeft, top_ + 2, kWidth, 17);
+        TDialogForm::place(box, page_, kLeft, top_, kWidth, kCheckBoxHeight);
         box.SetCaption(caption);
         box.Hint = hint;
         box.SetChecked(checked);
-        top_ += kStep;
+        top_ += kCheckBoxHeight + kGap;
     }
     void ComboBox(TLabel& label, TComboBox& box, const std::string& caption, const std::string& hint) {
-        TDialogForm::place(label, page_, kLeft, top_ + 5, 0, 0);
+        TDialogForm::place(label, page_, kLeft, top_ + 4, 0, 0);
         label.SetCaption(caption);
         label.FocusControl = &box;
-        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, 20);
+        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, kComboBoxHeight);
         box.Hint = hint;
-        top_ += kStep;
+        top_ += kComboBoxHeight + kGap;
     }
 
 private:
-    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152, kStep = 32;
+    // Eight rows fill the page: two check boxes and six drop-down lists.
+    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152;
+    static constexpr int kCheckBoxHeight = 17, kComboBoxHeight = 20, kGap = 4;
     TWinControl& page_;
-    int top_ = 8;
+    int top_ = 5;
 };
 
 }  // namespace
@@ -215,6 +217,9 @@ void TFmCfg::layOutDetails() {
                   store::keys::MatchShape.defaultValue != 0);
     rows.ComboBox(Label5, OrderComboBox, LoadStr(IDS_ORDER_LABEL), LoadStr(IDS_ORDER_HINT));
     rows.ComboBox(Label6, FadeComboBox, LoadStr(IDS_FADE_LABEL), LoadStr(IDS_FADE_HINT));
+    rows.ComboBox(Label7, MotionComboBox, LoadStr(IDS_MOTION_LABEL), LoadStr(IDS_MOTION_HINT));
+    rows.ComboBox(Label8, CaptionComboBox, LoadStr(IDS_CAPTION_LABEL), LoadStr(IDS_CAPTION_HINT));
+    rows.ComboBox(Label9, FolderDropComboBox, LoadStr(IDS_FOLDER_DROP_LABEL), LoadStr(IDS_FOLDER_DROP_HINT));
 }
 
 void TFmCfg::createWindows() {
@@ -230,6 +235,13 @@ void TFmCfg::createWindows() {
     for (unsigned entry : {IDS_FADE_NONE, IDS_FADE_HALF_SECOND, IDS_FADE_ONE_SECOND, IDS_FADE_TWO_SECONDS})
         FadeComboBox.Add(LoadStr(entry));
     FadeComboBox.SetItemIndex(store::FadeChoiceIndex(store::keys::Fade.defaultValue));
+    for (unsigned entry : {IDS_MOTION_NONE, IDS_MOTION_GENTLE, IDS_MOTION_STRONG}) MotionComboBox.Add(LoadStr(entry));
+    MotionComboBox.SetItemIndex(store::keys::Motion.defaultValue);
+    for (unsigned entry : {IDS_CAPTION_NONE, IDS_CAPTION_DATE, IDS_CAPTION_DATE_AND_FOLDER, IDS_CAPTION_FILE_NAME})
+        CaptionComboBox.Add(LoadStr(entry));
+    CaptionComboBox.SetItemIndex(store::keys::Caption.defaultValue);
+    for (unsigned entry : {IDS_FOLDER_DROP_PICTURES, IDS_FOLDER_DROP_FOLDER}) FolderDropComboBox.Add(LoadStr(entry));
+    FolderDropComboBox.SetItemIndex(store::keys::FolderEntries.defaultValue);
 }
 
 void TFmCfg::WndProc(TMessage& message) {
@@ -270,6 +282,11 @@ void TFmCfg::FormCreate() {
                 OrderComboBox.SetItemIndex(store::Read(ini, store::keys::Order));
                 FStoredFade = store::Read(ini, store::keys::Fade);
                 FadeComboBox.SetItemIndex(store::FadeChoiceIndex(FStoredFade));
+                FStoredMotion = store::Read(ini, store::keys::Motion);
+                MotionComboBox.SetItemIndex(FStoredMotion);
+                FolderDropComboBox.SetItemIndex(store::Read(ini, store::keys::FolderEntries) == 1 ? 1 : 0);
+                FStoredCaption = store::Read(ini, store::keys::Caption);
+                CaptionComboBox.SetItemIndex(FStoredCaption);
                 MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
@@ -306,7 +323,10 @@ void TFmCfg::FormCloseQuery(bool& canClose) {
                                          MonitorsComboBox.ItemIndex(),
                                          CbMatchShape.Checked(),
                                          OrderComboBox.ItemIndex(),
-                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade)};
+                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade),
+                                         store::EntryOrKept(MotionComboBox.ItemIndex(), FStoredMotion),
+                                         FolderDropComboBox.ItemIndex() == 1,
+                                         store::EntryOrKept(CaptionComboBox.ItemIndex(), FStoredCaption)};
         store::SaveDialogSettings(ini, values, [this] {
             if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
         });

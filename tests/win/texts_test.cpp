@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ TEST(TextResources, EveryTextIsTheResourceOfItsNumberInItsLanguage) {
         (row.language == TUiLanguage::Japanese ? japanese : english).push_back(row.id);
     }
     // No resource text beside those.
+    std::sort(japanese.begin(), japanese.end());
+    std::sort(english.begin(), english.end());
     EXPECT_EQ(TextIds(TUiLanguage::Japanese), japanese);
     EXPECT_EQ(TextIds(TUiLanguage::English), english);
 }
