@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int kUndecided = -1;
-std::atomic<int> chosenLanguage{kUndecided};
+constexpr unsigned kUndecided = 0;
+std::atomic<unsigned> chosenLanguage{kUndecided};
 
 // Texts once found are kept for the life of the process, so that a reference to
 // one stays good; workers raise errors with them too.
 struct TextCache {
     std::mutex lock;
-    std::map<std::pair<int, unsigned>, std::string> texts;
+    std::map<std::pair<TUiLanguage, unsigned>, std::string> texts;
 };
 
 TextCache& cache() {
@@ -27,14 +27,16 @@ TextCache& cache() {
 }  // namespace
 
 TUiLanguage UiLanguageOf(unsigned languageId) {
-    const unsigned kPrimaryJapanese = 0x11;  // LANG_JAPANESE, the low ten bits
-    return (languageId & 0x3FF) == kPrimaryJapanese ? TUiLanguage::Japanese : TUiLanguage::English;
+    // The primary language is a language id's low ten bits.
+    for (TUiLanguage language : kUiLanguages)
+        if ((static_cast<unsigned>(language) & 0x3FF) == (languageId & 0x3FF)) return language;
+    return TUiLanguage::English;
 }
 
 TUiLanguage UiLanguage() {
-    int language = chosenLanguage.load();
+    unsigned language = chosenLanguage.load();
     if (language == kUndecided) {
-        int user = static_cast<int>(UiLanguageOf(texttables::UserLanguageId()));
+        const unsigned user = static_cast<unsigned>(UiLanguageOf(texttables::UserLanguageId()));
         // Another thread may have decided meanwhile; its choice stands.
         chosenLanguage.compare_exchange_strong(language, user);
         language = chosenLanguage.load();
@@ -42,14 +44,14 @@ TUiLanguage UiLanguage() {
     return static_cast<TUiLanguage>(language);
 }
 
-void SetUiLanguage(TUiLanguage language) { chosenLanguage.store(static_cast<int>(language)); }
+void SetUiLanguage(TUiLanguage language) { chosenLanguage.store(static_cast<unsigned>(language)); }
 
 const std::string& LoadStr(unsigned id) { return LoadStr(id, UiLanguage()); }
 
 const std::string& LoadStr(unsigned id, TUiLanguage language) {
     TextCache& kept = cache();
     std::lock_guard<std::mutex> held(kept.lock);
-    const auto key = std::make_pair(static_cast<int>(language), id);
+    const auto key = std::make_pair(language, id);
     auto found = kept.texts.find(key);
     if (found != kept.texts.end()) return found->second;
     std::string text;

@@ -8,10 +8,17 @@
 #include <string>
 #include <vector>
 
-enum class TUiLanguage { Japanese, English };
+// A language of the texts by the Windows language id (LANGID) of its table in
+// res/Texts.rc. Another language is its table there and its line here and in
+// kUiLanguages.
+enum class TUiLanguage : unsigned {
+    Japanese = 0x0411,  // LANG_JAPANESE, SUBLANG_DEFAULT
+    English = 0x0409,   // LANG_ENGLISH, SUBLANG_ENGLISH_US
+};
+inline constexpr TUiLanguage kUiLanguages[] = {TUiLanguage::Japanese, TUiLanguage::English};
 
-// The language of the user interface for a Windows language id (a LANGID): Japanese
-// when its primary language is Japanese, English otherwise.
+// The language of the user interface for a Windows language id (a LANGID): the one
+// of the same primary language (Japanese for Japanese), English for any other.
 TUiLanguage UiLanguageOf(unsigned languageId);
 
 // The language the texts are in: at first the user's (GetUserDefaultUILanguage;

@@ -7,16 +7,11 @@
 
 namespace {
 
-WORD languageIdOf(TUiLanguage language) {
-    return language == TUiLanguage::Japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
-                                             : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
-}
-
 // A string table resource is a block of 16 strings, each a length and that many
 // UTF-16 units; the block of number n holds the strings 16 (n - 1) to 16 n - 1.
 const WCHAR* findBlock(unsigned block, TUiLanguage language, DWORD& size) {
     HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(block), languageIdOf(language));
+    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(block), static_cast<WORD>(language));
     if (!found) return nullptr;
     HGLOBAL loaded = LoadResource(module, found);
     size = SizeofResource(module, found);

@@ -137,8 +137,7 @@ namespace {
 // A string of the string table of the user interface's language, the block of 16
 // strings holding it as Windows stores it: each a length and that many UTF-16 units.
 bool findLanguageString(HMODULE module, unsigned id, std::string& text) {
-    const WORD language = UiLanguage() == TUiLanguage::Japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
-                                                                : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+    const WORD language = static_cast<WORD>(UiLanguage());
     HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(id / 16 + 1), language);
     HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
     const WCHAR* at = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
