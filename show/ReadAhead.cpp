@@ -28,6 +28,7 @@ ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileE
     show_.FAutoRotate = show.FAutoRotate;
     show_.FMonitors = show.FMonitors;
     show_.FMatchShape = show.FMatchShape;
+    show_.FCaptionStyle = show.FCaptionStyle;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -125,7 +126,24 @@ PreparedTick ReadAhead::prepare(const std::vector<MonitorLayout>& monitors) {
     } catch (const std::exception& error) {
         tick.error = error.what();
     }
-    for (TImage* image : images) tick.pictures.push_back(image->Picture().Release());
+    for (size_t m = 0; m < images.size(); ++m) {
+        const TGraphic* picture = images[m]->Picture().Graphic();
+        const MonitorLayout& layout = monitors[m];
+        std::shared_ptr<const CaptionPixels> caption;
+        // Drawn once here, beside its picture: the window only blends it.
+        if (picture && !tick.error && m < show_.FShownPaths.size()) {
+            try {
+                caption =
+                    MakeCaption(show_.FCaptionStyle, show_.FShownPaths[m], *picture,
+                                Rect(layout.left, layout.top, layout.left + layout.width, layout.top + layout.height),
+                                layout.caption);
+            } catch (...) {
+                // Without the memory for it the picture comes without its caption.
+            }
+        }
+        tick.captions.push_back(std::move(caption));
+        tick.pictures.push_back(images[m]->Picture().Release());
+    }
     tick.slideIndex = show_.FSlideIndex;
     tick.rounds = show_.FRounds;
     return tick;

@@ -19,12 +19,13 @@
 #include <vector>
 
 // A monitor's control as the window lays it out: its client area's size and
-// where that area starts in the window.
+// where that area starts in the window; and the size of its captions there.
 struct MonitorLayout {
     int width = 0;
     int height = 0;
     int left = 0;
     int top = 0;
+    CaptionMetrics caption;
 };
 
 // What one tick shows, prepared.
@@ -32,6 +33,8 @@ struct PreparedTick {
     // One entry per monitor, in dealing order: the picture drawn for that monitor's
     // layout, or null where the monitor keeps what it shows (a missing file).
     std::vector<std::unique_ptr<TGraphic>> pictures;
+    // Beside each picture its caption (FCaptionStyle), null for none.
+    std::vector<std::shared_ptr<const CaptionPixels>> captions;
     // A picture that failed to load: its message. Then nothing of the tick is
     // shown and the order stays where the tick began.
     std::optional<std::string> error;

@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "show/Caption.h"
 #include "show/Fade.h"
 #include "show/ReadAhead.h"
 #include "show/SlideShow.h"
@@ -89,6 +90,10 @@ public:
     std::unique_ptr<ReadAhead> FReadAhead;
     bool FTickDue = false;
     bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
+    // What the captions tell ("Show"/"Caption"), and the caption of each monitor's
+    // picture, in dealing order (null: none).
+    int FCaptionMode = store::cmNone;
+    std::vector<std::shared_ptr<const CaptionPixels>> FCaptions;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -108,6 +113,8 @@ private:
     void showPrepared();
     void readNextTick();
     void addFadeChild();
+    void addCaptionChild();
+    void paintCaptions(PixelBuffer& target, const TRect& clip) const;
     void fadeFrame();
     void paintFade(PixelBuffer& target, const TRect& clip) const;
     bool keepsPlace() const;

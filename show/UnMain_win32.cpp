@@ -5,10 +5,12 @@
 #include "base/Texts.h"
 #include "picture/Blend.h"
 #include "picture/PixelMemory.h"
+#include "show/CaptionText.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
+#include "vcl/DialogDpi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,6 +57,30 @@ std::vector<MonitorArea> displayMonitors() {
         reinterpret_cast<LPARAM>(&enumeration));
     if (enumeration.error) std::rethrow_exception(enumeration.error);
     return enumeration.monitors;
+}
+
+// The DPI of a monitor as Windows reports it (the system's where it cannot tell).
+UINT monitorDpi(HMONITOR monitor) {
+    using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForMonitor = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0, y = 0;
+    if (getDpiForMonitor && getDpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y > 0) return y;
+    return SystemDpi();
+}
+
+// The captions of an area of this height on the monitor: sized from the monitor's
+// height and DPI.
+CaptionMetrics captionSizeOn(HMONITOR monitor, int areaHeight) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const int monitorHeight =
+        GetMonitorInfoW(monitor, &info) ? info.rcMonitor.bottom - info.rcMonitor.top : GetSystemMetrics(SM_CYSCREEN);
+    return CaptionSize(areaHeight, monitorHeight, static_cast<int>(monitorDpi(monitor)));
 }
 
 }  // namespace
@@ -138,6 +164,8 @@ void TFmMain::FormCreate() {
         FShow->FMatchShape = settings.MatchShape();
         FFadeTime = FadeDuration(settings.fade, FShow->FInterval);
         SetColor(settings.BackColor());
+        FCaptionMode = settings.Caption();
+        FShow->FCaptionStyle = {FCaptionMode, UserLongDate, SystemFontTextDrawer()};
         FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
         if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
             FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
@@ -146,6 +174,7 @@ void TFmMain::FormCreate() {
         }
         FPlaceWrittenAt = GetTickCount64();
     }
+    addCaptionChild();
     addFadeChild();
     if (FShow->FPictureList.Count() > 0) {
         // The first picture is read like every other, and shown the moment it is ready.
@@ -257,7 +286,14 @@ void TFmMain::showPrepared() {
         FOutgoing.Resize(client.Width(), client.Height());
         PaintTo(FOutgoing);
     }
+    std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
+    std::vector<bool> shown;
+    for (const auto& picture : tick.pictures) shown.push_back(picture != nullptr);
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), monitorImages());
+    // Each new picture comes with its caption; a monitor keeping its picture keeps its own.
+    FCaptions.resize(shown.size());
+    for (size_t m = 0; m < shown.size() && m < captions.size(); ++m)
+        if (shown[m]) FCaptions[m] = std::move(captions[m]);
     if (FReadAhead) FReadAhead->Retire(std::move(replaced));
     FShownOnce = true;
     // The next tick's pictures are read once the fade is over: while it runs, its
@@ -286,6 +322,23 @@ void TFmMain::addFadeChild() {
     AddGraphicChild(std::move(child));
 }
 
+// Over the pictures, under the fade: a fade blends the captions of the frame it
+// started from into those of the new pictures, each with its picture.
+void TFmMain::addCaptionChild() {
+    TGraphicChild child;
+    child.BoundsRect = [] { return Rect(0, 0, 0, 0); };
+    child.Visible = [this] {
+        return std::any_of(FCaptions.begin(), FCaptions.end(), [](const auto& caption) { return caption != nullptr; });
+    };
+    child.Paint = [this](PixelBuffer& target, const TRect& clip) { paintCaptions(target, clip); };
+    AddGraphicChild(std::move(child));
+}
+
+void TFmMain::paintCaptions(PixelBuffer& target, const TRect& clip) const {
+    for (const auto& caption : FCaptions)
+        if (caption) BlendCaption(target, clip, *caption, kFullWeight);
+}
+
 // A frame of the fade: the weight is the clock's, whatever frames came before.
 // Once the fade time has passed, the new pictures are painted alone, the frame
 // timer stops until the next fade, and the next tick's pictures are read.
@@ -311,7 +364,25 @@ std::vector<MonitorLayout> TFmMain::monitorLayouts() {
     std::vector<MonitorLayout> layouts;
     for (TImage* image : monitorImages())
         layouts.push_back(
-            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop()});
+            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop(), {}});
+    if (FCaptionMode == store::cmNone) return layouts;
+    // The captions' size follows each monitor's height and DPI, asked now: the preview
+    // shows its monitor's caption scaled to the host.
+    for (size_t m = 0; m < layouts.size(); ++m) {
+        HMONITOR monitor = nullptr;
+        if (coversMonitors() && m < FMonitorAreas.size()) {
+            const TRect& area = FMonitorAreas[m];
+            POINT origin{0, 0};
+            if (HandleAllocated()) ClientToScreen(Handle(), &origin);
+            const RECT screen{area.Left + origin.x, area.Top + origin.y, area.Right + origin.x, area.Bottom + origin.y};
+            monitor = MonitorFromRect(&screen, MONITOR_DEFAULTTOPRIMARY);
+        } else {
+            HWND window = HandleAllocated() ? Handle() : PreviewWnd;
+            monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        }
+        layouts[m].caption = captionSizeOn(monitor, layouts[m].height);
+    }
     return layouts;
 }
 
