@@ -18,7 +18,7 @@ packages=(
   g++-mingw-w64-x86-64 mingw-w64-tools nasm
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  locales fonts-ipafont-gothic
+  locales fonts-ipafont-gothic fonts-dejavu-core
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest liblcms2-dev
   libheif-dev libheif-examples meson
   zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm

@@ -68,7 +68,7 @@ start_display() {
 
 prefix_ready() {
   [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && [ -f "$WINEPREFIX/.tolvex-fonts" ] \
-    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ] && [ -f "$WINEPREFIX/.tolvex-fontlink" ]
+    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ] && [ -f "$WINEPREFIX/.tolvex-dialog-fonts" ]
 }
 
 # One step of the prefix's set-up, its output hidden; a failure names the step.
@@ -88,16 +88,21 @@ set_up_prefix() {
   # The dialogs' font, a proportional Japanese Gothic, drawn with the installed IPA one.
   step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f || return 1
-  # The English dialogs' font draws Japanese names with the IPA Gothic, as Windows
-  # links its Western dialog fonts to a Japanese one.
-  step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-    /v Tahoma /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f || return 1
+  if [[ "$LANG" != ja_JP* ]]; then
+    # Windows' own dialog font, which Wine lacks, drawn with DejaVu Sans; Japanese
+    # names in it with the IPA Gothic, as Windows links its Western dialog fonts to a
+    # Japanese one.
+    step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+      /v 'MS Shell Dlg' /d 'DejaVu Sans' /f || return 1
+    step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v 'DejaVu Sans' /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f || return 1
+  fi
   # A crashing test program ends at once instead of waiting in Wine's debugger.
   step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f || return 1
   step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'false' /f || return 1
   step wineserver -w || return 1
   touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts" "$WINEPREFIX/.tolvex-nodebugger" \
-    "$WINEPREFIX/.tolvex-fontlink"
+    "$WINEPREFIX/.tolvex-dialog-fonts"
 }
 
 # A failed set-up of a new prefix is tried once more, after its wine server is gone:

@@ -118,4 +118,15 @@ TEST(CrossPrefix, EnglishReadsTheJapaneseGroupBack) {
     // Closing the English dialog keeps the Japanese prefix's group as it was.
     EXPECT_EQ(readBytes(store::GroupFilePath(shared + "\\Tolvex", 1)),
               std::string(codepage::kUtf8Mark) + "日本語\r\n" + korean + "\r\n");
+
+    // The group chosen, as the English dialog shows it (kept beside the shared folder).
+    auto shown = MakeForm<TFmCfg>(shared + "\\Tolvex");
+    shown->DoCreate();
+    shown->Show();
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(shown->Handle()) != FALSE; }));
+    shown->GrpCBox.SetItemIndex(1);
+    shown->GrpCBoxChange();
+    EXPECT_EQ(entries(shown->BmpListBox), std::vector<std::string>{korean});
+    RedrawWindow(shown->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_TRUE(saveScreenshot(shown->Handle(), shared + "\\..\\english-dialog-japanese-group.bmp"));
 }
