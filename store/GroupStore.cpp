@@ -48,7 +48,7 @@ void writeUtf8Lines(const std::vector<std::string>& lines, files::ReplacingFile&
 // ANSI code page when it holds every line, as older versions read it; otherwise in
 // UTF-8 behind the byte-order mark, so no name is lost to "?".
 void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
-    if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+    if (path.empty()) throw EFCreateError(Format(LoadStr(IDS_CANNOT_CREATE_FILE), {path}));
     const std::vector<std::string>& lines = pictures.Items();
     const bool ansi = codepage::fitsAnsi(name) && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
                           return codepage::fitsAnsi(line);
@@ -72,7 +72,7 @@ void rewriteGroupName(const std::string& path, const std::string& name) {
     std::optional<files::ReplacingFile> file;
     {
         files::ReadingFile source(path);
-        const auto readFailed = [&] { return EFOpenError(Format("ファイル %s は開けません", {path})); };
+        const auto readFailed = [&] { return EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path})); };
         if (source.openError() != 0 || source.readUntilAny("\r\n") != 0) throw readFailed();
         const size_t lineEnd = source.bytes().find_first_of("\r\n");
         // A CR that ends the bytes read may be the first half of a CR LF.

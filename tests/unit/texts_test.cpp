@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -140,11 +141,42 @@ TEST(Texts, MessagesAreComposedInTheLanguageInForce) {
     EXPECT_EQ(groupediting::DeleteConfirmation("50%s"),
               "Delete the group \"50%s\"?\r\rIts list of picture files is deleted too.");
     EXPECT_EQ(Format(LoadStr(IDS_JPEG_ERROR), {IntToStr(42)}), "JPEG error #42");
-    try {
-        StrToInt("abc");
-        ADD_FAILURE() << "no error";
-    } catch (const EConvertError& error) {
-        EXPECT_EQ(error.Message(), "'abc' is not a valid integer value");
+}
+
+// The runtime's and the store's errors are raised in the language in force.
+TEST(Texts, ErrorsOfTheRuntimeAndTheStoreAreInTheLanguageInForce) {
+    UiLanguageScope english(TUiLanguage::English);
+    StoreTestFolder folder;
+    folder.write("0.GRD", "Default\r\n");
+    TStringList groupMap;
+    groupMap.Add("Default=" + store::GroupFilePath(folder.basePath(), 0));
+    groupMap.Add("gone=" + store::GroupFilePath(folder.basePath(), 5));
+    struct Case {
+        const char* what;
+        std::function<void()> raise;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a missing group file's name", [&] { store::ReadGroupName(folder.file("7.GRD")); }, "File not found"},
+        {"a list saved under a name without a group",
+         [&] {
+             TStringList pictures;
+             store::SavePictureList(groupMap, "unknown", pictures);
+         },
+         "Cannot create file "},
+        {"a rename whose file cannot be read", [&] { store::RenameGroup(groupMap, "gone", "back"); },
+         "Cannot open file " + store::GroupFilePath(folder.basePath(), 5)},
+        {"a group name with the separator", [&] { store::RenameGroup(groupMap, "Default", "a=b"); },
+         "The group name \"a=b\" cannot contain \"=\".\r\rPlease enter another name."},
+        {"a number that is none", [] { StrToInt("abc"); }, "'abc' is not a valid integer value"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "no error: " << c.what;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.message) << c.what;
+        }
     }
 }
 
