@@ -101,6 +101,9 @@ protected:
 
 private:
     void WMSysCommand(TMessage& message);
+    void hideWindow();
+    // Input ends a full-screen run: the window goes at once, the run after it.
+    void closeOnInput();
     // The client area the picture is placed in: the window's own once shown, before
     // that the area the maximized window is going to cover.
     TRect pictureArea();

@@ -191,9 +191,12 @@ void TFmMain::FormCreate() {
 }
 
 void TFmMain::FormDestroy() {
+    // The user sees the run end at once, whatever is left to do.
+    hideWindow();
     Timer1.SetEnabled(false);
     FFadeTimer.SetEnabled(false);
-    // A picture being read is given up between two rows.
+    // A picture being read is given up between two rows; a read that hangs keeps its
+    // thread, which is not waited for.
     FReadAhead.reset();
     SavePlace();
     FPlaceWriter.reset();  // the place is written before the run ends
@@ -202,9 +205,17 @@ void TFmMain::FormDestroy() {
     if (FmMain) FmMain = nullptr;
 }
 
-void TFmMain::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
-    if (FCloseOnInput) Close();
+void TFmMain::hideWindow() {
+    if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
 }
+
+void TFmMain::closeOnInput() {
+    if (!FCloseOnInput) return;
+    hideWindow();
+    Close();
+}
+
+void TFmMain::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) { closeOnInput(); }
 
 void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
     if (FMouseX == -1 && FMouseY == -1) {
@@ -212,7 +223,7 @@ void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
         FMouseY = y;
         return;
     }
-    if ((x != FMouseX || y != FMouseY) && FCloseOnInput) Close();
+    if (x != FMouseX || y != FMouseY) closeOnInput();
 }
 
 void TFmMain::Timer1Timer() {

@@ -1,12 +1,14 @@
 // Reading ahead: the next tick's pictures prepared on a thread of their own, and
 // a reading told to stop.
 #include "show/ReadAhead.h"
+#include "base/Events.h"
 #include "base/Files.h"
 #include "base/SysUtils.h"
 #include "picture/PictureKinds.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/SlideShowFolder.h"
+#include "tests/unit/StuckCall.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
 
@@ -18,6 +20,8 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #ifndef _WIN32
@@ -72,6 +76,8 @@ void ShowWithoutDecoding(SlideShow& show, PreparedTick tick, const std::vector<T
 
 class ReadAheadTest : public SlideShowFolderTest {
 protected:
+    // A reader told to stop ends on its own, soon once nothing holds it.
+    void TearDown() override { EXPECT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30))); }
     // Waits (generously) for the reading thread's word that a tick is ready.
     void WaitReady() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -138,7 +144,7 @@ TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecodin
     WaitReady();
     PreparedTick failed = reader->Take();
     ASSERT_TRUE(failed.error);
-    EXPECT_EQ(*failed.error, "PNG イメージが不正です");
+    EXPECT_EQ(ErrorMessage(failed.error), "PNG イメージが不正です");
     EXPECT_THROW(ShowPreparedTick(show, std::move(failed), {&image}), Exception);
     EXPECT_EQ(show.FSlideIndex, 5);
     EXPECT_TRUE(image.Visible());
@@ -264,6 +270,103 @@ TEST_F(ReadAheadTest, DestroyingItDuringALongReadStopsTheReadingAtOnce) {
     EXPECT_TRUE(slow.ClosedByReader()) << "the reading went on until the bytes ended";
 }
 #endif
+
+TEST_F(ReadAheadTest, DestroyingItDuringAReadThatHangsReturnsAtOnceAndNothingIsCalledAfterwards) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    StuckCall stuck;
+    auto reader = std::make_unique<ReadAhead>(
+        show,
+        [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++readies;
+        },
+        [&stuck](const std::string&) { return stuck(); });
+    reader->Start({{1024, 768, 0, 0}});
+    ASSERT_TRUE(stuck.WaitEntered());
+    std::future<void> destroyed = std::async(std::launch::async, [&reader] { reader.reset(); });
+    const bool returned = destroyed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the destructor waited for the stuck read";
+    EXPECT_TRUE(ReadAhead::ThreadsRunning());
+    // Once the call comes back, the thread finds everything it uses in place, reads
+    // nothing more and tells no one: the window it would tell is gone.
+    stuck.Release();
+    destroyed.wait();
+    ASSERT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30)));
+    EXPECT_FALSE(ReadAhead::ThreadsRunning());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(readies, 0);
+}
+
+// Whatever a tick's work raises is raised again at its turn as it was raised, so
+// that the report of it is the one of its kind.
+TEST_F(ReadAheadTest, AFailedTickRaisesItsErrorAtItsTurnAsItWasRaised) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        std::string message;  // the report's text
+    } cases[] = {
+        {"no memory", [] { throw std::bad_alloc(); }, "メモリが不足しています"},
+        {"the class library's error", [] { throw EFOpenError("ファイル X は開けません"); }, "ファイル X は開けません"},
+        {"a standard error", [] { throw std::runtime_error("broken"); }, "broken"},
+        {"no error class at all", [] { throw 42; }, "不明な例外が発生しました"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ReadAhead> reader = std::make_unique<ReadAhead>(
+            show,
+            [this] {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++readies;
+                woken.notify_all();
+            },
+            [&c](const std::string&) -> bool {
+                c.raise();
+                return true;
+            });
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        PreparedTick tick = reader->Take();
+        ASSERT_TRUE(tick.error);
+        EXPECT_EQ(ErrorMessage(tick.error), c.message);
+        std::exception_ptr shown;
+        try {
+            ShowPreparedTick(show, std::move(tick), {&image});
+        } catch (...) {
+            shown = std::current_exception();
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(ErrorMessage(shown), c.message);
+        EXPECT_EQ(show.FSlideIndex, 1);
+    }
+}
+
+// The thread's word that a tick is ready fails (no memory for the message): the
+// thread goes on, and the tick waits to be taken at the window's next tick.
+TEST_F(ReadAheadTest, AFailingWordOfATickReadyLeavesTheTickReadyAndTheThreadReading) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    std::atomic<int> calls{0};
+    const std::unique_ptr<ReadAhead> reader = std::make_unique<ReadAhead>(
+        show,
+        [&calls] {
+            if (++calls == 1) throw std::bad_alloc();
+        },
+        [this](const std::string& path) { return Exists(path); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const int expectedCalls : {1, 2}) {
+        SCOPED_TRACE(expectedCalls);
+        reader->Start({{1024, 768, 0, 0}});
+        while (!reader->Ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(reader->Ready());
+        PreparedTick tick = reader->Take();
+        EXPECT_FALSE(tick.error);
+        ShowWithoutDecoding(show, std::move(tick), {&image});
+        EXPECT_EQ(calls.load(), expectedCalls);
+    }
+    EXPECT_EQ(MiddleWithoutDecoding(image), 0x0000FFu);
+}
 
 // A picture that records the thread it was let go of on.
 class WatchedGraphic : public TestGraphic {
