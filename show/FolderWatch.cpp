@@ -4,6 +4,7 @@
 #include "store/PictureOrder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -47,8 +48,9 @@ bool isPictureName(const std::string& name) {
 
 }  // namespace
 
-bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing) {
-    return folders::ListTree(entry, isPictureName, stop, listing);
+bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing,
+                     const folders::ListingProgress& progress) {
+    return folders::ListTree(entry, isPictureName, stop, listing, progress);
 }
 
 std::vector<std::string> KeepUnreadFolders(const folders::TreeListing& listing,
@@ -124,10 +126,30 @@ void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSe
         for (const std::string& entry : folderEntries) {
             if (state->stopping) return;
             folders::TreeListing listing;
-            const bool complete = settings.listFolder(entry, state->stopping, listing);
+            const bool listedBefore = listings.count(entry) > 0;
+            folders::ListingProgress progress;
+            std::optional<std::chrono::steady_clock::time_point> lastShown;
+            if (!listedBefore)
+                // A folder never listed before shows its pictures as they are found, the
+                // first at once: a large tree on a slow share can take minutes.
+                progress = [&](const folders::TreeListing& soFar) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (soFar.paths.empty() || (lastShown && now - *lastShown < settings.progressEvery)) return;
+                    lastShown = now;
+                    listings[entry] = soFar.paths;
+                    TStringList pictures = store::ExpandFolderEntries(settings.entries, listings);
+                    if (const uint64_t print = listFingerprint(pictures); print != shown) {
+                        shown = print;
+                        publish(*state, std::move(pictures));
+                    }
+                };
+            const bool complete = settings.listFolder(entry, state->stopping, listing, progress);
             if (state->stopping) return;
             // A folder that cannot be listed now keeps what it held.
-            if (!complete) continue;
+            if (!complete) {
+                if (!listedBefore) listings.erase(entry);
+                continue;
+            }
             const auto kept = listings.find(entry);
             std::vector<std::string> paths =
                 KeepUnreadFolders(listing, kept != listings.end() ? kept->second : std::vector<std::string>{});

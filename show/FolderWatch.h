@@ -28,13 +28,18 @@ struct FolderWatchSettings {
     // (ShowStarted), or after this time: the listing's work would slow the first
     // picture.
     std::chrono::milliseconds startWait = std::chrono::seconds(10);
+    // A folder without a kept listing shows the pictures found so far while it is
+    // listed: the first at once, then this often.
+    std::chrono::milliseconds progressEvery = std::chrono::seconds(1);
     // Lists one folder entry's tree (folders::ListTree with the picture kinds).
-    std::function<bool(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing)>
+    std::function<bool(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing,
+                       const folders::ListingProgress& progress)>
         listFolder;
 };
 
 // folders::ListTree keeping the files of the picture kinds table.
-bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing);
+bool ListPictureTree(const std::string& entry, const std::atomic<bool>& stop, folders::TreeListing& listing,
+                     const folders::ListingProgress& progress = {});
 
 // A listing that failed in some subfolders keeps, for each of them, the paths the
 // last listing had there; the result is in path order again.

@@ -49,6 +49,9 @@ struct TreeListing {
 // and links to folders (junctions, symbolic links), so that no loop can form. False
 // when the folder itself cannot be listed, or `stop` was raised (checked between two
 // folders): the listing is then incomplete.
-bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing);
+// `progress`, when given, is told the listing so far after each folder.
+using ListingProgress = std::function<void(const TreeListing& soFar)>;
+bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+              const ListingProgress& progress = {});
 
 }  // namespace folders

@@ -55,8 +55,8 @@ bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
     return complete;
 }
 
-void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop,
-                TreeListing& listing) {
+void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+                const ListingProgress& progress) {
     std::vector<Entry> entries;
     if (!readFolder(folder, entries)) {
         listing.unreadFolders.push_back(folder);
@@ -69,17 +69,20 @@ void listFolder(const std::string& folder, const NameFilter& keep, const std::at
         if (!entry.folder) {
             if (keep(entry.name)) listing.paths.push_back(folder + "/" + entry.name);
         } else if (EntersFolderNamed(entry.name)) {
-            listFolder(folder + "/" + entry.name, keep, stop, listing);
+            listFolder(folder + "/" + entry.name, keep, stop, listing, progress);
         }
     }
+    // What is listed so far is the start of the whole listing, in its order.
+    if (progress) progress(listing);
 }
 
 }  // namespace
 
-bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing) {
+bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+              const ListingProgress& progress) {
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    listFolder(root, keep, stop, listing);
+    listFolder(root, keep, stop, listing, progress);
     if (!listing.unreadFolders.empty() && listing.unreadFolders.front() == root) return false;
     return !stop.load();
 }

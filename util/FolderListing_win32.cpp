@@ -48,8 +48,8 @@ bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
     return GetLastError() == ERROR_NO_MORE_FILES;
 }
 
-void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop,
-                TreeListing& listing) {
+void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+                const ListingProgress& progress) {
     std::vector<Entry> entries;
     if (!readFolder(folder, entries)) {
         listing.unreadFolders.push_back(folder);
@@ -63,9 +63,11 @@ void listFolder(const std::string& folder, const NameFilter& keep, const std::at
         if (!entry.folder) {
             if (keep(name)) listing.paths.push_back(folder + "\\" + name);
         } else {
-            listFolder(folder + "\\" + name, keep, stop, listing);
+            listFolder(folder + "\\" + name, keep, stop, listing, progress);
         }
     }
+    // What is listed so far is the start of the whole listing, in its order.
+    if (progress) progress(listing);
 }
 
 }  // namespace
@@ -74,11 +76,12 @@ int CompareNames(std::string_view a, std::string_view b) {
     return compareWide(codepage::widen(std::string(a)), codepage::widen(std::string(b)));
 }
 
-bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing) {
+bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+              const ListingProgress& progress) {
     std::string root = folder;
     // "C:\" lists as "C:"; a share "\\server\photos\" as "\\server\photos".
     while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-    listFolder(root, keep, stop, listing);
+    listFolder(root, keep, stop, listing, progress);
     if (!listing.unreadFolders.empty() && listing.unreadFolders.front() == root) return false;
     return !stop.load();
 }

@@ -140,6 +140,27 @@ TEST(ListTree, EveryPictureOfTheTreeInPathOrderLeavingOutFoldersNotEntered) {
     }
 }
 
+// What is told along the way is always the start of the whole listing.
+TEST(ListTree, TellsTheListingSoFarAfterEachFolder) {
+    TempFolder folder;
+    for (const char* sub : {"t", "t/1", "t/1/x", "t/2", "t/3"})
+        std::filesystem::create_directories(std::filesystem::u8path(folder.path(sub)));
+    for (const char* file : {"t/0.jpg", "t/1/a.jpg", "t/1/x/b.jpg", "t/2/c.jpg", "t/3/d.jpg", "t/4.jpg"})
+        writeFile(folder.path(file));
+    const std::atomic<bool> stop{false};
+    std::vector<std::vector<std::string>> told;
+    folders::TreeListing listing;
+    ASSERT_TRUE(folders::ListTree(folder.path("t"), isPicture, stop, listing,
+                                  [&](const folders::TreeListing& soFar) { told.push_back(soFar.paths); }));
+    ASSERT_EQ(listing.paths.size(), 6u);
+    EXPECT_EQ(told.size(), 5u);  // one for each folder
+    for (const std::vector<std::string>& part : told) {
+        ASSERT_LE(part.size(), listing.paths.size());
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), listing.paths.begin()));
+    }
+    EXPECT_EQ(told.back(), listing.paths);
+}
+
 TEST(ListTree, AMissingFolderIsNotListed) {
     TempFolder folder;
     bool complete = true;

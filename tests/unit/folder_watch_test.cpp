@@ -38,9 +38,18 @@ struct ModelFolders {
     int listings = 0;
     std::map<std::string, std::vector<std::string>> trees;
     std::set<std::string> unreadable;
+    std::map<std::string, std::vector<std::string>> partial;
 
-    bool list(const std::string& entry, folders::TreeListing& listing) {
+    bool list(const std::string& entry, folders::TreeListing& listing, const folders::ListingProgress& progress) {
         std::unique_lock<std::mutex> lock(mutex);
+        // The first folders of the tree, told before the rest of it is listed.
+        if (const auto first = partial.find(entry); first != partial.end() && progress) {
+            folders::TreeListing soFar;
+            soFar.paths = first->second;
+            lock.unlock();
+            progress(soFar);
+            lock.lock();
+        }
         ++listings;
         changed.notify_all();
         changed.wait(lock, [this] { return open; });
@@ -92,8 +101,11 @@ protected:
         settings.writeListing = writeListing;
         settings.relistEvery = relistEvery;
         settings.startWait = startWait;
+        settings.progressEvery = std::chrono::milliseconds(0);
         settings.listFolder = [model = model](const std::string& entry, const std::atomic<bool>&,
-                                              folders::TreeListing& listing) { return model->list(entry, listing); };
+                                              folders::TreeListing& listing, const folders::ListingProgress& progress) {
+            return model->list(entry, listing, progress);
+        };
         watch = std::make_unique<FolderWatch>(std::move(settings), [this] {
             std::lock_guard<std::mutex> lock(mutex);
             ++changes;
@@ -171,6 +183,33 @@ TEST_F(FolderWatchTest, WithoutAKeptListingTheShowStartsWithTheOtherPictures) {
     EXPECT_EQ(NextList(), std::vector<std::string>{"C:\\one.jpg"});
     model->setOpen(true);
     EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", "C:\\one.jpg"}));
+}
+
+// The first run over a large tree on a slow share: its pictures come as they are
+// found; a folder listed before keeps its kept listing until its listing is whole.
+TEST_F(FolderWatchTest, AFolderListedForTheFirstTimeShowsThePicturesFoundSoFar) {
+    model->partial[kEntry] = {kEntry + "a.jpg"};
+    model->setTree(kEntry, {kEntry + "a.jpg", kEntry + "b.jpg"});
+    model->setOpen(false);
+    Start({kEntry}, true);
+    // The empty start and the first pictures may come as one.
+    std::vector<std::string> first = NextList();
+    if (first.empty()) first = NextList();
+    EXPECT_EQ(first, std::vector<std::string>{kEntry + "a.jpg"});
+    model->setOpen(true);
+    EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", kEntry + "b.jpg"}));
+    watch.reset();
+    for (const auto& ended : endedTests) ASSERT_TRUE(eventually(ended));
+    // Next time the kept listing stands until the folder is listed whole.
+    model->setOpen(false);
+    changes = taken = 0;
+    Start({kEntry}, true);
+    EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", kEntry + "b.jpg"}));
+    watch->ShowStarted();
+    ASSERT_TRUE(model->waitListings(2));
+    model->setTree(kEntry, {kEntry + "a.jpg", kEntry + "b.jpg", kEntry + "c.jpg"});
+    model->setOpen(true);
+    EXPECT_EQ(NextList(), (std::vector<std::string>{kEntry + "a.jpg", kEntry + "b.jpg", kEntry + "c.jpg"}));
 }
 
 TEST_F(FolderWatchTest, AFolderThatCannotBeListedKeepsItsLastListing) {
