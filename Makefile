@@ -15,7 +15,7 @@ WINDOWS := $(BUILD_DIR)/windows
 WINE_BENCH := scripts/wine-bench.sh
 
 # The product's own code, which `make test` requires formatted by .clang-format.
-PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
+PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture render config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
 .PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format check-format
 
