@@ -44,8 +44,7 @@ void Compositor::Draw(const Scene& scene, PixelBuffer& target) {
     drawFrame(scene.background, scene.outgoing, area, outgoing_);
     const int weight = ClampedWeight(scene.weight);
     for (int y = area.Top; y < area.Bottom; ++y)
-        BlendPixels(outgoing_.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()),
-                    weight);
+        BlendPixels(outgoing_.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()), weight);
 }
 
 void Compositor::drawFrame(uint32_t background, const std::vector<Layer>& layers, const TRect& area,
@@ -63,11 +62,10 @@ void Compositor::drawLayer(const Layer& layer, const TRect& area, PixelBuffer& t
     const TRect visible = Intersection(drawn, scaled);
     if (visible.Width() <= 0 || visible.Height() <= 0) return;
     if (!scaled_.Reset(scaled, visible)) return;
-    resample::Resampler resampler(
-        picture.Width(), picture.Height(), scaled.Width(), scaled.Height(),
-        Rect(visible.Left - scaled.Left, visible.Top - scaled.Top, visible.Right - scaled.Left,
-             visible.Bottom - scaled.Top),
-        RowFormat(4, true), resample::PixelRows{scaled_.Row(0), scaled_.Stride()});
+    resample::Resampler resampler(picture.Width(), picture.Height(), scaled.Width(), scaled.Height(),
+                                  Rect(visible.Left - scaled.Left, visible.Top - scaled.Top,
+                                       visible.Right - scaled.Left, visible.Bottom - scaled.Top),
+                                  RowFormat(4, true), resample::PixelRows{scaled_.Row(0), scaled_.Stride()});
     for (int y = resampler.FirstRow(); y < resampler.EndRow() && !resampler.Done(); ++y)
         resampler.PushRow(reinterpret_cast<const uint8_t*>(picture.Row(y) + resampler.FirstColumn()));
     scaled_.SetDrawn(visible, picture.Opaque(), true);

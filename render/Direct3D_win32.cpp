@@ -223,8 +223,8 @@ public:
 
     bool Start() {
         ID3D11Device* device = device_->device();
-        if (FAILED(device->CreateVertexShader(kRectangleVertexShader, sizeof kRectangleVertexShader, nullptr,
-                                              &vertex_)) ||
+        if (FAILED(
+                device->CreateVertexShader(kRectangleVertexShader, sizeof kRectangleVertexShader, nullptr, &vertex_)) ||
             FAILED(device->CreatePixelShader(kPicturePixelShader, sizeof kPicturePixelShader, nullptr, &picture_)) ||
             FAILED(device->CreatePixelShader(kFillPixelShader, sizeof kFillPixelShader, nullptr, &fill_)) ||
             FAILED(device->CreatePixelShader(kFadePixelShader, sizeof kFadePixelShader, nullptr, &fade_)))
@@ -346,8 +346,8 @@ private:
         description.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
         description.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
         description.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
-        HRESULT made = factory->CreateSwapChainForHwnd(device_->device(), window_, &description, nullptr, nullptr,
-                                                       &swapChain_);
+        HRESULT made =
+            factory->CreateSwapChainForHwnd(device_->device(), window_, &description, nullptr, nullptr, &swapChain_);
         if (FAILED(made)) {
             // Before Windows 10 there is no flip discard: the blt model.
             description.BufferCount = 1;
@@ -383,8 +383,8 @@ private:
         backView_.Reset();
         for (Frame& frame : frames_) frame = Frame();
         staging_.Reset();
-        const HRESULT result =
-            swapChain_->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), DXGI_FORMAT_UNKNOWN, flags_);
+        const HRESULT result = swapChain_->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height),
+                                                         DXGI_FORMAT_UNKNOWN, flags_);
         if (FAILED(result)) return result;
         width_ = width;
         height_ = height;

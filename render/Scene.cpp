@@ -25,7 +25,6 @@ bool Scene::operator==(const Scene& other) const {
 
 namespace {
 
-
 int Limited(double value) {
     constexpr double kLimit = 1 << 30;
     return static_cast<int>(value < -kLimit ? -kLimit : value > kLimit ? kLimit : value);
@@ -38,10 +37,9 @@ TRect DrawnArea(const Layer& layer, const TRect& area) {
     if (!layer.picture || !(layer.destination.Width() > 0) || !(layer.destination.Height() > 0) ||
         !(layer.source.Width() > 0) || !(layer.source.Height() > 0))
         return none;
-    const TRect covered = Rect(Limited(std::ceil(layer.destination.Left - 0.5)),
-                               Limited(std::ceil(layer.destination.Top - 0.5)),
-                               Limited(std::ceil(layer.destination.Right - 0.5)),
-                               Limited(std::ceil(layer.destination.Bottom - 0.5)));
+    const TRect covered =
+        Rect(Limited(std::ceil(layer.destination.Left - 0.5)), Limited(std::ceil(layer.destination.Top - 0.5)),
+             Limited(std::ceil(layer.destination.Right - 0.5)), Limited(std::ceil(layer.destination.Bottom - 0.5)));
     const TRect drawn = Intersection(Intersection(covered, layer.clip), area);
     if (drawn.Width() <= 0 || drawn.Height() <= 0) return none;
     return drawn;
