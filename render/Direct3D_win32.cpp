@@ -25,6 +25,24 @@ Direct3DTestHooks& Direct3DHooks() {
 
 namespace {
 
+std::mutex flipWindowsMutex;
+std::vector<HWND> flipWindows;
+
+void NoteFlipModelPresent(HWND window) {
+    std::lock_guard<std::mutex> lock(flipWindowsMutex);
+    // A handle of a window gone may be used again: the only cost is a child window.
+    if (std::find(flipWindows.begin(), flipWindows.end(), window) == flipWindows.end()) flipWindows.push_back(window);
+}
+
+}  // namespace
+
+bool FlipModelPresented(HWND window) {
+    std::lock_guard<std::mutex> lock(flipWindowsMutex);
+    return std::find(flipWindows.begin(), flipWindows.end(), window) != flipWindows.end();
+}
+
+namespace {
+
 // Takes one from a count of failures to come; true when there was one.
 bool TakeOne(std::atomic<int>& count) {
     int left = count.load();
@@ -305,6 +323,10 @@ public:
         if (TakeOne(Direct3DHooks().removedPresents)) return DrawResult::Lost;
         const HRESULT presented = swapChain_->Present(1, 0);
         if (IsLost(presented)) return DrawResult::Lost;
+        if (SUCCEEDED(presented) && !flipNoted_ && description_.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD) {
+            NoteFlipModelPresent(window_);
+            flipNoted_ = true;
+        }
         return DrawResult::Shown;
     }
 
@@ -358,6 +380,7 @@ private:
         }
         if (FAILED(made)) return false;
         flags_ = description.Flags;
+        description_ = description;
         factory->MakeWindowAssociation(window_, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
         ComPtr<IDXGISwapChain2> latency;
         if ((flags_ & DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT) && SUCCEEDED(swapChain_.As(&latency))) {
@@ -522,6 +545,8 @@ private:
     std::shared_ptr<Device> device_;
     ComPtr<IDXGISwapChain1> swapChain_;
     UINT flags_ = 0;
+    DXGI_SWAP_CHAIN_DESC1 description_{};
+    bool flipNoted_ = false;
     HANDLE waitable_ = nullptr;
     int width_ = 0;
     int height_ = 0;
