@@ -22,6 +22,10 @@ struct Direct3DTestHooks {
     std::atomic<uint32_t> adapterVendor{0};
     // The next this many presents report DXGI_ERROR_DEVICE_REMOVED.
     std::atomic<int> removedPresents{0};
+    // While set, uploads stop once they have the device, before they make the
+    // texture, as one on a slow driver would; heldUploads counts those held.
+    std::atomic<bool> holdUploads{false};
+    std::atomic<int> heldUploads{0};
 };
 Direct3DTestHooks& Direct3DHooks();
 

@@ -176,6 +176,11 @@ private:
             if (closed_) return nullptr;
             device = device_;
         }
+        if (Direct3DHooks().holdUploads) {
+            ++Direct3DHooks().heldUploads;
+            while (Direct3DHooks().holdUploads) Sleep(1);
+            --Direct3DHooks().heldUploads;
+        }
         if (picture.Width() <= 0 || picture.Height() <= 0 || picture.Width() > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION ||
             picture.Height() > D3D11_REQ_TEXTURE2D_U_OR_V_DIMENSION)
             return nullptr;

@@ -53,7 +53,8 @@ bool Inside(int x, int y, const TRect& r) { return x >= r.Left && x < r.Right &&
 
 int LargestDifference(uint32_t a, uint32_t b) {
     int largest = 0;
-    for (int shift = 0; shift < 24; shift += 8) largest = std::max(largest, std::abs(Channel(a, shift) - Channel(b, shift)));
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(Channel(a, shift) - Channel(b, shift)));
     return largest;
 }
 
@@ -117,7 +118,8 @@ TEST(RenderCompositor, TranslucentPixelsShowTheBackgroundByWhatTheirAlphaLeaves)
         uint32_t pixel;  // premultiplied
         uint32_t background;
     };
-    const Case cases[] = {{0x80402010, 0xFFFFFF}, {0x00000000, 0x123456}, {0xFF102030, 0xFFFFFF}, {0x40404040, 0x808080}};
+    const Case cases[] = {
+        {0x80402010, 0xFFFFFF}, {0x00000000, 0x123456}, {0xFF102030, 0xFFFFFF}, {0x40404040, 0x808080}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pixel);
         PixelBuffer::Storage pixels(4 * 4, c.pixel);

@@ -140,14 +140,16 @@ int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift
 uint32_t Mixed(uint32_t outgoing, uint32_t shown, int weight) {
     uint32_t result = 0;
     for (int shift = 0; shift < 24; shift += 8)
-        result |= static_cast<uint32_t>((Channel(outgoing, shift) * (256 - weight) + Channel(shown, shift) * weight) >> 8)
-                  << shift;
+        result |=
+            static_cast<uint32_t>((Channel(outgoing, shift) * (256 - weight) + Channel(shown, shift) * weight) >> 8)
+            << shift;
     return result;
 }
 
 int Difference(uint32_t a, uint32_t b) {
     int largest = 0;
-    for (int shift = 0; shift < 24; shift += 8) largest = std::max(largest, std::abs(Channel(a, shift) - Channel(b, shift)));
+    for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(Channel(a, shift) - Channel(b, shift)));
     return largest;
 }
 
@@ -204,15 +206,18 @@ int WrongZoomPixels(const PixelBuffer& frame, int tolerance) {
         for (int x = 0; x < kWidth; ++x) {
             uint32_t expected = kBackground;
             if (Inside(x, y, layer.clip)) {
-                const double u = std::clamp(layer.source.Left + (x + 0.5 - layer.destination.Left) / 2.5 - 0.5, 0.0, 63.0);
-                const double v = std::clamp(layer.source.Top + (y + 0.5 - layer.destination.Top) / 2.5 - 0.5, 0.0, 47.0);
+                const double u =
+                    std::clamp(layer.source.Left + (x + 0.5 - layer.destination.Left) / 2.5 - 0.5, 0.0, 63.0);
+                const double v =
+                    std::clamp(layer.source.Top + (y + 0.5 - layer.destination.Top) / 2.5 - 0.5, 0.0, 47.0);
                 // The ramp's own values are whole numbers per pixel: interpolate those.
                 const auto red = [](int column) { return 20 + 200 * column / 63; };
                 const auto green = [](int row) { return 30 + 180 * row / 47; };
                 const int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
                 const double r = red(u0) + (red(std::min(u0 + 1, 63)) - red(u0)) * (u - u0);
                 const double g = green(v0) + (green(std::min(v0 + 1, 47)) - green(v0)) * (v - v0);
-                expected = static_cast<uint32_t>(std::lround(r)) << 16 | static_cast<uint32_t>(std::lround(g)) << 8 | 90u;
+                expected =
+                    static_cast<uint32_t>(std::lround(r)) << 16 | static_cast<uint32_t>(std::lround(g)) << 8 | 90u;
             }
             wrong += Difference(frame.Pixel(x, y), expected) > tolerance;
         }
@@ -231,6 +236,7 @@ struct HooksReset {
         Direct3DHooks().failedCreations = 0;
         Direct3DHooks().adapterVendor = 0;
         Direct3DHooks().removedPresents = 0;
+        Direct3DHooks().holdUploads = false;
     }
 };
 
@@ -255,6 +261,27 @@ TEST(RenderDirect3D, AZoomedPictureIsSampledBetweenPixelCentresInsideItsClip) {
     PixelBuffer frame;
     ASSERT_TRUE(renderer->Draw({ZoomScene()}, &frame));
     EXPECT_EQ(WrongZoomPixels(frame, 1), 0);
+    renderer->Release();
+}
+
+// Columns of one pixel, black and white, drawn at a seventh of their width: each
+// pixel of a picture reduced so samples the levels of its mipmaps, which average
+// the stripes to grey; without them every sample would hit one stripe.
+TEST(RenderDirect3D, AReducedPictureIsSampledFromItsMipmaps) {
+    PixelBuffer stripes(448, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 448; ++x) stripes.Row(y)[x] = x % 2 ? 0xFFFFFFu : 0u;
+    Scene scene;
+    scene.area = Rect(0, 0, kWidth, kHeight);
+    scene.layers = {WholePicture(Picture::FromPixels(stripes), Rect(0, 0, 64, 64 / 7 + 1))};
+    scene.layers[0].destination = {0, 0, 64, 64.0f / 7};
+    TestWindow window;
+    auto renderer = Direct3DRenderer(window.Handle());
+    PixelBuffer frame;
+    ASSERT_TRUE(renderer->Draw({scene}, &frame));
+    int notGrey = 0;
+    for (int x = 2; x < 62; ++x) notGrey += Difference(frame.Pixel(x, 4), 0x808080) > 12;
+    EXPECT_EQ(notGrey, 0);
     renderer->Release();
 }
 
@@ -294,8 +321,9 @@ TEST(RenderBackends, GdiAndDirect3DDrawTheSamePixelsWithinALevel) {
         Scene translucent;
         translucent.area = Rect(0, 0, 80, kHeight);
         translucent.background = 0xC0C0C0;
-        translucent.layers = {WholePicture(RampPicture(80, 120), Rect(0, 0, 80, 120)),
-                              WholePicture(Picture::FromPremultiplied(32, 32, std::move(pixels)), Rect(20, 20, 52, 52))};
+        translucent.layers = {
+            WholePicture(RampPicture(80, 120), Rect(0, 0, 80, 120)),
+            WholePicture(Picture::FromPremultiplied(32, 32, std::move(pixels)), Rect(20, 20, 52, 52))};
         Scene other = ZoomScene();
         other.area = Rect(80, 0, kWidth, kHeight);
         other.background = 0x102030;
@@ -419,4 +447,32 @@ TEST(RenderDirect3D, PicturesUploadOnOtherThreadsAlsoWhileTheRendererIsReleased)
     stop = true;
     for (std::thread& thread : threads) thread.join();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(released).count(), 2000);
+}
+
+// An upload that has the device when the renderer is released, as on a slow driver:
+// the release and the window's end do not wait for it, and it lets go of what it
+// made once it goes on.
+TEST(RenderDirect3D, TheReleaseDoesNotWaitForAnUploadUnderWay) {
+    HooksReset reset;
+    auto window = std::make_unique<TestWindow>();
+    auto renderer = Direct3DRenderer(window->Handle());
+    const auto picture = PatternPicture(300, 200, 9);
+    Direct3DHooks().holdUploads = true;
+    std::thread upload([&] { renderer->Upload(*picture); });
+    ASSERT_TRUE(WaitFor([] { return Direct3DHooks().heldUploads == 1; }));
+    // Should the release wait, the upload is let go after a while and the wait shows.
+    std::atomic<bool> released{false}, waited{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!released && std::chrono::steady_clock::now() < deadline) Sleep(5);
+        waited = !released;
+        Direct3DHooks().holdUploads = false;
+    });
+    renderer->Release();
+    window.reset();
+    released = true;
+    watchdog.join();
+    upload.join();
+    EXPECT_FALSE(waited) << "the release waited for the upload";
+    EXPECT_EQ(Direct3DHooks().heldUploads, 0);
 }
