@@ -39,6 +39,9 @@ public:
     // A Win32 event handle signalled when the display can take the next frame, or
     // null when there is none.
     virtual void* FrameWaitable() const { return nullptr; }
+    // Returns once the frames given have been drawn by the graphics card, sleeping
+    // meanwhile (benchmarks: the frames' cost without a queue that fills).
+    virtual void WaitUntilDrawn() {}
     // Lets go of everything it holds of the window and the device, in the order the
     // device needs; before the window is destroyed. Nothing is drawn afterwards.
     virtual void Release() = 0;

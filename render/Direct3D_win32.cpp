@@ -335,6 +335,21 @@ public:
         return DrawResult::Shown;
     }
 
+    void WaitUntilDrawn() override {
+        if (!device_) return;
+        D3D11_QUERY_DESC description{D3D11_QUERY_EVENT, 0};
+        ComPtr<ID3D11Query> query;
+        if (FAILED(device_->device()->CreateQuery(&description, &query))) return;
+        ID3D11DeviceContext* context = device_->context();
+        context->End(query.Get());
+        context->Flush();
+        BOOL done = FALSE;
+        for (int n = 0;
+             n < 10000 && context->GetData(query.Get(), &done, sizeof done, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_OK;
+             ++n)
+            Sleep(1);
+    }
+
     void Release() override {
         if (!device_) return;
         if (ID3D11DeviceContext* context = device_->context()) {

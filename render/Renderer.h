@@ -45,6 +45,9 @@ public:
     bool Redraw(PixelBuffer* copy = nullptr);
 
     void* FrameWaitable() const { return backend_ ? backend_->FrameWaitable() : nullptr; }
+    void WaitUntilDrawn() {
+        if (backend_) backend_->WaitUntilDrawn();
+    }
 
     // Before the window goes: everything the backend holds is let go, in order.
     // Uploads still running on other threads end on their own, without a wait.
