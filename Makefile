@@ -17,7 +17,7 @@ WINE_BENCH := scripts/wine-bench.sh
 # The product's own code, which `make test` requires formatted by .clang-format.
 PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture render config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
-.PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format check-format
+.PHONY: all setup native windows test test-native test-windows test-tsan run dist fuzz bench clean format check-format
 
 all: native windows
 
@@ -52,6 +52,15 @@ test-native: native
 
 test-windows: windows
 	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure $(CTEST_ARGS)
+
+# The native unit tests built with ThreadSanitizer, which ends them at the first race:
+# the reading threads, the renderer's uploads and every other code on several threads.
+TSAN := $(BUILD_DIR)/tsan
+test-tsan: setup
+	cmake -S . -B $(TSAN) -G Ninja -DTOLVEX_WERROR=ON -DCMAKE_C_FLAGS=-fsanitize=thread \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+	cmake --build $(TSAN) -j $(JOBS) --target tolvex_unit_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/tolvex_unit_tests --gtest_brief=1
 
 run: windows
 	@BUILD_DIR=$(BUILD_DIR) PICTURES="$(PICTURES)" scripts/run.sh $(ARGS)
