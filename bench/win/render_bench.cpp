@@ -8,6 +8,7 @@
 // process, the frames a second and the longest gap; and the time to upload one
 // picture on another thread.
 #include "render/Direct3D.h"
+#include "render/FramePacer.h"
 #include "render/Gdi.h"
 #include "render/Picture.h"
 #include "render/Renderer.h"
@@ -101,6 +102,40 @@ Figures Run(Renderer& renderer, int frames, MakeScene makeScene) {
     return figures;
 }
 
+// The motion drawn as the slideshow paces it: after each frame, the swap chain's
+// waitable object, then a timer for what is left of a 60 Hz refresh where the object
+// did not wait.
+template <typename MakeScene>
+void RunPaced(Renderer& renderer, int frames, MakeScene makeScene) {
+    FramePacer pacer(16667);
+    renderer.Draw({makeScene(0)});
+    const double start = Now();
+    double last = start, longest = 0;
+    int timed = 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+        renderer.Draw({makeScene(frame)});
+        const double presented = Now();
+        if (HANDLE waitable = renderer.FrameWaitable()) WaitForSingleObject(waitable, 100);
+        const double signalled = Now();
+        const int64_t delay =
+            pacer.DelayAfter(static_cast<int64_t>(presented * 1000), static_cast<int64_t>(signalled * 1000));
+        if (delay > 0) {
+            ++timed;
+            const double until = signalled + static_cast<double>(delay) / 1000.0;
+            while (Now() < until)
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::max(1.0, until - Now())),
+                                          QS_ALLINPUT);
+        }
+        Pump();
+        longest = std::max(longest, Now() - last);
+        last = Now();
+    }
+    std::printf(
+        "paced motion: %.1f frames a second, longest gap %.1f ms, %d of %d frames timed by the timer (%s)\n",
+        frames * 1000.0 / (Now() - start), longest, timed, frames,
+        pacer.PacedByDisplay() ? "the waitable object waits for the display" : "the waitable object does not wait");
+}
+
 }  // namespace
 
 int main() {
@@ -158,10 +193,11 @@ int main() {
         }
         for (int which = 0; which < 2; ++which) {
             const Figures figures = which == 0 ? Run(*renderer, kFrames, fade) : Run(*renderer, kFrames, motion);
-            std::printf("%-9s %-7s %14.2f %16.2f %8.1f %15.1f%s\n", name, which == 0 ? "fade" : "motion",
-                        figures.ownMs, figures.processMs, figures.framesPerSecond, figures.longestGapMs,
+            std::printf("%-9s %-7s %14.2f %16.2f %8.1f %15.1f%s\n", name, which == 0 ? "fade" : "motion", figures.ownMs,
+                        figures.processMs, figures.framesPerSecond, figures.longestGapMs,
                         figures.shown == kFrames ? "" : " (frames missing)");
         }
+        if (renderer->Kind() == BackendKind::Direct3D) RunPaced(*renderer, kFrames, motion);
         renderer->Release();
         DestroyWindow(window);
         Pump();
