@@ -123,11 +123,11 @@ public:
         if (!adapter || FAILED(adapter->GetDesc(&description))) return nullptr;
         const uint32_t vendor = Direct3DHooks().adapterVendor.load();
         if ((vendor ? vendor : description.VendorId) == kSoftwareAdapterVendor) return nullptr;
-        auto made_device = std::shared_ptr<Device>(new (std::nothrow) Device);
-        if (!made_device) return nullptr;
-        made_device->device_ = std::move(device);
-        made_device->context_ = std::move(context);
-        return made_device;
+        auto shared = std::shared_ptr<Device>(new (std::nothrow) Device);
+        if (!shared) return nullptr;
+        shared->device_ = std::move(device);
+        shared->context_ = std::move(context);
+        return shared;
     }
 
     ID3D11Device* device() const { return device_.Get(); }
