@@ -22,6 +22,8 @@ struct Direct3DTestHooks {
     std::atomic<uint32_t> adapterVendor{0};
     // The next this many presents report DXGI_ERROR_DEVICE_REMOVED.
     std::atomic<int> removedPresents{0};
+    // The next this many flip-model swap chains cannot be made (Windows before 10).
+    std::atomic<int> failedFlipSwapChains{0};
     // While set, uploads stop once they have the device, before they make the
     // texture, as one on a slow driver would; heldUploads counts those held.
     std::atomic<bool> holdUploads{false};
@@ -32,9 +34,10 @@ Direct3DTestHooks& Direct3DHooks();
 // The vendor of Microsoft's software adapter (WARP, the basic render driver).
 constexpr uint32_t kSoftwareAdapterVendor = 0x1414;
 
-// Whether a flip-model swap chain has shown a frame in the window, after which GDI
-// no longer reaches it.
-bool FlipModelPresented(HWND window);
+// Whether a swap chain has shown a frame in the window, after which GDI may no
+// longer reach it: on Windows once a flip-model swap chain has, under Wine once any
+// has (its OpenGL surface stays over the window).
+bool SwapChainPresented(HWND window);
 
 // Null when no hardware device can be made or the window takes no swap chain.
 std::unique_ptr<Backend> MakeDirect3DBackend(HWND window);

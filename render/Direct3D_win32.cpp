@@ -25,20 +25,21 @@ Direct3DTestHooks& Direct3DHooks() {
 
 namespace {
 
-std::mutex flipWindowsMutex;
-std::vector<HWND> flipWindows;
+std::mutex presentedWindowsMutex;
+std::vector<HWND> presentedWindows;
 
-void NoteFlipModelPresent(HWND window) {
-    std::lock_guard<std::mutex> lock(flipWindowsMutex);
+void NotePresent(HWND window) {
+    std::lock_guard<std::mutex> lock(presentedWindowsMutex);
     // A handle of a window gone may be used again: the only cost is a child window.
-    if (std::find(flipWindows.begin(), flipWindows.end(), window) == flipWindows.end()) flipWindows.push_back(window);
+    if (std::find(presentedWindows.begin(), presentedWindows.end(), window) == presentedWindows.end())
+        presentedWindows.push_back(window);
 }
 
 }  // namespace
 
-bool FlipModelPresented(HWND window) {
-    std::lock_guard<std::mutex> lock(flipWindowsMutex);
-    return std::find(flipWindows.begin(), flipWindows.end(), window) != flipWindows.end();
+bool SwapChainPresented(HWND window) {
+    std::lock_guard<std::mutex> lock(presentedWindowsMutex);
+    return std::find(presentedWindows.begin(), presentedWindows.end(), window) != presentedWindows.end();
 }
 
 namespace {
@@ -328,9 +329,9 @@ public:
         if (TakeOne(Direct3DHooks().removedPresents)) return DrawResult::Lost;
         const HRESULT presented = swapChain_->Present(1, 0);
         if (IsLost(presented)) return DrawResult::Lost;
-        if (SUCCEEDED(presented) && !flipNoted_ && description_.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD) {
-            NoteFlipModelPresent(window_);
-            flipNoted_ = true;
+        if (SUCCEEDED(presented) && !presentNoted_) {
+            NotePresent(window_);
+            presentNoted_ = true;
         }
         return DrawResult::Shown;
     }
@@ -388,8 +389,10 @@ private:
         description.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
         description.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
         description.Flags = DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT;
-        HRESULT made =
-            factory->CreateSwapChainForHwnd(device_->device(), window_, &description, nullptr, nullptr, &swapChain_);
+        HRESULT made = TakeOne(Direct3DHooks().failedFlipSwapChains)
+                           ? DXGI_ERROR_INVALID_CALL
+                           : factory->CreateSwapChainForHwnd(device_->device(), window_, &description, nullptr, nullptr,
+                                                             &swapChain_);
         if (FAILED(made)) {
             // Before Windows 10 there is no flip discard: the blt model.
             description.BufferCount = 1;
@@ -400,7 +403,6 @@ private:
         }
         if (FAILED(made)) return false;
         flags_ = description.Flags;
-        description_ = description;
         factory->MakeWindowAssociation(window_, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
         ComPtr<IDXGISwapChain2> latency;
         if ((flags_ & DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT) && SUCCEEDED(swapChain_.As(&latency))) {
@@ -565,8 +567,7 @@ private:
     std::shared_ptr<Device> device_;
     ComPtr<IDXGISwapChain1> swapChain_;
     UINT flags_ = 0;
-    DXGI_SWAP_CHAIN_DESC1 description_{};
-    bool flipNoted_ = false;
+    bool presentNoted_ = false;
     HANDLE waitable_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -237,6 +237,7 @@ struct HooksReset {
         Direct3DHooks().adapterVendor = 0;
         Direct3DHooks().removedPresents = 0;
         Direct3DHooks().holdUploads = false;
+        Direct3DHooks().failedFlipSwapChains = 0;
     }
 };
 
@@ -413,6 +414,25 @@ TEST(RenderFallback, ALostDeviceIsMadeAgainOrGdiTakesOverWithoutLosingAPicture) 
     }
 }
 
+// Where no flip-model swap chain can be made (before Windows 10), the blt model
+// draws the same pixels; GDI taking over from it reaches the screen too.
+TEST(RenderFallback, TheBltModelDrawsWhereNoFlipModelSwapChainCanBeMade) {
+    HooksReset reset;
+    Direct3DHooks().failedFlipSwapChains = 1;
+    TestWindow window;
+    auto renderer = Direct3DRenderer(window.Handle());
+    EXPECT_EQ(Direct3DHooks().failedFlipSwapChains, 0) << "no flip-model swap chain was asked for";
+    PixelBuffer frame;
+    ASSERT_TRUE(renderer->Draw({FadeScene(60)}, &frame));
+    EXPECT_EQ(WrongFadePixels(frame, 60, 0), 0);
+    EXPECT_TRUE(WaitFor([&] { return WrongFadePixels(ScreenOf(window.Handle()), 60, 0) == 0; }));
+    Direct3DHooks().removedPresents = 2;
+    ASSERT_TRUE(renderer->Draw({FadeScene(61)}));
+    EXPECT_EQ(renderer->Kind(), BackendKind::Gdi);
+    EXPECT_TRUE(WaitFor([&] { return WrongFadePixels(ScreenOf(window.Handle()), 61, 0) == 0; }));
+    renderer->Release();
+}
+
 // Pictures uploaded on other threads while the window's thread draws; then the
 // renderer released and the window destroyed while they go on uploading: the
 // release does not wait for them and nothing crashes.
@@ -467,6 +487,7 @@ TEST(RenderDirect3D, TheReleaseDoesNotWaitForAnUploadUnderWay) {
         while (!released && std::chrono::steady_clock::now() < deadline) Sleep(5);
         waited = !released;
         Direct3DHooks().holdUploads = false;
+        Direct3DHooks().failedFlipSwapChains = 0;
     });
     renderer->Release();
     window.reset();
