@@ -34,10 +34,9 @@ Direct3DTestHooks& Direct3DHooks();
 // The vendor of Microsoft's software adapter (WARP, the basic render driver).
 constexpr uint32_t kSoftwareAdapterVendor = 0x1414;
 
-// Whether a swap chain has shown a frame in the window, after which GDI may no
-// longer reach it: on Windows once a flip-model swap chain has, under Wine once any
-// has (its OpenGL surface stays over the window).
-bool SwapChainPresented(HWND window);
+// Whether a flip-model swap chain has shown a frame in the window, after which GDI
+// no longer reaches it.
+bool FlipModelPresented(HWND window);
 
 // Null when no hardware device can be made or the window takes no swap chain.
 std::unique_ptr<Backend> MakeDirect3DBackend(HWND window);

@@ -28,7 +28,7 @@ namespace {
 std::mutex presentedWindowsMutex;
 std::vector<HWND> presentedWindows;
 
-void NotePresent(HWND window) {
+void NoteFlipModelPresent(HWND window) {
     std::lock_guard<std::mutex> lock(presentedWindowsMutex);
     // A handle of a window gone may be used again: the only cost is a child window.
     if (std::find(presentedWindows.begin(), presentedWindows.end(), window) == presentedWindows.end())
@@ -37,7 +37,7 @@ void NotePresent(HWND window) {
 
 }  // namespace
 
-bool SwapChainPresented(HWND window) {
+bool FlipModelPresented(HWND window) {
     std::lock_guard<std::mutex> lock(presentedWindowsMutex);
     return std::find(presentedWindows.begin(), presentedWindows.end(), window) != presentedWindows.end();
 }
@@ -329,9 +329,9 @@ public:
         if (TakeOne(Direct3DHooks().removedPresents)) return DrawResult::Lost;
         const HRESULT presented = swapChain_->Present(1, 0);
         if (IsLost(presented)) return DrawResult::Lost;
-        if (SUCCEEDED(presented) && !presentNoted_) {
-            NotePresent(window_);
-            presentNoted_ = true;
+        if (SUCCEEDED(presented) && !flipNoted_ && flipModel_) {
+            NoteFlipModelPresent(window_);
+            flipNoted_ = true;
         }
         return DrawResult::Shown;
     }
@@ -403,6 +403,7 @@ private:
         }
         if (FAILED(made)) return false;
         flags_ = description.Flags;
+        flipModel_ = description.SwapEffect == DXGI_SWAP_EFFECT_FLIP_DISCARD;
         factory->MakeWindowAssociation(window_, DXGI_MWA_NO_ALT_ENTER | DXGI_MWA_NO_WINDOW_CHANGES);
         ComPtr<IDXGISwapChain2> latency;
         if ((flags_ & DXGI_SWAP_CHAIN_FLAG_FRAME_LATENCY_WAITABLE_OBJECT) && SUCCEEDED(swapChain_.As(&latency))) {
@@ -567,7 +568,8 @@ private:
     std::shared_ptr<Device> device_;
     ComPtr<IDXGISwapChain1> swapChain_;
     UINT flags_ = 0;
-    bool presentNoted_ = false;
+    bool flipModel_ = false;
+    bool flipNoted_ = false;
     HANDLE waitable_ = nullptr;
     int width_ = 0;
     int height_ = 0;

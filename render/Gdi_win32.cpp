@@ -20,9 +20,9 @@ void ShowFrame(HDC dc, const PixelBuffer& frame) {
                       static_cast<UINT>(frame.Height()), frame.Pixels().data(), &info, DIB_RGB_COLORS);
 }
 
-// The window the frames go to once a swap chain has shown frames in the window: GDI
-// no longer reaches it after a flip-model swap chain, even once that is gone, nor
-// under Wine after any swap chain (nor its child windows). A popup owned by the window covers its
+// The window the frames go to once a flip-model swap chain has shown frames in the
+// window: GDI no longer reaches such a window, even after its swap chain is gone
+// (nor, under Wine, its child windows); after the blt model it still does. A popup owned by the window covers its
 // client area instead: it is never activated, so the keys stay the window's, and
 // it hands every mouse message on to the window at the same client position.
 class CoveringPopup {
@@ -89,7 +89,7 @@ private:
 class GdiBackend final : public Backend {
 public:
     explicit GdiBackend(HWND window) : window_(window) {
-        if (window_ && SwapChainPresented(window_)) cover_ = std::make_unique<CoveringPopup>(window_, frame_);
+        if (window_ && FlipModelPresented(window_)) cover_ = std::make_unique<CoveringPopup>(window_, frame_);
     }
 
     BackendKind Kind() const override { return BackendKind::Gdi; }

@@ -415,7 +415,7 @@ TEST(RenderFallback, ALostDeviceIsMadeAgainOrGdiTakesOverWithoutLosingAPicture) 
 }
 
 // Where no flip-model swap chain can be made (before Windows 10), the blt model
-// draws the same pixels; GDI taking over from it reaches the screen too.
+// draws the same pixels; GDI taking over from it draws into the window itself.
 TEST(RenderFallback, TheBltModelDrawsWhereNoFlipModelSwapChainCanBeMade) {
     HooksReset reset;
     Direct3DHooks().failedFlipSwapChains = 1;
@@ -430,6 +430,7 @@ TEST(RenderFallback, TheBltModelDrawsWhereNoFlipModelSwapChainCanBeMade) {
     ASSERT_TRUE(renderer->Draw({FadeScene(61)}));
     EXPECT_EQ(renderer->Kind(), BackendKind::Gdi);
     EXPECT_TRUE(WaitFor([&] { return WrongFadePixels(ScreenOf(window.Handle()), 61, 0) == 0; }));
+    EXPECT_EQ(WindowFromPoint(POINT{37, 21}), window.Handle()) << "a popup over a window GDI reaches";
     renderer->Release();
 }
 
