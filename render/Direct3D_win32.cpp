@@ -336,6 +336,40 @@ public:
         return DrawResult::Shown;
     }
 
+    // The picture drawn into a target of one pixel: nothing is shown, the frames
+    // draw their own state anew.
+    void Prepare(const Picture& picture) override {
+        if (!device_) return;
+        const std::shared_ptr<Texture> texture = device_->TextureOf(picture);
+        if (!texture || !texture->view || (!primer_ && !makePrimer())) return;
+        ID3D11DeviceContext* context = device_->context();
+        ID3D11RenderTargetView* target = primer_.Get();
+        context->OMSetRenderTargets(1, &target, nullptr);
+        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+        context->IASetInputLayout(nullptr);
+        context->VSSetShader(vertex_.Get(), nullptr, 0);
+        context->PSSetShader(picture_.Get(), nullptr, 0);
+        ID3D11Buffer* constants = constants_.Get();
+        context->VSSetConstantBuffers(0, 1, &constants);
+        context->PSSetConstantBuffers(0, 1, &constants);
+        ID3D11SamplerState* sampler = sampler_.Get();
+        context->PSSetSamplers(0, 1, &sampler);
+        context->RSSetState(scissored_.Get());
+        const D3D11_VIEWPORT viewport{0, 0, 1, 1, 0, 1};
+        context->RSSetViewports(1, &viewport);
+        const D3D11_RECT pixel{0, 0, 1, 1};
+        context->RSSetScissorRects(1, &pixel);
+        Constants values{{-1, 1, 1, -1}, {0, 0, 1, 1}, {}, {}};
+        setConstants(values);
+        ID3D11ShaderResourceView* view = texture->view.Get();
+        context->PSSetShaderResources(0, 1, &view);
+        context->Draw(4, 0);
+        ID3D11ShaderResourceView* none = nullptr;
+        context->PSSetShaderResources(0, 1, &none);
+        context->Flush();
+    }
+
     void WaitUntilDrawn() override {
         if (!device_) return;
         D3D11_QUERY_DESC description{D3D11_QUERY_EVENT, 0};
@@ -359,6 +393,7 @@ public:
         }
         for (Frame& frame : frames_) frame = Frame();
         staging_.Reset();
+        primer_.Reset();
         backView_.Reset();
         if (waitable_) CloseHandle(waitable_);
         waitable_ = nullptr;
@@ -457,6 +492,19 @@ private:
             }
         }
         return true;
+    }
+
+    bool makePrimer() {
+        D3D11_TEXTURE2D_DESC description{};
+        description.Width = description.Height = 1;
+        description.MipLevels = description.ArraySize = 1;
+        description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        description.SampleDesc.Count = 1;
+        description.Usage = D3D11_USAGE_DEFAULT;
+        description.BindFlags = D3D11_BIND_RENDER_TARGET;
+        ComPtr<ID3D11Texture2D> pixel;
+        return SUCCEEDED(device_->device()->CreateTexture2D(&description, nullptr, &pixel)) &&
+               SUCCEEDED(device_->device()->CreateRenderTargetView(pixel.Get(), nullptr, &primer_));
     }
 
     void setConstants(const Constants& values) {
@@ -584,6 +632,7 @@ private:
     ComPtr<ID3D11RasterizerState> scissored_;
     Frame frames_[2];
     ComPtr<ID3D11Texture2D> staging_;
+    ComPtr<ID3D11RenderTargetView> primer_;
 };
 
 }  // namespace

@@ -36,6 +36,13 @@ public:
     // picture not prepared is prepared when first drawn.
     void Upload(const Picture& picture) const;
 
+    // On the window's thread, once a picture uploaded on another thread is ready and
+    // before the tick that shows it: the driver's own work of making it ready to
+    // draw (Wine's, at the first frame that draws it) is done then, not at the tick.
+    void Prepare(const Picture& picture) {
+        if (backend_) backend_->Prepare(picture);
+    }
+
     // Draws the scenes, unless they are what was last drawn and the window has not
     // been uncovered since (Invalidate). True when a frame was shown.
     bool Draw(const std::vector<Scene>& scenes, PixelBuffer* copy = nullptr);

@@ -191,20 +191,33 @@ int main() {
             std::printf("upload of one %dx%d picture with its mipmaps on another thread: %.1f ms (%.1f ms processor)\n",
                         width, height, wall, own);
             // A tick: the first frame of a picture uploaded on the reading thread,
-            // cut in, as the window's thread draws it.
-            Scene tick;
-            tick.area = screen;
-            tick.layers = {WholePicture(fresh, screen)};
-            // The upload's own work in the driver is done before the tick, as it is
-            // long before the tick in a slideshow.
-            renderer->WaitUntilDrawn();
-            Sleep(200);
-            const double ownBefore = ThreadProcessorMilliseconds(), tickStart = Now();
-            renderer->Draw({tick});
-            const double tickWall = Now() - tickStart, tickOwn = ThreadProcessorMilliseconds() - ownBefore;
-            renderer->WaitUntilDrawn();
-            std::printf("a tick's first frame of that picture on the window's thread: %.2f ms (%.1f ms processor)\n",
-                        tickWall, tickOwn);
+            // cut in, as the window's thread draws it: as it comes, and prepared when
+            // it was ready. The upload's own work in the driver is done before the
+            // tick, as it is long before the tick in a slideshow.
+            for (bool prepared : {false, true}) {
+                const auto next = PhotoLike(width, height, prepared ? 4 : 5);
+                std::thread upload([&] { renderer->Upload(*next); });
+                upload.join();
+                double prepareOwn = 0;
+                if (prepared) {
+                    const double before = ThreadProcessorMilliseconds();
+                    renderer->Prepare(*next);
+                    prepareOwn = ThreadProcessorMilliseconds() - before;
+                }
+                renderer->WaitUntilDrawn();
+                Sleep(200);
+                Scene tick;
+                tick.area = screen;
+                tick.layers = {WholePicture(next, screen)};
+                const double ownBefore = ThreadProcessorMilliseconds(), tickStart = Now();
+                renderer->Draw({tick});
+                const double tickWall = Now() - tickStart, tickOwn = ThreadProcessorMilliseconds() - ownBefore;
+                renderer->WaitUntilDrawn();
+                std::printf("a tick's first frame of a picture %s, on the window's thread: %.2f ms (%.1f ms processor)",
+                            prepared ? "prepared when ready" : "not prepared", tickWall, tickOwn);
+                if (prepared) std::printf("; the preparing: %.1f ms processor", prepareOwn);
+                std::printf("\n");
+            }
         }
         for (int which = 0; which < 2; ++which) {
             const Figures figures = which == 0 ? Run(*renderer, kFrames, fade) : Run(*renderer, kFrames, motion);

@@ -414,6 +414,23 @@ TEST(RenderFallback, ALostDeviceIsMadeAgainOrGdiTakesOverWithoutLosingAPicture) 
     }
 }
 
+// A picture prepared between two frames: nothing is shown by it, and the next frame,
+// which draws it, has every pixel of its own state.
+TEST(RenderDirect3D, APicturePreparedBetweenFramesShowsNothingAndTheNextFrameDrawsIt) {
+    TestWindow window;
+    auto renderer = Direct3DRenderer(window.Handle());
+    ASSERT_TRUE(renderer->Draw({FadeScene(90)}));
+    const Scene zoom = ZoomScene();
+    std::thread upload([&] { renderer->Upload(*zoom.layers[0].picture); });
+    upload.join();
+    renderer->Prepare(*zoom.layers[0].picture);
+    ASSERT_TRUE(WaitFor([&] { return WrongFadePixels(ScreenOf(window.Handle()), 90, 0) == 0; }));
+    PixelBuffer frame;
+    ASSERT_TRUE(renderer->Draw({zoom}, &frame));
+    EXPECT_EQ(WrongZoomPixels(frame, 1), 0);
+    renderer->Release();
+}
+
 // Where no flip-model swap chain can be made (before Windows 10), the blt model
 // draws the same pixels; GDI taking over from it draws into the window itself.
 TEST(RenderFallback, TheBltModelDrawsWhereNoFlipModelSwapChainCanBeMade) {
