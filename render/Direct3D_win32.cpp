@@ -294,9 +294,8 @@ public:
         const int width = client.right - client.left, height = client.bottom - client.top;
         if (width <= 0 || height <= 0) return DrawResult::Shown;
         if (width != width_ || height != height_) {
-            const HRESULT resized = resize(width, height);
-            if (IsLost(resized)) return DrawResult::Lost;
-            if (FAILED(resized)) return DrawResult::Lost;
+            // Buffers that cannot be had at the new size: the device is made again.
+            if (FAILED(resize(width, height))) return DrawResult::Lost;
         }
         ID3D11DeviceContext* context = device_->context();
         const float black[4] = {0, 0, 0, 1};
