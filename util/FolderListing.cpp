@@ -143,9 +143,11 @@ bool PathBefore(std::string_view a, std::string_view b) {
 
 bool EntersFolderNamed(std::string_view name) { return !name.empty() && name[0] != '.' && name[0] != '@'; }
 
-bool EntersFolder(uint32_t attributes, std::string_view name) {
-    constexpr uint32_t kHidden = 0x2, kSystem = 0x4, kReparsePoint = 0x400;
-    return (attributes & (kHidden | kSystem | kReparsePoint)) == 0 && EntersFolderNamed(name);
+bool EntersFolder(uint32_t attributes, uint32_t reparseTag, std::string_view name) {
+    constexpr uint32_t kHidden = 0x2, kSystem = 0x4, kReparsePoint = 0x400, kNameSurrogate = 0x20000000;
+    if ((attributes & (kHidden | kSystem)) != 0) return false;
+    if ((attributes & kReparsePoint) != 0 && (reparseTag & kNameSurrogate) != 0) return false;
+    return EntersFolderNamed(name);
 }
 
 }  // namespace folders

@@ -29,10 +29,12 @@ bool PathBefore(std::string_view a, std::string_view b);
 // Whether the listing enters a subfolder of this name: not when it begins with "."
 // or "@" (thumbnail and metadata folders of NAS systems, such as "@eaDir").
 bool EntersFolderNamed(std::string_view name);
-// The same for a folder the Windows directory search gives with its attributes: not
-// when hidden (0x2) or system (0x4), nor when it is a junction or a symbolic link
-// (a reparse point, 0x400), which could lead back up the tree.
-bool EntersFolder(uint32_t attributes, std::string_view name);
+// The same for a folder the Windows directory search gives with its attributes and,
+// for a reparse point (0x400), its tag: not when hidden (0x2) or system (0x4), nor
+// when it stands for another folder, as a junction or a symbolic link does (a tag
+// with the name-surrogate bit, 0x20000000), which could lead back up the tree.
+// Other reparse points, such as the folders of cloud files, are entered.
+bool EntersFolder(uint32_t attributes, uint32_t reparseTag, std::string_view name);
 
 // Which files a listing keeps, by name.
 using NameFilter = std::function<bool(const std::string& name)>;

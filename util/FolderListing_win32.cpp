@@ -42,7 +42,8 @@ bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
             continue;
         }
         // "." and ".." too are names that are not entered.
-        if (!EntersFolder(found.dwFileAttributes, codepage::narrow(found.cFileName))) continue;
+        // The search gives a reparse point's tag in dwReserved0.
+        if (!EntersFolder(found.dwFileAttributes, found.dwReserved0, codepage::narrow(found.cFileName))) continue;
         entries.push_back({found.cFileName, true});
     } while (FindNextFileW(search.get(), &found));
     return GetLastError() == ERROR_NO_MORE_FILES;

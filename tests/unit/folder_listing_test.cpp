@@ -73,15 +73,29 @@ TEST(FoldersEntered, NotThoseOfNasThumbnailsOrDotNames) {
 TEST(FoldersEntered, NotHiddenOrSystemFoldersNorJunctionsOrLinks) {
     struct Case {
         uint32_t attributes;
+        uint32_t reparseTag;
         const char* name;
         bool entered;
     };
     const Case cases[] = {
-        {0x10, "2024", true},    {0x30, "2024", true},  {0x11, "read-only", true},     {0x12, "hidden", false},
-        {0x14, "system", false}, {0x16, "both", false}, {0x410, "junction", false},    {0x10, "@eaDir", false},
-        {0x10, ".", false},      {0x10, "..", false},   {0x2010, "not indexed", true},
+        {0x10, 0, "2024", true},
+        {0x30, 0, "2024", true},
+        {0x11, 0, "read-only", true},
+        {0x12, 0, "hidden", false},
+        {0x14, 0, "system", false},
+        {0x16, 0, "both", false},
+        {0x410, 0xA0000003, "junction", false},
+        {0x410, 0xA000000C, "symbolic link", false},
+        {0x410, 0x9000601A, "OneDrive folder", true},
+        {0x410, 0x80000013, "deduplicated", true},
+        {0x10, 0xA0000003, "a tag without the reparse attribute", true},
+        {0x10, 0, "@eaDir", false},
+        {0x10, 0, ".", false},
+        {0x10, 0, "..", false},
+        {0x2010, 0, "not indexed", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(folders::EntersFolder(c.attributes, c.name), c.entered) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(folders::EntersFolder(c.attributes, c.reparseTag, c.name), c.entered) << c.name;
 }
 
 bool isPicture(const std::string& name) { return PictureKindOf(name) != nullptr; }
