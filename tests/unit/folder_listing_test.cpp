@@ -167,7 +167,7 @@ TEST(ListTree, TellsTheListingSoFarAfterEachFolder) {
     ASSERT_TRUE(folders::ListTree(folder.path("t"), isPicture, stop, listing,
                                   [&](const folders::TreeListing& soFar) { told.push_back(soFar.paths); }));
     ASSERT_EQ(listing.paths.size(), 6u);
-    EXPECT_EQ(told.size(), 5u);  // one for each folder
+    ASSERT_EQ(told.size(), 5u);  // one for each folder
     for (const std::vector<std::string>& part : told) {
         ASSERT_LE(part.size(), listing.paths.size());
         EXPECT_TRUE(std::equal(part.begin(), part.end(), listing.paths.begin()));
