@@ -1,6 +1,8 @@
 #include "picture/Surface.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -72,6 +74,80 @@ void Surface::BlendInto(PixelBuffer& target, const TRect& clip) const {
             const uint32_t pixel = source[x];
             const uint32_t alpha = pixel >> 24;
             if (alpha == 0xFF) {
+                out[x] = pixel & 0xFFFFFF;
+            } else if (alpha != 0 || (pixel & 0xFFFFFF) != 0) {
+                const uint32_t remaining = 255 - alpha;
+                out[x] = Over(pixel, out[x], remaining, 16) | Over(pixel, out[x], remaining, 8) |
+                         Over(pixel, out[x], remaining, 0);
+            }
+        }
+    }
+}
+
+namespace {
+
+// Where each target pixel of a span samples the drawn pixels: the two neighbours (as
+// offsets in the held area) and the weight of the second, 0 .. 256; -1 for a pixel
+// whose point lies outside the drawn span.
+struct Sample {
+    int first;
+    int second;
+    uint32_t weight;
+};
+
+std::vector<Sample> samples(int from, int to, double scale, double offset, int drawnFrom, int drawnTo, int areaFrom) {
+    std::vector<Sample> spans;
+    spans.reserve(static_cast<size_t>(std::max(to - from, 0)));
+    for (int x = from; x < to; ++x) {
+        const double point = (x + 0.5) * scale + offset;
+        if (point < drawnFrom || point >= drawnTo) {
+            spans.push_back({-1, -1, 0});
+            continue;
+        }
+        // Between the centres of the pixels around the point, the edges held.
+        const double centre = point - 0.5;
+        const int left = static_cast<int>(std::floor(centre));
+        const uint32_t weight = static_cast<uint32_t>(std::lround((centre - left) * 256));
+        const int first = std::clamp(left, drawnFrom, drawnTo - 1) - areaFrom;
+        const int second = std::clamp(left + 1, drawnFrom, drawnTo - 1) - areaFrom;
+        spans.push_back({first, second, weight});
+    }
+    return spans;
+}
+
+// Two premultiplied pixels mixed, the second by weight / 256: two channels at a time.
+inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
+    const uint32_t rest = 256 - weight;
+    const uint32_t redBlue = (((a & 0xFF00FF) * rest + (b & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+    const uint32_t alphaGreen = ((((a >> 8) & 0xFF00FF) * rest + ((b >> 8) & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+    return (alphaGreen << 8) | redBlue;
+}
+
+}  // namespace
+
+void Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
+                              double offsetY) const {
+    if (!held_ || drawn_.Width() <= 0 || drawn_.Height() <= 0) return;
+    const TRect area = Intersection(clip, Rect(0, 0, target.Width(), target.Height()));
+    if (area.Width() <= 0 || area.Height() <= 0) return;
+    const std::vector<Sample> columns =
+        samples(area.Left, area.Right, scaleX, offsetX, drawn_.Left, drawn_.Right, area_.Left);
+    const std::vector<Sample> rows =
+        samples(area.Top, area.Bottom, scaleY, offsetY, drawn_.Top, drawn_.Bottom, area_.Top);
+    for (int y = area.Top; y < area.Bottom; ++y) {
+        const Sample& row = rows[static_cast<size_t>(y - area.Top)];
+        if (row.first < 0) continue;
+        const uint32_t* upper = pixels_ + static_cast<size_t>(row.first) * Stride();
+        const uint32_t* lower = pixels_ + static_cast<size_t>(row.second) * Stride();
+        uint32_t* out = target.Row(y) + area.Left;
+        for (size_t x = 0; x < columns.size(); ++x) {
+            const Sample& column = columns[x];
+            if (column.first < 0) continue;
+            const uint32_t top = mix(upper[column.first], upper[column.second], column.weight);
+            const uint32_t bottom = mix(lower[column.first], lower[column.second], column.weight);
+            const uint32_t pixel = mix(top, bottom, row.weight);
+            const uint32_t alpha = pixel >> 24;
+            if (opaque_ || alpha == 0xFF) {
                 out[x] = pixel & 0xFFFFFF;
             } else if (alpha != 0 || (pixel & 0xFFFFFF) != 0) {
                 const uint32_t remaining = 255 - alpha;

@@ -33,7 +33,8 @@ TEST(Motion, PathsZoomInAndOutInTurnBetween1AndTheLargestZoomOfTheStrength) {
             EXPECT_LE(zoomed.bottom, 1 + 1e-12);
         }
     }
-    for (int motion : {static_cast<int>(msNone), 3, -1}) EXPECT_TRUE(PlanMotion(motion, 0, 42, placed, area).Still()) << motion;
+    for (int motion : {static_cast<int>(msNone), 3, -1})
+        EXPECT_TRUE(PlanMotion(motion, 0, 42, placed, area).Still()) << motion;
     EXPECT_TRUE(PlanMotion(msStrong, 0, 42, Rect(0, 0, 0, 0), area).Still());
 }
 
@@ -52,8 +53,8 @@ TEST(Motion, APictureOfAnotherShapeThanItsAreaPansAlongItsLongerSide) {
         TRect placed;
         bool alongWidth, alongHeight;  // possible pans
     } cases[] = {
-        {Rect(0, 0, 1600, 1000), true, true},   // the same shape: any direction
-        {Rect(0, 30, 1600, 970), true, true},   // within a tenth
+        {Rect(0, 0, 1600, 1000), true, true},     // the same shape: any direction
+        {Rect(0, 30, 1600, 970), true, true},     // within a tenth
         {Rect(350, 0, 1250, 1000), false, true},  // portrait in landscape: up or down
         {Rect(0, 200, 1600, 800), true, false},   // wider than the area: left or right
     };
@@ -61,7 +62,8 @@ TEST(Motion, APictureOfAnotherShapeThanItsAreaPansAlongItsLongerSide) {
         SCOPED_TRACE(testing::Message() << c.placed.Width() << " x " << c.placed.Height());
         std::set<std::pair<int, int>> seen;
         for (uint64_t seed = 0; seed < 64; ++seed)
-            for (uint64_t number = 0; number < 4; ++number) seen.insert(direction(PlanMotion(msGentle, number, seed, c.placed, area), number));
+            for (uint64_t number = 0; number < 4; ++number)
+                seen.insert(direction(PlanMotion(msGentle, number, seed, c.placed, area), number));
         for (const auto& [dx, dy] : seen) {
             EXPECT_TRUE(dx != 0 || dy != 0) << "always a pan";
             if (!c.alongWidth) {
@@ -99,11 +101,11 @@ TEST(Motion, PicturesArePreparedAtTheirLargestZoomNeverAboveTheirOwnSize) {
         int naturalWidth, naturalHeight;
         int width, height;
     } cases[] = {
-        {strong, Rect(0, 0, 1000, 500), 6000, 3000, 1300, 650},  // large picture: the full zoom
-        {strong, Rect(0, 0, 1000, 500), 1100, 550, 1100, 550},   // up to its own size
-        {strong, Rect(0, 0, 1000, 500), 400, 200, 1000, 500},    // enlarged anyway, as still pictures are
+        {strong, Rect(0, 0, 1000, 500), 6000, 3000, 1300, 650},        // large picture: the full zoom
+        {strong, Rect(0, 0, 1000, 500), 1100, 550, 1100, 550},         // up to its own size
+        {strong, Rect(0, 0, 1000, 500), 400, 200, 1000, 500},          // enlarged anyway, as still pictures are
         {MotionPath{}, Rect(0, 0, 1000, 500), 6000, 3000, 1000, 500},  // no motion
-        {strong, Rect(0, 0, 1000, 500), 6000, 520, 1040, 520},   // its smaller side decides
+        {strong, Rect(0, 0, 1000, 500), 6000, 520, 1040, 520},         // its smaller side decides
     };
     for (const auto& c : cases) {
         int width = 0, height = 0;
@@ -119,8 +121,7 @@ TEST(Motion, OnlyThePartThatCanBeSeenIsPrepared) {
     EXPECT_EQ(PreparedPart(path, Rect(0, 0, 800, 600), Rect(0, 0, 800, 600), 1600, 1200), Rect(0, 0, 1600, 1200));
     // Placed twice as high as seen: the middle half of the height at the start, the
     // middle of the lower quarter at the end; their union, a pixel wider.
-    EXPECT_EQ(PreparedPart(path, Rect(0, -300, 800, 900), Rect(0, 0, 800, 600), 1000, 1200),
-              Rect(0, 299, 1000, 1051));
+    EXPECT_EQ(PreparedPart(path, Rect(0, -300, 800, 900), Rect(0, 0, 800, 600), 1000, 1200), Rect(0, 299, 1000, 1051));
     EXPECT_EQ(PreparedPart(path, Rect(0, 0, 800, 600), Rect(900, 0, 1000, 600), 1600, 1200), Rect(0, 0, 0, 0));
 }
 

@@ -53,8 +53,7 @@ public:
     std::vector<uint64_t> PicturesAt(uint64_t now, size_t monitor = 0) const {
         std::vector<uint64_t> pictures;
         const Frame frame = schedule.FrameAt(now);
-        for (const PictureView& view : frame.monitors.at(monitor).views)
-            pictures.push_back(view.picture);
+        for (const PictureView& view : frame.monitors.at(monitor).views) pictures.push_back(view.picture);
         return pictures;
     }
 

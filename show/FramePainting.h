@@ -1,0 +1,25 @@
+// Drawing a frame of the schedule into a window's pixels: each monitor's background
+// and its pictures' views, each view blended over the ones before it by its weight,
+// each picture scaled from what was prepared of it. Nothing is decoded here: a
+// picture shows what its preparation drew, on whichever thread that ran.
+#pragma once
+
+#include "picture/Graphics.h"
+#include "picture/PixelBuffer.h"
+#include "show/Schedule.h"
+
+#include <cstdint>
+#include <functional>
+
+// The prepared picture a view names; null for none.
+using FramePictures = std::function<const TGraphic*(uint64_t picture)>;
+
+// Paints `frame` inside `clip` of the target; `layer` is scratch memory of the
+// target's size for views blended over others, kept by the caller between frames.
+// `background` is a 0x00RRGGBB pixel.
+void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
+                const TRect& clip, PixelBuffer& layer);
+
+// Draws one view's picture over the target inside `clip` (its background drawn
+// before): at its placed rectangle, the view's part of it, inside what it may be seen in.
+void DrawView(const PictureView& view, const TGraphic& picture, PixelBuffer& target, const TRect& clip);
