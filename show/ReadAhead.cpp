@@ -28,6 +28,8 @@ ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileE
     show_.FAutoRotate = show.FAutoRotate;
     show_.FMonitors = show.FMonitors;
     show_.FMatchShape = show.FMatchShape;
+    show_.FMotion = show.FMotion;
+    show_.FMotionSeed = show.FMotionSeed;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -125,10 +127,32 @@ PreparedTick ReadAhead::prepare(const std::vector<MonitorLayout>& monitors) {
     } catch (const std::exception& error) {
         tick.error = error.what();
     }
+    if (!tick.error && show_.FMotion != msNone) prepareMotion(tick, images);
     for (TImage* image : images) tick.pictures.push_back(image->Picture().Release());
     tick.slideIndex = show_.FSlideIndex;
     tick.rounds = show_.FRounds;
     return tick;
+}
+
+// Each new picture is drawn at the largest zoom of its path, only the part of it that
+// can come into view.
+void ReadAhead::prepareMotion(PreparedTick& tick, const std::vector<TImage*>& images) {
+    shownOn_.resize(images.size());
+    tick.paths.resize(images.size());
+    for (size_t m = 0; m < images.size(); ++m) {
+        TImage& image = *images[m];
+        TGraphic* graphic = image.Picture().Graphic();
+        if (!graphic || graphic->Empty()) continue;
+        const TRect area = ParentArea(image);
+        const TRect inArea = image.PictureRect();
+        const TRect placed =
+            Rect(inArea.Left + area.Left, inArea.Top + area.Top, inArea.Right + area.Left, inArea.Bottom + area.Top);
+        const MotionPath path = PlanMotion(show_.FMotion, shownOn_[m]++, show_.FMotionSeed + m, placed, area);
+        int width = 0, height = 0;
+        PreparedSize(path, placed, graphic->Width(), graphic->Height(), width, height);
+        graphic->Prepare(Rect(0, 0, width, height), PreparedPart(path, placed, SeenBounds(image), width, height));
+        tick.paths[m] = path;
+    }
 }
 
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,
@@ -140,9 +164,9 @@ std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, Prepare
         TImage& image = *images[m];
         replaced.push_back(image.Picture().Release());
         image.Picture().Take(std::move(tick.pictures[m]));
+        // Drawn already for this layout: nothing is decoded here, also where the
+        // drawing failed part-way (the next tick's reading tries again).
         LayoutPicture(image, show.FSizeMode);
-        // Drawn already for this layout: nothing is decoded here.
-        image.Prepare();
         image.SetVisible(true);
     }
     show.FSlideIndex = tick.slideIndex;

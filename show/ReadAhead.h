@@ -6,6 +6,7 @@
 // monitors'.
 #pragma once
 
+#include "show/Motion.h"
 #include "show/SlideShow.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ struct PreparedTick {
     // One entry per monitor, in dealing order: the picture drawn for that monitor's
     // layout, or null where the monitor keeps what it shows (a missing file).
     std::vector<std::unique_ptr<TGraphic>> pictures;
+    // Each picture's pan and zoom, which it was prepared for (still without motion).
+    std::vector<MotionPath> paths;
     // A picture that failed to load: its message. Then nothing of the tick is
     // shown and the order stays where the tick began.
     std::optional<std::string> error;
@@ -66,9 +69,11 @@ public:
 private:
     void run();
     PreparedTick prepare(const std::vector<MonitorLayout>& monitors);
+    void prepareMotion(PreparedTick& tick, const std::vector<TImage*>& images);
 
     SlideShow show_;  // the thread's own: its readers, its FJpeg, its position
     std::vector<std::unique_ptr<TImage>> images_;
+    std::vector<uint64_t> shownOn_;  // per monitor, the pictures prepared for it: their paths alternate
     FileExistsTest fileExists_;
     std::function<void()> onReady_;
 
@@ -85,7 +90,7 @@ private:
 
 // Shows a prepared tick on the monitors' controls (dealing order, laid out as the
 // tick was prepared for): each picture is taken with what was drawn of it and placed
-// in FSizeMode; the others keep theirs. The order moves on to where the tick left it.
+// in FSizeMode, nothing decoded; the others keep theirs. The order moves on to where the tick left it.
 // A tick that failed raises its message and changes nothing. Returns the pictures
 // it replaced.
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,

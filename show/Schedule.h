@@ -54,6 +54,15 @@ public:
     static constexpr int kFadeFramePeriod = 10;
     static constexpr int kMotionFramePeriod = 33;
 
+    // The monitors' areas changed (a window resized).
+    void SetAreas(std::vector<TRect> monitors) {
+        areas_ = std::move(monitors);
+        areas_.resize(monitors_.size());
+    }
+
+    // The fades of the ticks to come last this long.
+    void SetFadeTime(int fadeTime) { fadeTime_ = fadeTime > 0 ? fadeTime : 0; }
+
     // Events.
     // The run starts with a list to show: its first tick is to be read.
     void Start(uint64_t now);

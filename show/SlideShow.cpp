@@ -41,11 +41,12 @@ bool loadPicture(SlideShow& show, const std::string& path, TJPEGImage& target, c
     return true;
 }
 
-void showOn(TImage& image, const TJPEGImage& picture, int sizeMode) {
+void showOn(TImage& image, const TJPEGImage& picture, int sizeMode, int motion) {
     image.Picture().Assign(picture);
     LayoutPicture(image, sizeMode);
-    // Decoded now, inside the tick: a paint then only blends the result.
-    image.Prepare();
+    // Decoded now, inside the tick: a paint then only blends the result. A moving
+    // picture is prepared for its path instead.
+    if (motion == 0) image.Prepare();
     image.SetVisible(true);
 }
 
@@ -62,7 +63,7 @@ void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, Interv
         for (TImage* image : images) image->SetVisible(false);
         loadPicture(show, path, show.FJpeg, images);
         show.FJpeg.SetApplyOrientation(show.FAutoRotate);
-        for (TImage* image : images) showOn(*image, show.FJpeg, show.FSizeMode);
+        for (TImage* image : images) showOn(*image, show.FJpeg, show.FSizeMode, show.FMotion);
     }
     advance(show, 1);
     timer.SetInterval(show.FInterval);
@@ -98,7 +99,7 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
     for (size_t m = 0; m < order.size(); ++m) order[m] = static_cast<int>(m);
     if (show.FMatchShape) order = MatchShapes(shapes, pictures);
     for (size_t m = 0; m < images.size(); ++m)
-        if (pictures[m]) showOn(*images[m], *show.FDealt[static_cast<size_t>(order[m])], show.FSizeMode);
+        if (pictures[m]) showOn(*images[m], *show.FDealt[static_cast<size_t>(order[m])], show.FSizeMode, show.FMotion);
     advance(show, monitors);
     timer.SetInterval(show.FInterval);
 }

@@ -5,6 +5,7 @@
 
 #include "show/Fade.h"
 #include "show/ReadAhead.h"
+#include "show/Schedule.h"
 #include "show/SlideShow.h"
 #include "store/PositionFile.h"
 #include "store/PositionWriter.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,7 @@ public:
     void FormDestroy();
     void FormKeyDown(WORD& key, TShiftState shift);
     void FormMouseMove(TShiftState shift, int x, int y);
+    // The schedule's timer: a frame, a tick due, or the end of a fade.
     void Timer1Timer();
     void AppActivate();
     // Writes the place of this run into the positions file, on the writer's thread:
@@ -45,9 +48,9 @@ public:
     // unchanged when no group does.
     void LoadGroupList(const std::string& groupName);
     bool ScaleToFit(TImage& control, int target);
-    // A tick is due: shows the pictures read ahead for it (and starts reading the
-    // next tick's), or, while they are still being read, shows them the moment they
-    // are ready. The window's thread never decodes.
+    // A tick is due now, whatever the clock says: shows the pictures read ahead for
+    // it (and starts reading the next tick's), or, while they are still being read,
+    // shows them the moment they are ready. The window's thread never decodes.
     void ShowNextPicture();
     // The reading thread has the next tick ready.
     void PictureReady();
@@ -70,25 +73,26 @@ public:
     // as read at creation; the full-screen run writes its own place into them.
     int FGroupSlot = -1;
     store::GroupPlaces FPlaces;
-    // When the place was last written (GetTickCount64), and how often at most.
-    uint64_t FPlaceWrittenAt = 0;
+    // How often at most the place is written while the run lasts.
     uint64_t FPlaceWriteInterval = 60000;
     std::unique_ptr<store::PositionWriter> FPlaceWriter;  // made at the first write
-    // Prepares each tick's pictures while the one before is shown; none with an
-    // empty list, and gone once a picture failed. FTickDue: a tick came before its
-    // pictures were ready.
-    // The cross-fade: its time in milliseconds (0: a cut), the frame on screen when
-    // it began, and the frame timer that runs while it lasts. FClock gives the
-    // milliseconds the fade's weight follows.
+    // The cross-fade's time in milliseconds (0: a cut), and the pan and zoom
+    // (MotionStrength).
     int FFadeTime = 0;
-    CrossFade FFade;
-    PixelBuffer FOutgoing;
-    TTimer FFadeTimer;
+    int FMotion = 0;
+    // The run's timing: what is shown when, and what each monitor shows at each
+    // moment; none with an empty list. FClock gives its milliseconds.
+    std::unique_ptr<Schedule> FSchedule;
     std::function<uint64_t()> FClock;
+    // Prepares each tick's pictures while the one before is shown; none with an
+    // empty list, and gone once a picture failed.
     TThreadSignal FPictureReady;  // before the reader, which raises it until it goes
     std::unique_ptr<ReadAhead> FReadAhead;
-    bool FTickDue = false;
-    bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
+    // The numbers the schedule knows the pictures by: each monitor's shown picture
+    // (its control holds it), and the pictures replaced but still drawn (fading out).
+    std::vector<uint64_t> FShownPictures;
+    std::map<uint64_t, std::unique_ptr<TGraphic>> FLeavingPictures;
+    uint64_t FLastPicture = 0;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -105,17 +109,25 @@ private:
     bool coversMonitors() const { return FMonitorAreas.size() > 1; }
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
-    void showPrepared();
-    void readNextTick();
-    void addFadeChild();
-    void fadeFrame();
-    void paintFade(PixelBuffer& target, const TRect& clip) const;
+    // Carries out what the schedule asks at this moment: shows a tick, lets go of
+    // pictures, starts reading, writes the place, arms the timer, repaints.
+    void carryOut();
+    bool showPrepared(uint64_t now, PreparedTick tick);
+    void retirePictures();
+    void armTimer(uint64_t now);
+    std::vector<TRect> scheduleAreas();
+    void addFrameChild();
+    // Draws the frame of this moment: the one place the window draws pictures.
+    void paintFrame(PixelBuffer& target, const TRect& clip);
+    const TGraphic* pictureNumbered(uint64_t picture);
     bool keepsPlace() const;
     void addImageChild(TImage& image);
     // The part of the control seen, in client coordinates.
     TRect imageBounds(const TImage& image) const;
 
     std::string basePath_;
+    PixelBuffer frameLayer_;  // scratch of a frame's views blended over others
+    bool moving_ = false;     // the last frame moved: the next is painted too
 };
 
 // The window of this run; set while it exists.

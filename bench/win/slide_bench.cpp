@@ -340,7 +340,7 @@ bool ShowsPicture(uint32_t pixel, uint32_t background) { return pixel != Rgb(kMa
 // --- The slideshow ------------------------------------------------------------
 
 struct SlideTimes {
-    double tick = NAN;     // Timer1Timer: takes the pictures read ahead, lays them out
+    double tick = NAN;     // ShowNextPicture: takes the pictures read ahead, lays them out
     double paint = NAN;    // UpdateWindow + GdiFlush: the paint of the whole window
     double screen = NAN;   // until the screen read back shows the picture
     double prepare = NAN;  // from the tick until the next tick's pictures are ready
@@ -365,7 +365,7 @@ SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullpt
     if (!Mark(form)) throw std::runtime_error("the marker drawn over the window never showed on the screen");
     SlideTimes times;
     const LARGE_INTEGER start = Now();
-    form.Timer1Timer();
+    form.ShowNextPicture();
     const LARGE_INTEGER tickEnd = Now();
     LARGE_INTEGER ticked = tickEnd;
     if (probe) {
@@ -461,9 +461,9 @@ FadeTimes Fade(TFmMain& form, FrameClock& clock) {
     clock.recording = true;
     const double threadStart = ThreadCpu(), processStart = ProcessCpu();
     const LARGE_INTEGER start = Now();
-    form.Timer1Timer();
-    if (!form.FFade.Running()) throw std::runtime_error("the tick started no fade");
-    if (!PollUntil([&] { return !form.FFade.Running(); }, 10, 1)) throw std::runtime_error("the fade never ended");
+    form.ShowNextPicture();
+    if (!form.FSchedule->Fading()) throw std::runtime_error("the tick started no fade");
+    if (!PollUntil([&] { return !form.FSchedule->Fading(); }, 10, 1)) throw std::runtime_error("the fade never ended");
     UpdateWindow(form.Handle());  // its last frame: the new pictures alone
     GdiFlush();
     const LARGE_INTEGER end = Now();
@@ -494,6 +494,7 @@ FadeTimes Fade(TFmMain& form, FrameClock& clock) {
 
 void ReportFades(TFmMain& form, FrameClock& clock) {
     form.FFadeTime = kFadeTime;
+    form.FSchedule->SetFadeTime(kFadeTime);
     std::vector<FadeTimes> fades;
     for (int round = 0; round <= kFades; ++round) {
         const FadeTimes times = Fade(form, clock);
@@ -600,6 +601,7 @@ int Run(const std::filesystem::path& folder) {
     // The benchmark's own pointer and windows must not end the run.
     form.FCloseOnInput = false;
     form.FFadeTime = 0;
+    form.FSchedule->SetFadeTime(0);
     AddFrameClock(form, frameClock);
     form.Show();
     const uint32_t background = Rgb(ColorToRGB(form.Color()));

@@ -1,7 +1,7 @@
 // A frame of the schedule painted into a window's pixels: pictures where they are
 // placed, the fade's blend, zoomed parts, and nothing decoded while painting.
-#include "show/FramePainting.h"
 #include "picture/Blend.h"
+#include "show/FramePainting.h"
 #include "tests/unit/TestGraphic.h"
 
 #include <gtest/gtest.h>
@@ -40,15 +40,14 @@ TEST(PaintFrame, AViewIsThePictureAsDrawnAtItsPlaceInsideWhereItMayBeSeen) {
     const TRect placed = Rect(10, 5, 90, 65);
     const TRect screen = Rect(0, 0, 100, 80);
     picture.Prepare(placed, placed);
-    const struct {
-        TRect seen;
-    } cases[] = {{screen}, {Rect(0, 0, 50, 80)}, {Rect(20, 10, 60, 70)}};
+    const struct { TRect seen; } cases[] = {{screen}, {Rect(0, 0, 50, 80)}, {Rect(20, 10, 60, 70)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "seen " << c.seen);
         picture.Prepare(placed, placed);
         Pictures pictures;
         pictures.graphics[7] = &picture;
-        const PixelBuffer frame = painted(oneMonitor(screen, {{7, placed, c.seen, RectF{}, kFullWeight}}), pictures, 100, 80);
+        const PixelBuffer frame =
+            painted(oneMonitor(screen, {{7, placed, c.seen, RectF{}, kFullWeight}}), pictures, 100, 80);
         PixelBuffer expected(100, 80, kBackground);
         TestGraphic reference(40, 30);
         reference.Draw(expected, placed, Intersection(c.seen, screen));
@@ -131,10 +130,12 @@ TEST(PaintFrame, APartOfThePictureFillsThePlacedRectangle) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const PixelBuffer frame = painted(oneMonitor(screen, {{1, c.placed, screen, c.part, kFullWeight}}), pictures, 400, 100);
+        const PixelBuffer frame =
+            painted(oneMonitor(screen, {{1, c.placed, screen, c.part, kFullWeight}}), pictures, 400, 100);
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 400; ++x) {
-                const bool inside = x >= c.placed.Left && x < c.placed.Right && y >= c.placed.Top && y < c.placed.Bottom;
+                const bool inside =
+                    x >= c.placed.Left && x < c.placed.Right && y >= c.placed.Top && y < c.placed.Bottom;
                 ASSERT_EQ(frame.Pixel(x, y), inside ? c.expected(x - c.placed.Left, y - c.placed.Top) : kBackground)
                     << x << ", " << y;
             }
@@ -156,10 +157,9 @@ TEST(PaintFrame, NothingIsDecodedWhilePainting) {
     for (const RectF& part : {RectF{}, RectF{0.1, 0.1, 0.9, 0.9}}) {
         for (int paint = 0; paint < 3; ++paint) {
             Frame frame = oneMonitor(Rect(0, 0, 40, 30), {{1, placed, Rect(0, 0, 40, 30), part, kFullWeight}});
-            frame.monitors.push_back(
-                {Rect(40, 0, 80, 30),
-                 {{1, Rect(40, 0, 80, 30), Rect(40, 0, 80, 30), part, kFullWeight},
-                  {2, Rect(40, 0, 80, 30), Rect(40, 0, 80, 30), part, 128}}});
+            frame.monitors.push_back({Rect(40, 0, 80, 30),
+                                      {{1, Rect(40, 0, 80, 30), Rect(40, 0, 80, 30), part, kFullWeight},
+                                       {2, Rect(40, 0, 80, 30), Rect(40, 0, 80, 30), part, 128}}});
             const PixelBuffer painting = painted(frame, pictures, 80, 30);
             if (part == RectF{}) {
                 EXPECT_EQ(painting.Pixel(3, 2), TestGraphic::PixelAt(3, 2));

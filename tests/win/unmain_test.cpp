@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -66,10 +68,10 @@ void waitNextTickPrepared(TFmMain& form) {
         [&] { return !form.FReadAhead || form.FReadAhead->Ready() || std::chrono::steady_clock::now() > end; });
 }
 
-// A tick once its pictures are ready.
+// A tick once its pictures are ready, whatever the clock says.
 void tickWhenPrepared(TFmMain& form) {
     waitNextTickPrepared(form);
-    form.Timer1Timer();
+    form.ShowNextPicture();
 }
 
 // The form outlives no test: the activation handler it installs goes with it, and
@@ -208,20 +210,129 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
     form.Show();
     waitFirstPicture(form);
     tickWhenPrepared(form);
-    ASSERT_TRUE(form.FFade.Running());
+    ASSERT_TRUE(form.FSchedule->Fading());
     ASSERT_TRUE(form.FReadAhead);
     // Frames come while the fade's clock stands still; nothing is read meanwhile.
     const auto framesEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     Application.RunLoopUntil([&] { return std::chrono::steady_clock::now() > framesEnd; });
-    EXPECT_TRUE(form.FFade.Running());
+    EXPECT_TRUE(form.FSchedule->Fading());
     EXPECT_FALSE(form.FReadAhead->Pending());
     now = 1000;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Application.RunLoopUntil([&] { return !form.FFade.Running() || std::chrono::steady_clock::now() > end; });
-    ASSERT_FALSE(form.FFade.Running());
+    Application.RunLoopUntil([&] { return !form.FSchedule->Fading() || std::chrono::steady_clock::now() > end; });
+    ASSERT_FALSE(form.FSchedule->Fading());
     EXPECT_TRUE(form.FReadAhead->Pending());
     waitNextTickPrepared(form);
     EXPECT_TRUE(form.FReadAhead->Ready());
+    form.Close();
+}
+
+// Runs the loop until the condition holds or a generous deadline passes.
+bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    Application.RunLoopUntil([&] { return condition() || std::chrono::steady_clock::now() > end; });
+    return condition();
+}
+
+// A byte of each pixel blended as the cross-fade does: `to` by weight / 256.
+uint32_t blended(uint32_t from, uint32_t to, int weight) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= ((((from >> shift) & 0xFF) * (256 - weight) + ((to >> shift) & 0xFF) * weight) >> 8) << shift;
+    return result;
+}
+
+// With the clock held at moments of a fade, the screen shows exactly the fade's
+// blend of the two pictures, and once it is over the new picture alone.
+TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    SlideshowFiles files;
+    const std::string red = files.WritePicture("red.bmp", e2e::bmpBytes(64, 48, e2e::solid(kRed)));
+    const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
+    files.WriteGroup("0", {"標準", red, blue});
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.DoCreate();
+    form.FCloseOnInput = false;
+    form.Show();
+    waitFirstPicture(form);
+    ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
+    waitNextTickPrepared(form);
+    now = 3000;  // the tick's due time
+    form.Timer1Timer();
+    ASSERT_TRUE(form.FSchedule->Fading());
+    const struct {
+        uint64_t at;
+        int weight;
+    } moments[] = {{3000, 0}, {3250, 64}, {3500, 128}, {3750, 192}, {3999, 255}, {4000, 256}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.at);
+        now = moment.at;
+        const uint32_t expected = blended(kRed, kBlue, moment.weight);
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(expected); })) << std::hex << expected;
+    }
+    EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
+    EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
+    form.Close();
+}
+
+// With pan and zoom, the screen at a held moment shows the part of the picture its
+// path has reached: a picture whose red grows with x and blue with y, filling the
+// screen, read back at points of the screen.
+TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) {
+    SlideshowFiles files;
+    const std::string gradient =
+        files.WritePicture("gradient.bmp", e2e::bmpBytes(256, 192, [](int x, int y) {
+                               return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y);
+                           }));
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1"});
+    files.WriteGroup("0", {"標準", gradient, gradient});
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.FMotion = 2;
+    form.DoCreate();
+    form.FCloseOnInput = false;
+    form.Show();
+    waitFirstPicture(form);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    // The screen shows `part` of the picture: at each point, the picture's point
+    // there, within the levels two resamplings may differ by.
+    const auto showsPart = [&](const RectF& part) {
+        const e2e::ScreenShot shot;
+        for (int y = height / 8; y < height * 7 / 8; y += height / 7)
+            for (int x = width / 8; x < width * 7 / 8; x += width / 9) {
+                const double u = part.left + (x + 0.5) / width * part.Width();
+                const double v = part.top + (y + 0.5) / height * part.Height();
+                const double red = u * 256 - 0.5, blue = v * 192 - 0.5;
+                const uint32_t pixel = shot.Pixel(x, y);
+                if (std::abs(static_cast<double>(pixel >> 16 & 0xFF) - red) > 2.5 ||
+                    std::abs(static_cast<double>(pixel & 0xFF) - blue) > 2.5)
+                    return false;
+            }
+        return true;
+    };
+    const auto partAt = [&](uint64_t moment) {
+        const Frame frame = form.FSchedule->FrameAt(moment);
+        return frame.monitors.at(0).views.at(0).part;
+    };
+    for (uint64_t moment : {0, 1000, 1500, 2999, 3000}) {
+        SCOPED_TRACE(moment);
+        now = moment;
+        const RectF part = partAt(moment);
+        if (moment == 0) {
+            EXPECT_EQ(part, RectF{}) << "the first picture zooms in from all of it";
+        }
+        EXPECT_TRUE(loopUntil([&] { return showsPart(part); }))
+            << part.left << " " << part.top << " " << part.right << " " << part.bottom;
+    }
+    EXPECT_NEAR(1 / partAt(3000).Width(), 1.3, 1e-9) << "ends at the strong zoom";
     form.Close();
 }
 
