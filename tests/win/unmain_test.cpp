@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -334,6 +335,57 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
     }
     EXPECT_NEAR(1 / partAt(3000).Width(), 1.3, 1e-9) << "ends at the strong zoom";
     form.Close();
+}
+
+// A picture that records the thread it is let go of on.
+class ThreadRecordingGraphic : public TGraphic {
+public:
+    explicit ThreadRecordingGraphic(std::atomic<DWORD>& freedOn) : freedOn_(freedOn) {}
+    ~ThreadRecordingGraphic() override { freedOn_ = GetCurrentThreadId(); }
+    int Width() const override { return 40; }
+    int Height() const override { return 30; }
+    void Decode(RowSink&, int, int) const override {}
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<ThreadRecordingGraphic>(freedOn_); }
+    void LoadFromFile(const std::string&) override {}
+    void Clear() override {}
+
+private:
+    std::atomic<DWORD>& freedOn_;
+};
+
+// A picture a tick replaces is let go of on the reading thread, never on the
+// window's: at once after a cut, once the fade is over after a fade.
+TEST(SlideshowWindow, APictureATickReplacesIsLetGoOfOnTheReadingThread) {
+    for (const char* fade : {"Fade=0", "Fade=10"}) {
+        SCOPED_TRACE(fade);
+        SlideshowFiles files;
+        files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", fade});
+        files.WriteGroup("0", {"標準", files.picture, files.picture});
+        ApplicationReset reset;
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        uint64_t now = 0;
+        form.FClock = [&now] { return now; };
+        form.DoCreate();
+        form.FCloseOnInput = false;
+        form.Show();
+        waitFirstPicture(form);
+        // The picture on screen, as the schedule knows it, is one that records its end.
+        std::atomic<DWORD> freedOn{0};
+        form.GrpImage.Picture().Take(std::make_unique<ThreadRecordingGraphic>(freedOn));
+        waitNextTickPrepared(form);
+        now = 3000;
+        form.Timer1Timer();
+        if (form.FSchedule->Fading()) {
+            const auto framesEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            Application.RunLoopUntil([&] { return std::chrono::steady_clock::now() > framesEnd; });
+            EXPECT_EQ(freedOn, 0u) << "drawn while it fades out";
+            now = 4000;
+        }
+        EXPECT_TRUE(loopUntil([&] { return freedOn != 0; }));
+        EXPECT_NE(freedOn, GetCurrentThreadId());
+        form.Close();
+    }
 }
 
 TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
