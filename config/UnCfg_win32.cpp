@@ -52,25 +52,27 @@ public:
     explicit PageRows(TWinControl& page) : page_(page) {}
 
     void CheckBox(TCheckBox& box, const char* caption, const char* hint, bool checked) {
-        TDialogForm::place(box, page_, kLeft, top_ + 2, kWidth, 17);
+        TDialogForm::place(box, page_, kLeft, top_, kWidth, kCheckBoxHeight);
         box.SetCaption(caption);
         box.Hint = hint;
         box.SetChecked(checked);
-        top_ += kStep;
+        top_ += kCheckBoxHeight + kGap;
     }
     void ComboBox(TLabel& label, TComboBox& box, const char* caption, const char* hint) {
-        TDialogForm::place(label, page_, kLeft, top_ + 5, 0, 0);
+        TDialogForm::place(label, page_, kLeft, top_ + 4, 0, 0);
         label.SetCaption(caption);
         label.FocusControl = &box;
-        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, 20);
+        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, kComboBoxHeight);
         box.Hint = hint;
-        top_ += kStep;
+        top_ += kComboBoxHeight + kGap;
     }
 
 private:
-    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152, kStep = 32;
+    // Eight rows fill the page: two check boxes and six drop-down lists.
+    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152;
+    static constexpr int kCheckBoxHeight = 17, kComboBoxHeight = 20, kGap = 4;
     TWinControl& page_;
-    int top_ = 8;
+    int top_ = 5;
 };
 
 }  // namespace
@@ -218,6 +220,11 @@ void TFmCfg::layOutDetails() {
                   "|モニターの向きに合う画像を選んで表示します。", store::keys::MatchShape.defaultValue != 0);
     rows.ComboBox(Label5, OrderComboBox, "表示順:(&O)", "|画像を表示する順番を設定します。");
     rows.ComboBox(Label6, FadeComboBox, "切り替え効果:(&E)", "|画像を切り替えるときの効果を設定します。");
+    rows.ComboBox(Label7, MotionComboBox, "動き:(&K)", "|表示中の画像をゆっくり拡大・移動します。");
+    rows.ComboBox(Label8, CaptionComboBox, "画像の説明:(&D)", "|画像の撮影日やフォルダー名を画面の隅に表示します。");
+    rows.ComboBox(Label9, FolderDropComboBox, "フォルダーのドロップ:(&F)",
+                  "|フォルダーをドロップしたときに、中の画像を一覧に追加するか、フォルダーそのものを登録して"
+                  "表示のたびに読み直すかを設定します。");
 }
 
 void TFmCfg::createWindows() {
@@ -237,6 +244,13 @@ void TFmCfg::createWindows() {
     for (const char* entry : {"なし", "フェード (0.5 秒)", "フェード (1 秒)", "フェード (2 秒)"})
         FadeComboBox.Add(entry);
     FadeComboBox.SetItemIndex(store::FadeChoiceIndex(store::keys::Fade.defaultValue));
+    for (const char* entry : {"なし", "ゆっくりズーム (弱)", "ゆっくりズーム (強)"}) MotionComboBox.Add(entry);
+    MotionComboBox.SetItemIndex(store::keys::Motion.defaultValue);
+    for (const char* entry : {"なし", "撮影日", "撮影日とフォルダー名", "ファイル名"}) CaptionComboBox.Add(entry);
+    CaptionComboBox.SetItemIndex(store::keys::Caption.defaultValue);
+    FolderDropComboBox.Add("中の画像を追加する");
+    FolderDropComboBox.Add("フォルダーを登録する (サブフォルダーと新しい画像も表示)");
+    FolderDropComboBox.SetItemIndex(store::keys::FolderEntries.defaultValue);
 }
 
 void TFmCfg::WndProc(TMessage& message) {
@@ -277,6 +291,11 @@ void TFmCfg::FormCreate() {
                 OrderComboBox.SetItemIndex(store::Read(ini, store::keys::Order));
                 FStoredFade = store::Read(ini, store::keys::Fade);
                 FadeComboBox.SetItemIndex(store::FadeChoiceIndex(FStoredFade));
+                FStoredMotion = store::Read(ini, store::keys::Motion);
+                MotionComboBox.SetItemIndex(FStoredMotion);
+                FolderDropComboBox.SetItemIndex(store::Read(ini, store::keys::FolderEntries) == 1 ? 1 : 0);
+                FStoredCaption = store::Read(ini, store::keys::Caption);
+                CaptionComboBox.SetItemIndex(FStoredCaption);
                 MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
@@ -313,7 +332,10 @@ void TFmCfg::FormCloseQuery(bool& canClose) {
                                          MonitorsComboBox.ItemIndex(),
                                          CbMatchShape.Checked(),
                                          OrderComboBox.ItemIndex(),
-                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade)};
+                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade),
+                                         store::EntryOrKept(MotionComboBox.ItemIndex(), FStoredMotion),
+                                         FolderDropComboBox.ItemIndex() == 1,
+                                         store::EntryOrKept(CaptionComboBox.ItemIndex(), FStoredCaption)};
         store::SaveDialogSettings(ini, values, [this] {
             if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
         });

@@ -211,4 +211,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     bool Notification(TMessage& message) override;
+
+private:
+    void fitDroppedWidth();
 };

@@ -8,6 +8,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -563,7 +564,34 @@ std::string TComboBox::Text() {
     return index >= 0 ? Strings(index) : std::string();
 }
 
+// An entry longer than the closed box is shown whole in the list dropped down: the
+// list is made as wide as its widest entry in the font the box holds now.
+void TComboBox::fitDroppedWidth() {
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    SIZE margin{};
+    GetTextExtentPoint32W(dc, L"00", 2, &margin);
+    LONG widest = 0;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        const std::wstring text = codepage::widen(Strings(i));
+        SIZE extent{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+            widest = std::max(widest, extent.cx);
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(Handle(), dc);
+    LONG width = widest + margin.cx;
+    if (count > DropDownCount) width += GetSystemMetrics(SM_CXVSCROLL);
+    SendMessageW(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
 bool TComboBox::Notification(TMessage& message) {
+    if (message.Msg == WM_COMMAND && HIWORD(message.WParam) == CBN_DROPDOWN) {
+        fitDroppedWidth();
+        return TStdControl::Notification(message);
+    }
     if (message.Msg != WM_COMMAND || HIWORD(message.WParam) != CBN_SELCHANGE) return TStdControl::Notification(message);
     if (OnChange) RunEvent(OnChange);
     message.Result = 0;

@@ -200,7 +200,7 @@ TEST_F(DpiLayout, TheSettingsDialogAtEachDpi) {
         // Places in proportion to the 96-DPI design.
         const std::pair<TWinControl*, RECT> designed[] = {
             {&form->BmpListBox, {0, 24, 361, 161}}, {&form->PaBgColor, {224, 72, 353, 97}},
-            {&form->BtnOK, {264, 2, 369, 23}},      {&form->MonitorsComboBox, {152, 40, 353, 60}},
+            {&form->BtnOK, {264, 2, 369, 23}},      {&form->MonitorsComboBox, {152, 26, 353, 46}},
             {&form->LbScroll, {2, 4, 368, 23}},
         };
         for (const auto& [control, design] : designed) {
