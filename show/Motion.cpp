@@ -38,8 +38,8 @@ void seenSpan(double partFrom, double partTo, int placedFrom, int placedTo, int 
 
 double LargestZoom(int motion) {
     switch (motion) {
-    case msGentle: return 1.15;
-    case msStrong: return 1.3;
+    case store::moGentle: return 1.15;
+    case store::moStrong: return 1.3;
     default: return 1.0;
     }
 }

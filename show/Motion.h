@@ -5,15 +5,9 @@
 #pragma once
 
 #include "base/Types.h"
+#include "store/Settings.h"
 
 #include <cstdint>
-
-// Motion strengths as stored in the settings; any other value moves nothing.
-enum MotionStrength {
-    msNone = 0,    // the picture stands still
-    msGentle = 1,  // zoom up to 1.15 of its placed size
-    msStrong = 2   // zoom up to 1.3
-};
 
 // A rectangle in fractions of a picture's width and height: (0, 0, 1, 1) is all of it.
 struct RectF {
@@ -28,7 +22,8 @@ struct RectF {
     }
 };
 
-// The largest zoom a picture reaches: 1 without motion.
+// The largest zoom a picture reaches with a motion (store::MotionMode): 1 for none
+// and for any value not offered.
 double LargestZoom(int motion);
 
 // The part of the picture shown at the start and at the end of its time on screen.

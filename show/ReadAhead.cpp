@@ -127,7 +127,7 @@ PreparedTick ReadAhead::prepare(const std::vector<MonitorLayout>& monitors) {
     } catch (const std::exception& error) {
         tick.error = error.what();
     }
-    if (!tick.error && show_.FMotion != msNone) prepareMotion(tick, images);
+    if (!tick.error && show_.FMotion != store::moNone) prepareMotion(tick, images);
     for (TImage* image : images) tick.pictures.push_back(image->Picture().Release());
     tick.slideIndex = show_.FSlideIndex;
     tick.rounds = show_.FRounds;

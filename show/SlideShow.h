@@ -37,7 +37,7 @@ struct SlideShow {
     bool FAutoRotate = true;  // pictures turned to their recorded orientation (off: as stored)
     int FMonitors = 2;        // how several monitors show pictures (store::MonitorsMode)
     bool FMatchShape = true;  // portrait pictures swapped onto portrait monitors within a tick
-    // Pan and zoom (MotionStrength): with motion the pictures are prepared for the
+    // Pan and zoom (store::MotionMode): with motion the pictures are prepared for the
     // path they take, not here; the paths are drawn from the seed.
     int FMotion = 0;
     uint64_t FMotionSeed = 0;

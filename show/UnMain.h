@@ -77,7 +77,7 @@ public:
     uint64_t FPlaceWriteInterval = 60000;
     std::unique_ptr<store::PositionWriter> FPlaceWriter;  // made at the first write
     // The cross-fade's time in milliseconds (0: a cut), and the pan and zoom
-    // (MotionStrength).
+    // (store::MotionMode).
     int FFadeTime = 0;
     int FMotion = 0;
     // The run's timing: what is shown when, and what each monitor shows at each

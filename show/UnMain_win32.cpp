@@ -130,6 +130,7 @@ void TFmMain::FormCreate() {
         FShow->FMonitors = settings.monitors;
         FShow->FMatchShape = settings.MatchShape();
         FFadeTime = FadeDuration(settings.fade, FShow->FInterval);
+        FMotion = settings.Motion();
         // With an interval of 0 the first picture stays for good, and stands still.
         FShow->FMotion = FShow->FInterval > 0 ? FMotion : 0;
         FShow->FMotionSeed = store::FreshSeed();

@@ -17,7 +17,7 @@ TEST(Motion, PathsZoomInAndOutInTurnBetween1AndTheLargestZoomOfTheStrength) {
     const struct {
         int motion;
         double largest;
-    } cases[] = {{msGentle, 1.15}, {msStrong, 1.3}};
+    } cases[] = {{store::moGentle, 1.15}, {store::moStrong, 1.3}};
     for (const auto& c : cases) {
         for (uint64_t number = 0; number < 6; ++number) {
             SCOPED_TRACE(testing::Message() << "motion " << c.motion << ", picture " << number);
@@ -33,9 +33,9 @@ TEST(Motion, PathsZoomInAndOutInTurnBetween1AndTheLargestZoomOfTheStrength) {
             EXPECT_LE(zoomed.bottom, 1 + 1e-12);
         }
     }
-    for (int motion : {static_cast<int>(msNone), 3, -1})
+    for (int motion : {static_cast<int>(store::moNone), 3, -1})
         EXPECT_TRUE(PlanMotion(motion, 0, 42, placed, area).Still()) << motion;
-    EXPECT_TRUE(PlanMotion(msStrong, 0, 42, Rect(0, 0, 0, 0), area).Still());
+    EXPECT_TRUE(PlanMotion(store::moStrong, 0, 42, Rect(0, 0, 0, 0), area).Still());
 }
 
 // The direction of the zoomed part from the centre, as signs -1, 0, 1.
@@ -63,7 +63,7 @@ TEST(Motion, APictureOfAnotherShapeThanItsAreaPansAlongItsLongerSide) {
         std::set<std::pair<int, int>> seen;
         for (uint64_t seed = 0; seed < 64; ++seed)
             for (uint64_t number = 0; number < 4; ++number)
-                seen.insert(direction(PlanMotion(msGentle, number, seed, c.placed, area), number));
+                seen.insert(direction(PlanMotion(store::moGentle, number, seed, c.placed, area), number));
         for (const auto& [dx, dy] : seen) {
             EXPECT_TRUE(dx != 0 || dy != 0) << "always a pan";
             if (!c.alongWidth) {

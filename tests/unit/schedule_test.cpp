@@ -222,7 +222,7 @@ TEST(Schedule, InputEndsTheRunInEveryState) {
          }},
         {"moving",
          [](FakeWindow& w) {
-             w.path = PlanMotion(msStrong, 0, 1, Rect(100, 0, 700, 600), kScreen);
+             w.path = PlanMotion(store::moStrong, 0, 1, Rect(100, 0, 700, 600), kScreen);
              w.Start(0);
              w.Ready(0);
          }},
@@ -274,7 +274,7 @@ TEST(Schedule, AFailedTickLeavesTheScreenAsItIsAndReadsNothingMore) {
 
 TEST(Schedule, WithAnIntervalOf0TheFirstPictureStaysForGood) {
     FakeWindow window(0, 500);
-    window.path = PlanMotion(msGentle, 0, 3, Rect(100, 0, 700, 600), kScreen);
+    window.path = PlanMotion(store::moGentle, 0, 3, Rect(100, 0, 700, 600), kScreen);
     window.Start(0);
     window.Ready(40);
     EXPECT_EQ(window.shown, 1);
@@ -317,7 +317,7 @@ TEST(Schedule, ThePlaceIsWrittenAtMostOnceAMinute) {
 // clock; frames come at 30 a second while it does, none once it rests.
 TEST(Schedule, APictureMovesOverItsWholeTimeOnScreenThenRests) {
     FakeWindow window(3000, 1000);
-    window.path = PlanMotion(msStrong, 0, 7, Rect(100, 0, 700, 600), kScreen);
+    window.path = PlanMotion(store::moStrong, 0, 7, Rect(100, 0, 700, 600), kScreen);
     ASSERT_FALSE(window.path.Still());
     window.Start(0);
     window.Ready(0);
@@ -338,11 +338,11 @@ TEST(Schedule, APictureMovesOverItsWholeTimeOnScreenThenRests) {
     EXPECT_FALSE(window.schedule.NextWake(4000));
     // Shown late, the next picture starts its own path; the outgoing one goes on along
     // its own while it fades out.
-    window.path = PlanMotion(msStrong, 1, 7, Rect(100, 0, 700, 600), kScreen);
+    window.path = PlanMotion(store::moStrong, 1, 7, Rect(100, 0, 700, 600), kScreen);
     window.Ready(5000);
     const Frame fading = window.schedule.FrameAt(5500);
     ASSERT_EQ(fading.monitors[0].views.size(), 2u);
-    EXPECT_EQ(fading.monitors[0].views[0].part, PlanMotion(msStrong, 0, 7, Rect(100, 0, 700, 600), kScreen).end);
+    EXPECT_EQ(fading.monitors[0].views[0].part, PlanMotion(store::moStrong, 0, 7, Rect(100, 0, 700, 600), kScreen).end);
     EXPECT_EQ(fading.monitors[0].views[1].part, PartAt(window.path, 500 / 4000.0));
     EXPECT_EQ(window.schedule.NextWake(5500), Schedule::kFadeFramePeriod);
 }

@@ -104,6 +104,7 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     EXPECT_EQ(form.FShow->FInterval, 700);
     EXPECT_EQ(form.FShow->FSizeMode, 1);
     EXPECT_FALSE(form.FShow->FAutoRotate);
+    EXPECT_EQ(form.FShow->FMotion, 0) << "still pictures when the key is missing";
     EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
@@ -290,18 +291,19 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
         files.WritePicture("gradient.bmp", e2e::bmpBytes(256, 192, [](int x, int y) {
                                return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y);
                            }));
-    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1"});
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
     files.WriteGroup("0", {"標準", gradient, gradient});
     ApplicationReset reset;
     FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
     TFmMain& form = *owner;
     uint64_t now = 0;
     form.FClock = [&now] { return now; };
-    form.FMotion = 2;
     form.DoCreate();
     form.FCloseOnInput = false;
     form.Show();
     waitFirstPicture(form);
+    EXPECT_EQ(form.FShow->FMotion, 2);
+    EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     // The screen shows `part` of the picture: at each point, the picture's point
     // there, within the levels two resamplings may differ by.
