@@ -282,15 +282,36 @@ TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
     form.Close();
 }
 
+// A picture whose red grows with x (0 .. 255) and blue with y (0 .. 191).
+std::string gradientBmp() {
+    return e2e::bmpBytes(256, 192,
+                         [](int x, int y) { return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y); });
+}
+
+// Whether pixels of width x height filled with the gradient show `part` of it: at
+// each point, the picture's point there, within the levels two resamplings may
+// differ by.
+bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, int width, int height,
+                         const RectF& part) {
+    for (int y = height / 8; y < height * 7 / 8; y += height / 7)
+        for (int x = width / 8; x < width * 7 / 8; x += width / 9) {
+            const double u = part.left + (x + 0.5) / width * part.Width();
+            const double v = part.top + (y + 0.5) / height * part.Height();
+            const double red = u * 256 - 0.5, blue = v * 192 - 0.5;
+            const uint32_t pixel = pixelAt(x, y);
+            if (std::abs(static_cast<double>(pixel >> 16 & 0xFF) - red) > 2.5 ||
+                std::abs(static_cast<double>(pixel & 0xFF) - blue) > 2.5)
+                return false;
+        }
+    return true;
+}
+
 // With pan and zoom, the screen at a held moment shows the part of the picture its
 // path has reached: a picture whose red grows with x and blue with y, filling the
 // screen, read back at points of the screen.
 TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) {
     SlideshowFiles files;
-    const std::string gradient =
-        files.WritePicture("gradient.bmp", e2e::bmpBytes(256, 192, [](int x, int y) {
-                               return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y);
-                           }));
+    const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
     files.WriteGroup("0", {"標準", gradient, gradient});
     ApplicationReset reset;
@@ -305,21 +326,9 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
     EXPECT_EQ(form.FShow->FMotion, 2);
     EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    // The screen shows `part` of the picture: at each point, the picture's point
-    // there, within the levels two resamplings may differ by.
     const auto showsPart = [&](const RectF& part) {
         const e2e::ScreenShot shot;
-        for (int y = height / 8; y < height * 7 / 8; y += height / 7)
-            for (int x = width / 8; x < width * 7 / 8; x += width / 9) {
-                const double u = part.left + (x + 0.5) / width * part.Width();
-                const double v = part.top + (y + 0.5) / height * part.Height();
-                const double red = u * 256 - 0.5, blue = v * 192 - 0.5;
-                const uint32_t pixel = shot.Pixel(x, y);
-                if (std::abs(static_cast<double>(pixel >> 16 & 0xFF) - red) > 2.5 ||
-                    std::abs(static_cast<double>(pixel & 0xFF) - blue) > 2.5)
-                    return false;
-            }
-        return true;
+        return showsPartOfGradient([&](int x, int y) { return shot.Pixel(x, y); }, width, height, part);
     };
     const auto partAt = [&](uint64_t moment) {
         const Frame frame = form.FSchedule->FrameAt(moment);
@@ -337,6 +346,45 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
     }
     EXPECT_NEAR(1 / partAt(3000).Width(), 1.3, 1e-9) << "ends at the strong zoom";
     form.Close();
+}
+
+// The preview's picture moves too, in the host's client area (drawn into the
+// window's pixels: Wine shows no child window of another thread's host).
+TEST(SlideshowWindow, ThePreviewsPictureMovesToo) {
+    SlideshowFiles files;
+    const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=1"});
+    files.WriteGroup("0", {"標準", gradient});
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 50, 60, 200, 150, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    PreviewWnd = host;
+    {
+        ApplicationReset reset;
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        uint64_t now = 0;
+        form.FClock = [&now] { return now; };
+        form.DoCreate();
+        form.Show();
+        waitFirstPicture(form);
+        PixelBuffer pixels(200, 150);
+        for (uint64_t moment : {0, 1500, 3000}) {
+            SCOPED_TRACE(moment);
+            now = moment;
+            const Frame frame = form.FSchedule->FrameAt(moment);
+            EXPECT_EQ(frame.moving, moment < 3000);
+            const RectF part = frame.monitors.at(0).views.at(0).part;
+            if (moment > 0) {
+                EXPECT_GT(1 / part.Width(), 1.0) << "zoomed";
+            }
+            form.PaintTo(pixels);
+            EXPECT_TRUE(showsPartOfGradient([&](int x, int y) { return pixels.Pixel(x, y); }, 200, 150, part))
+                << part.left << " " << part.top << " " << part.right << " " << part.bottom;
+        }
+    }
+    PreviewWnd = nullptr;
+    DestroyWindow(host);
 }
 
 // A picture that records the thread it is let go of on.
