@@ -1,5 +1,7 @@
 #include "picture/Surface.h"
 
+#include "picture/Blend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -125,29 +127,60 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
 
 }  // namespace
 
-void Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
-                              double offsetY) const {
-    if (!held_ || drawn_.Width() <= 0 || drawn_.Height() <= 0) return;
+TRect Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
+                               double offsetY) const {
+    const TRect nothing = Rect(0, 0, 0, 0);
+    if (!held_ || drawn_.Width() <= 0 || drawn_.Height() <= 0) return nothing;
     const TRect area = Intersection(clip, Rect(0, 0, target.Width(), target.Height()));
-    if (area.Width() <= 0 || area.Height() <= 0) return;
+    if (area.Width() <= 0 || area.Height() <= 0) return nothing;
     const std::vector<Sample> columns =
         samples(area.Left, area.Right, scaleX, offsetX, drawn_.Left, drawn_.Right, area_.Left);
     const std::vector<Sample> rows =
         samples(area.Top, area.Bottom, scaleY, offsetY, drawn_.Top, drawn_.Bottom, area_.Top);
-    for (int y = area.Top; y < area.Bottom; ++y) {
+    // The columns whose points lie in what was drawn: one span, as the mapping keeps
+    // the order.
+    size_t from = 0, to = columns.size();
+    while (from < to && columns[from].first < 0) ++from;
+    while (to > from && columns[to - 1].first < 0) --to;
+    size_t top = 0, bottom = rows.size();
+    while (top < bottom && rows[top].first < 0) ++top;
+    while (bottom > top && rows[bottom - 1].first < 0) --bottom;
+    if (from == to || top == bottom) return nothing;
+    const size_t count = to - from;
+    // Each drawn row the target's rows fall between, sampled across once and kept
+    // while the next target rows fall between the same two.
+    std::vector<uint32_t> across[2] = {std::vector<uint32_t>(count), std::vector<uint32_t>(count)};
+    int acrossRow[2] = {-1, -1};
+    std::vector<uint32_t> mixed(count);
+    const auto sampledAcross = [&](int row, int other) -> const uint32_t* {
+        for (int i = 0; i < 2; ++i)
+            if (acrossRow[i] == row) return across[i].data();
+        const int slot = acrossRow[0] == other ? 1 : 0;
+        const uint32_t* source = pixels_ + static_cast<size_t>(row) * Stride();
+        uint32_t* out = across[slot].data();
+        for (size_t x = 0; x < count; ++x) {
+            const Sample& column = columns[from + x];
+            out[x] = mix(source[column.first], source[column.second], column.weight);
+        }
+        acrossRow[slot] = row;
+        return out;
+    };
+    for (int y = area.Top + static_cast<int>(top); y < area.Top + static_cast<int>(bottom); ++y) {
         const Sample& row = rows[static_cast<size_t>(y - area.Top)];
-        if (row.first < 0) continue;
-        const uint32_t* upper = pixels_ + static_cast<size_t>(row.first) * Stride();
-        const uint32_t* lower = pixels_ + static_cast<size_t>(row.second) * Stride();
-        uint32_t* out = target.Row(y) + area.Left;
-        for (size_t x = 0; x < columns.size(); ++x) {
-            const Sample& column = columns[x];
-            if (column.first < 0) continue;
-            const uint32_t top = mix(upper[column.first], upper[column.second], column.weight);
-            const uint32_t bottom = mix(lower[column.first], lower[column.second], column.weight);
-            const uint32_t pixel = mix(top, bottom, row.weight);
+        const uint32_t* upper = sampledAcross(row.first, row.second);
+        const uint32_t* lower = sampledAcross(row.second, row.first);
+        // Down the two rows: the blend of a fade, on premultiplied pixels.
+        std::copy(lower, lower + count, mixed.begin());
+        BlendPixels(upper, mixed.data(), count, static_cast<int>(row.weight));
+        uint32_t* out = target.Row(y) + area.Left + from;
+        if (opaque_) {
+            CopyOpaque(out, mixed.data(), static_cast<int>(count));
+            continue;
+        }
+        for (size_t x = 0; x < count; ++x) {
+            const uint32_t pixel = mixed[x];
             const uint32_t alpha = pixel >> 24;
-            if (opaque_ || alpha == 0xFF) {
+            if (alpha == 0xFF) {
                 out[x] = pixel & 0xFFFFFF;
             } else if (alpha != 0 || (pixel & 0xFFFFFF) != 0) {
                 const uint32_t remaining = 255 - alpha;
@@ -156,4 +189,6 @@ void Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double sca
             }
         }
     }
+    return Rect(area.Left + static_cast<int>(from), area.Top + static_cast<int>(top), area.Left + static_cast<int>(to),
+                area.Top + static_cast<int>(bottom));
 }

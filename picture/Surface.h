@@ -51,9 +51,10 @@ public:
     // The same, scaled and moved: the target pixel x shows the point
     // (x + 0.5) * scaleX + offsetX of the destination's coordinates (y likewise),
     // sampled between its four nearest pixels. Target pixels whose point lies
-    // outside what was drawn are left as they were.
-    void BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
-                         double offsetY) const;
+    // outside what was drawn are left as they were. Returns the part of the target
+    // written.
+    TRect BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
+                          double offsetY) const;
 
     // Memory for a transformation on the way to the surface (orientation), kept
     // with it.

@@ -3,30 +3,52 @@
 #include "picture/Blend.h"
 #include "picture/Surface.h"
 
-#include <cstring>
-
-void DrawView(const PictureView& view, const TGraphic& picture, PixelBuffer& target, const TRect& clip) {
+TRect DrawView(const PictureView& view, const TGraphic& picture, PixelBuffer& target, const TRect& clip) {
+    const TRect nothing = Rect(0, 0, 0, 0);
     const Surface* surface = picture.Prepared();
-    if (!surface || view.placed.Width() <= 0 || view.placed.Height() <= 0) return;
+    if (!surface || view.placed.Width() <= 0 || view.placed.Height() <= 0) return nothing;
     const TRect visible = Intersection(Intersection(clip, view.seen), view.placed);
-    if (visible.Width() <= 0 || visible.Height() <= 0) return;
+    if (visible.Width() <= 0 || visible.Height() <= 0) return nothing;
     const TRect& destination = surface->Destination();
-    if (view.part == RectF{} && destination == view.placed) return surface->BlendInto(target, visible);
+    if (view.part == RectF{} && destination == view.placed) {
+        surface->BlendInto(target, visible);
+        return surface->Opaque()
+                   ? Intersection(Intersection(surface->Drawn(), visible), Rect(0, 0, target.Width(), target.Height()))
+                   : nothing;
+    }
     // Target x shows the fraction part.left + (x - placed.Left) / placed.Width * part.Width
     // of the picture, which lies at destination.Left + fraction * destination.Width.
     const double scaleX = view.part.Width() * destination.Width() / view.placed.Width();
     const double scaleY = view.part.Height() * destination.Height() / view.placed.Height();
     const double offsetX = destination.Left + destination.Width() * view.part.left - view.placed.Left * scaleX;
     const double offsetY = destination.Top + destination.Height() * view.part.top - view.placed.Top * scaleY;
-    surface->BlendScaledInto(target, visible, scaleX, offsetX, scaleY, offsetY);
+    const TRect written = surface->BlendScaledInto(target, visible, scaleX, offsetX, scaleY, offsetY);
+    return surface->Opaque() ? written : nothing;
 }
 
 namespace {
 
+void fillAround(PixelBuffer& target, const TRect& area, const TRect& kept, uint32_t pixel) {
+    const TRect inner = Intersection(kept, area);
+    if (inner.Width() <= 0 || inner.Height() <= 0) return target.Fill(area, pixel);
+    target.Fill(Rect(area.Left, area.Top, area.Right, inner.Top), pixel);
+    target.Fill(Rect(area.Left, inner.Top, inner.Left, inner.Bottom), pixel);
+    target.Fill(Rect(inner.Right, inner.Top, area.Right, inner.Bottom), pixel);
+    target.Fill(Rect(area.Left, inner.Bottom, area.Right, area.Bottom), pixel);
+}
+
+// The view's picture over the background: an opaque picture first, then the
+// background around what it covered, so that no pixel is written twice.
 void drawOver(const PictureView& view, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
               const TRect& area) {
-    target.Fill(area, background);
-    if (const TGraphic* picture = pictures(view.picture)) DrawView(view, *picture, target, area);
+    const TGraphic* picture = pictures(view.picture);
+    const Surface* surface = picture ? picture->Prepared() : nullptr;
+    if (!surface || !surface->Opaque()) {
+        target.Fill(area, background);
+        if (picture) DrawView(view, *picture, target, area);
+        return;
+    }
+    fillAround(target, area, DrawView(view, *picture, target, area), background);
 }
 
 }  // namespace
@@ -48,13 +70,11 @@ void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t back
             if (layer.Width() != target.Width() || layer.Height() != target.Height())
                 layer.Resize(target.Width(), target.Height());
             drawOver(view, pictures, background, layer, area);
+            // The blend of the fade, written where the views before it are: the same
+            // sum of the two weighted pixels.
             const size_t count = static_cast<size_t>(area.Width());
-            for (int y = area.Top; y < area.Bottom; ++y) {
-                uint32_t* out = target.Row(y) + area.Left;
-                uint32_t* over = layer.Row(y) + area.Left;
-                BlendPixels(out, over, count, view.opacity);
-                std::memcpy(out, over, count * sizeof(uint32_t));
-            }
+            for (int y = area.Top; y < area.Bottom; ++y)
+                BlendPixels(layer.Row(y) + area.Left, target.Row(y) + area.Left, count, kFullWeight - view.opacity);
         }
     }
 }

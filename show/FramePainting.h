@@ -20,6 +20,8 @@ using FramePictures = std::function<const TGraphic*(uint64_t picture)>;
 void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
                 const TRect& clip, PixelBuffer& layer);
 
-// Draws one view's picture over the target inside `clip` (its background drawn
-// before): at its placed rectangle, the view's part of it, inside what it may be seen in.
-void DrawView(const PictureView& view, const TGraphic& picture, PixelBuffer& target, const TRect& clip);
+// Draws one view's picture over the target inside `clip`: at its placed rectangle,
+// the view's part of it, inside what it may be seen in. Returns the part of the
+// target it covered with opaque pixels (empty for a picture with transparency,
+// which needs its background drawn before).
+TRect DrawView(const PictureView& view, const TGraphic& picture, PixelBuffer& target, const TRect& clip);

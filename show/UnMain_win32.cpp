@@ -315,13 +315,12 @@ void TFmMain::retirePictures() {
     if (FReadAhead) FReadAhead->Retire(std::move(retired));
 }
 
-// The timer wakes the window when the schedule next needs it (counted afresh each
-// time), and not at all while nothing is to happen but events.
+// The timer wakes the window when the schedule next needs it, and not at all while
+// nothing is to happen but events. An interval that stays keeps its rhythm (the
+// frames'); a wake that comes early finds nothing due and sets the time left.
 void TFmMain::armTimer(uint64_t now) {
     const std::optional<int> wake = FSchedule->NextWake(now);
-    Timer1.SetEnabled(false);
     Timer1.SetInterval(wake ? std::max(*wake, 1) : 0);
-    Timer1.SetEnabled(true);
 }
 
 std::vector<TRect> TFmMain::scheduleAreas() {

@@ -127,6 +127,11 @@ TEST(PaintFrame, APartOfThePictureFillsThePlacedRectangle) {
              const int k = x / 2;
              return x % 2 ? mixed(pixel(k, y), pixel(k + 1, y), 64) : mixed(pixel(k - 1, y), pixel(k, y), 192);
          }},
+        {"all of it twice as high: between the rows", Rect(0, 0, 200, 200), RectF{},
+         [&](int x, int y) {
+             const int k = y / 2;
+             return y % 2 ? mixed(pixel(x, k), pixel(x, k + 1), 64) : mixed(pixel(x, k - 1), pixel(x, k), 192);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
