@@ -279,6 +279,7 @@ TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
     }
     EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
     EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
+    EXPECT_EQ(form.Timer1.Interval(), 2000) << "no more frames: the timer waits for the next tick, due at 6000";
     form.Close();
 }
 
