@@ -112,7 +112,9 @@ private:
     // Carries out what the schedule asks at this moment: shows a tick, lets go of
     // pictures, starts reading, writes the place, arms the timer, repaints.
     void carryOut();
-    bool showPrepared(uint64_t now, PreparedTick tick);
+    // Takes the ready tick onto the monitors' controls and tells the schedule what
+    // each now shows.
+    void showPrepared(uint64_t now, PreparedTick tick);
     void retirePictures();
     void armTimer(uint64_t now);
     std::vector<TRect> scheduleAreas();

@@ -2,7 +2,6 @@
 
 #include "base/Events.h"
 #include "base/IniFiles.h"
-#include "picture/Blend.h"
 #include "picture/PixelMemory.h"
 #include "show/Dealing.h"
 #include "show/FramePainting.h"
@@ -17,19 +16,6 @@ TFmMain* FmMain = nullptr;
 HWND PreviewWnd = nullptr;
 
 namespace {
-
-// Repaints the window when leaving a scope, also when an error leaves it: a failed
-// load hides the picture and the background must show.
-class InvalidateOnExit {
-public:
-    explicit InvalidateOnExit(TWinControl& control) : control_(control) {}
-    ~InvalidateOnExit() { control_.Invalidate(); }
-    InvalidateOnExit(const InvalidateOnExit&) = delete;
-    InvalidateOnExit& operator=(const InvalidateOnExit&) = delete;
-
-private:
-    TWinControl& control_;
-};
 
 // The display monitors as Win32 reports them, in physical pixels (the program is
 // per-monitor DPI aware).
@@ -248,7 +234,8 @@ void TFmMain::carryOut() {
             FSchedule->Failed();
             FReadAhead.reset();
         } else {
-            shown = showPrepared(now, std::move(tick));
+            showPrepared(now, std::move(tick));
+            shown = true;
         }
     }
     retirePictures();
@@ -264,7 +251,7 @@ void TFmMain::carryOut() {
     if (error) throw Exception(*error);
 }
 
-bool TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
+void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
     if (!coversMonitors()) {
         const TRect area = pictureArea();
         GrpImage.SetParentClientSize(area.Width(), area.Height());
@@ -299,7 +286,6 @@ bool TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
         if (picture) unnumbered.push_back(std::move(picture));
     if (FReadAhead) FReadAhead->Retire(std::move(unnumbered));
     FSchedule->Shown(now, pictures, HandleAllocated() && IsWindowVisible(Handle()));
-    return true;
 }
 
 // The pictures the schedule no longer shows are let go of on the reading thread:
