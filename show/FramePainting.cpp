@@ -53,28 +53,57 @@ void drawOver(const PictureView& view, const FramePictures& pictures, uint32_t b
 
 }  // namespace
 
+// Views in order over the background of `area`, each partly seen one blended over
+// what those before it gave.
+void paintViews(const std::vector<PictureView>& views, size_t count, const FramePictures& pictures, uint32_t background,
+                PixelBuffer& target, const TRect& area, PixelBuffer& scratch) {
+    if (count == 0) target.Fill(area, background);
+    for (size_t v = 0; v < count; ++v) {
+        const PictureView& view = views[v];
+        // Whole: the view alone over the background, whatever came before.
+        if (v == 0 || view.opacity >= kFullWeight) {
+            drawOver(view, pictures, background, target, area);
+            continue;
+        }
+        if (scratch.Width() != target.Width() || scratch.Height() != target.Height())
+            scratch.Resize(target.Width(), target.Height());
+        drawOver(view, pictures, background, scratch, area);
+        // The blend of the fade, written where the views before it are: the same sum
+        // of the two weighted pixels.
+        for (int y = area.Top; y < area.Bottom; ++y)
+            BlendPixels(scratch.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()),
+                        kFullWeight - view.opacity);
+    }
+}
+
 void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
-                const TRect& clip, PixelBuffer& layer) {
+                const TRect& clip, FrameLayers& layers) {
     const TRect bounds = Intersection(clip, Rect(0, 0, target.Width(), target.Height()));
-    for (const MonitorFrame& monitor : frame.monitors) {
+    if (layers.kept.size() < frame.monitors.size()) layers.kept.resize(frame.monitors.size());
+    for (size_t m = 0; m < frame.monitors.size(); ++m) {
+        const MonitorFrame& monitor = frame.monitors[m];
         const TRect area = Intersection(bounds, monitor.area);
         if (area.Width() <= 0 || area.Height() <= 0) continue;
-        if (monitor.views.empty()) target.Fill(area, background);
-        for (size_t v = 0; v < monitor.views.size(); ++v) {
-            const PictureView& view = monitor.views[v];
-            // Whole: the view alone over the background, whatever came before.
-            if (v == 0 || view.opacity >= kFullWeight) {
-                drawOver(view, pictures, background, target, area);
-                continue;
-            }
-            if (layer.Width() != target.Width() || layer.Height() != target.Height())
-                layer.Resize(target.Width(), target.Height());
-            drawOver(view, pictures, background, layer, area);
-            // The blend of the fade, written where the views before it are: the same
-            // sum of the two weighted pixels.
-            const size_t count = static_cast<size_t>(area.Width());
-            for (int y = area.Top; y < area.Bottom; ++y)
-                BlendPixels(layer.Row(y) + area.Left, target.Row(y) + area.Left, count, kFullWeight - view.opacity);
+        const std::vector<PictureView>& views = monitor.views;
+        if (views.size() < 2 || views.back().opacity >= kFullWeight) {
+            paintViews(views, views.size(), pictures, background, target, area, layers.scratch);
+            continue;
         }
+        // A fade: the views under the incoming one, drawn again only when they change
+        // (they move, or another fade begins).
+        FrameLayers::Under& kept = layers.kept[m];
+        const std::vector<PictureView> under(views.begin(), views.end() - 1);
+        if (layers.under.Width() != target.Width() || layers.under.Height() != target.Height()) {
+            layers.under.Resize(target.Width(), target.Height());
+            for (FrameLayers::Under& each : layers.kept) each.views.clear();
+        }
+        if (kept.views.empty() || !(kept.area == area) || kept.background != background || kept.views != under) {
+            paintViews(under, under.size(), pictures, background, layers.under, area, layers.scratch);
+            kept = {area, background, under};
+        }
+        drawOver(views.back(), pictures, background, target, area);
+        for (int y = area.Top; y < area.Bottom; ++y)
+            BlendPixels(layers.under.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()),
+                        views.back().opacity);
     }
 }

@@ -14,11 +14,23 @@
 // The prepared picture a view names; null for none.
 using FramePictures = std::function<const TGraphic*(uint64_t picture)>;
 
-// Paints `frame` inside `clip` of the target; `layer` is scratch memory of the
-// target's size for views blended over others, kept by the caller between frames.
-// `background` is a 0x00RRGGBB pixel.
+// The memory a window keeps between its frames: what the views under a fading one
+// gave, kept while they stay the same, so that a fade out of a still picture draws
+// it once; and scratch for views blended over others.
+struct FrameLayers {
+    struct Under {
+        TRect area;
+        uint32_t background = 0;
+        std::vector<PictureView> views;
+    };
+    PixelBuffer under;
+    std::vector<Under> kept;  // per monitor: what `under` holds in its area
+    PixelBuffer scratch;
+};
+
+// Paints `frame` inside `clip` of the target. `background` is a 0x00RRGGBB pixel.
 void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
-                const TRect& clip, PixelBuffer& layer);
+                const TRect& clip, FrameLayers& layers);
 
 // Draws one view's picture over the target inside `clip`: at its placed rectangle,
 // the view's part of it, inside what it may be seen in. Returns the part of the

@@ -23,6 +23,10 @@ struct PictureView {
     TRect seen;            // the part of the window it may show in: its monitor, its control
     RectF part;            // the part of the picture shown in `placed`
     int opacity = 256;     // 0 .. 256 (kFullWeight)
+    bool operator==(const PictureView& other) const {
+        return picture == other.picture && placed == other.placed && seen == other.seen && part == other.part &&
+               opacity == other.opacity;
+    }
 };
 
 struct MonitorFrame {

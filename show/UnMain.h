@@ -4,6 +4,7 @@
 #pragma once
 
 #include "show/Fade.h"
+#include "show/FramePainting.h"
 #include "show/ReadAhead.h"
 #include "show/Schedule.h"
 #include "show/SlideShow.h"
@@ -128,8 +129,8 @@ private:
     TRect imageBounds(const TImage& image) const;
 
     std::string basePath_;
-    PixelBuffer frameLayer_;  // scratch of a frame's views blended over others
-    bool moving_ = false;     // the last frame moved: the next is painted too
+    FrameLayers frameLayers_;  // what a frame keeps for the next
+    bool moving_ = false;      // the last frame moved: the next is painted too
 };
 
 // The window of this run; set while it exists.

@@ -4,7 +4,6 @@
 #include "base/IniFiles.h"
 #include "picture/PixelMemory.h"
 #include "show/Dealing.h"
-#include "show/FramePainting.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
@@ -335,7 +334,7 @@ void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
     PaintFrame(
         FSchedule->FrameAt(FClock()), [this](uint64_t picture) { return pictureNumbered(picture); }, background, target,
-        clip, frameLayer_);
+        clip, frameLayers_);
 }
 
 const TGraphic* TFmMain::pictureNumbered(uint64_t picture) {

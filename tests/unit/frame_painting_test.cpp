@@ -30,8 +30,8 @@ Frame oneMonitor(const TRect& area, std::vector<PictureView> views) {
 
 PixelBuffer painted(const Frame& frame, const Pictures& pictures, int width, int height) {
     PixelBuffer target(width, height, 0xABCDEF);
-    PixelBuffer layer;
-    PaintFrame(frame, pictures.lookup(), kBackground, target, Rect(0, 0, width, height), layer);
+    FrameLayers layers;
+    PaintFrame(frame, pictures.lookup(), kBackground, target, Rect(0, 0, width, height), layers);
     return target;
 }
 
@@ -93,6 +93,48 @@ TEST(PaintFrame, AFadeFrameIsTheBlendOfBothPicturesFramesByTheWeight) {
     const PixelBuffer last = frameOf({oldView, PictureView{2, newView.placed, left, RectF{}, kFullWeight}});
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(last.Pixel(x, y), after.Pixel(x, y)) << x << ", " << y;
+}
+
+// A window keeps what a fade's outgoing picture gave between frames: every frame is
+// the same as one painted afresh, whatever changed since the last (the weight, the
+// outgoing part moving, another outgoing picture, the background, the part painted).
+TEST(PaintFrame, FramesPaintedOneAfterAnotherAreThoseOfEachMoment) {
+    TestGraphic outgoing(40, 30), incoming(40, 30), other(40, 30);
+    const TRect screen = Rect(0, 0, 80, 60), placed = Rect(10, 5, 70, 55);
+    for (TestGraphic* picture : {&outgoing, &incoming, &other}) picture->Prepare(placed, placed);
+    Pictures pictures;
+    pictures.graphics = {{1, &outgoing}, {2, &incoming}, {3, &other}};
+    const struct Moment {
+        const char* name;
+        uint64_t under;
+        RectF part;
+        int weight;
+        uint32_t background;
+        TRect clip;
+    } moments[] = {
+        {"a fade begins", 1, RectF{}, 10, kBackground, screen},
+        {"later", 1, RectF{}, 100, kBackground, screen},
+        {"the outgoing picture moved", 1, RectF{0.1, 0.1, 0.9, 0.9}, 120, kBackground, screen},
+        {"moved on", 1, RectF{0.2, 0.1, 0.9, 0.8}, 130, kBackground, screen},
+        {"another outgoing picture", 3, RectF{0.2, 0.1, 0.9, 0.8}, 140, kBackground, screen},
+        {"another background", 3, RectF{0.2, 0.1, 0.9, 0.8}, 150, 0x445566, screen},
+        {"a part of the window, moved", 3, RectF{0.3, 0.1, 0.9, 0.8}, 160, 0x445566, Rect(10, 10, 50, 40)},
+        {"all of it again", 3, RectF{0.3, 0.1, 0.9, 0.8}, 170, 0x445566, screen},
+    };
+    PixelBuffer kept(80, 60, 0);
+    FrameLayers layers;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const Frame frame = oneMonitor(screen, {{moment.under, placed, screen, moment.part, kFullWeight},
+                                                {2, placed, screen, RectF{}, moment.weight}});
+        PaintFrame(frame, pictures.lookup(), moment.background, kept, moment.clip, layers);
+        PixelBuffer fresh(80, 60, 0);
+        FrameLayers none;
+        PaintFrame(frame, pictures.lookup(), moment.background, fresh, moment.clip, none);
+        for (int y = moment.clip.Top; y < moment.clip.Bottom; ++y)
+            for (int x = moment.clip.Left; x < moment.clip.Right; ++x)
+                ASSERT_EQ(kept.Pixel(x, y), fresh.Pixel(x, y)) << x << ", " << y;
+    }
 }
 
 uint32_t mixed(uint32_t a, uint32_t b, uint32_t weight) {
