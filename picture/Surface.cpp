@@ -125,6 +125,40 @@ inline uint32_t mix(uint32_t a, uint32_t b, uint32_t weight) {
     return (alphaGreen << 8) | redBlue;
 }
 
+// A drawn row sampled at each column: four columns at a time where the processor
+// can, their neighbours fetched one by one, mixed as `mix` does.
+void mixAcross(const uint32_t* source, const Sample* columns, size_t count, uint32_t* out) {
+    size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    for (; x + 4 <= count; x += 4) {
+        const Sample* c = columns + x;
+        const __m128i first = _mm_set_epi32(static_cast<int>(source[c[3].first]), static_cast<int>(source[c[2].first]),
+                                            static_cast<int>(source[c[1].first]), static_cast<int>(source[c[0].first]));
+        const __m128i second =
+            _mm_set_epi32(static_cast<int>(source[c[3].second]), static_cast<int>(source[c[2].second]),
+                          static_cast<int>(source[c[1].second]), static_cast<int>(source[c[0].second]));
+        const auto weights = [](uint32_t low, uint32_t high) {
+            const short l = static_cast<short>(low), h = static_cast<short>(high);
+            return _mm_set_epi16(h, h, h, h, l, l, l, l);
+        };
+        const __m128i lowWeight = weights(c[0].weight, c[1].weight);
+        const __m128i highWeight = weights(c[2].weight, c[3].weight);
+        const __m128i low = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(first, zero), _mm_sub_epi16(full, lowWeight)),
+                          _mm_mullo_epi16(_mm_unpacklo_epi8(second, zero), lowWeight)),
+            8);
+        const __m128i high = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(first, zero), _mm_sub_epi16(full, highWeight)),
+                          _mm_mullo_epi16(_mm_unpackhi_epi8(second, zero), highWeight)),
+            8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x) out[x] = mix(source[columns[x].first], source[columns[x].second], columns[x].weight);
+}
+
 }  // namespace
 
 TRect Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
@@ -158,10 +192,7 @@ TRect Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double sc
         const int slot = acrossRow[0] == other ? 1 : 0;
         const uint32_t* source = pixels_ + static_cast<size_t>(row) * Stride();
         uint32_t* out = across[slot].data();
-        for (size_t x = 0; x < count; ++x) {
-            const Sample& column = columns[from + x];
-            out[x] = mix(source[column.first], source[column.second], column.weight);
-        }
+        mixAcross(source, columns.data() + from, count, out);
         acrossRow[slot] = row;
         return out;
     };
