@@ -124,16 +124,16 @@ TEST_F(TwoMonitors, SettingsZeroAndOneShowThePrimaryOnlyOrTheSamePictureOnBoth) 
     }
 }
 
-// Each monitor's picture moves on its own monitor: pictures whose colour changes
-// across them, pixels off their centres read again and again.
+// Each monitor's picture moves on its own monitor: one picture whose colour changes
+// across it on both (a tick without motion shows the very same pixels again),
+// pixels off the centres read again and again.
 TEST_F(TwoMonitors, EveryMonitorMovesItsPicture) {
     ScreenSaverFolder folder;
     const auto gradient = [](int x, int y) { return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y); };
-    const std::string wide = folder.WritePicture("wide.bmp", bmpBytes(256, 192, gradient));
-    const std::string tall = folder.WritePicture("tall.bmp", bmpBytes(192, 256, gradient));
+    const std::string picture = folder.WritePicture("gradient.bmp", bmpBytes(256, 192, gradient));
     folder.WriteSettings(
         {"[Time]", "Count=40", "[Show]", "Size=1", "Motion=2", "BackColor=clLime", "[File]", "GroupName=標準"});
-    folder.WriteGroup(0, "標準", {wide, tall});
+    folder.WriteGroup(0, "標準", {picture});
     ScreenSaverProcess process(folder.Executable(), L"/s");
     ASSERT_NE(waitForSlideshow(process), nullptr);
     const std::vector<Point> primary{{200, 150}, {824, 618}}, second{{1200, 200}, {1616, 824}};
