@@ -236,6 +236,13 @@ bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
     return condition();
 }
 
+// The screen as a BMP beside the test program, for a look afterwards.
+void saveScreen(const std::string& name) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    e2e::ScreenShot().SaveBmp(std::filesystem::path(path).parent_path() / codepage::widen(name));
+}
+
 // A byte of each pixel blended as the cross-fade does: `to` by weight / 256.
 uint32_t blended(uint32_t from, uint32_t to, int weight) {
     uint32_t result = 0;
@@ -276,6 +283,7 @@ TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
         now = moment.at;
         const uint32_t expected = blended(kRed, kBlue, moment.weight);
         EXPECT_TRUE(loopUntil([&] { return screenIsAll(expected); })) << std::hex << expected;
+        if (moment.weight == 128) saveScreen("win_slideshow_fade_half.bmp");
     }
     EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
     EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
@@ -344,6 +352,8 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
         }
         EXPECT_TRUE(loopUntil([&] { return showsPart(part); }))
             << part.left << " " << part.top << " " << part.right << " " << part.bottom;
+        if (moment == 1500) saveScreen("win_slideshow_zoom_middle.bmp");
+        if (moment == 3000) saveScreen("win_slideshow_zoom_end.bmp");
     }
     EXPECT_NEAR(1 / partAt(3000).Width(), 1.3, 1e-9) << "ends at the strong zoom";
     form.Close();
