@@ -54,7 +54,8 @@ public:
     // `fadeTime`: of each cross-fade (0: a cut); `monitors`: their areas.
     Schedule(int interval, int fadeTime, std::vector<TRect> monitors);
 
-    // Frames a second at most while a fade runs and while only motion does.
+    // Milliseconds between frames while a fade runs (100 a second) and while only
+    // motion does (30 a second: the processor draws every frame).
     static constexpr int kFadeFramePeriod = 10;
     static constexpr int kMotionFramePeriod = 33;
 
