@@ -12,12 +12,14 @@ PICTURES ?=
 JOBS ?= $(shell nproc)
 NATIVE := $(BUILD_DIR)/native
 WINDOWS := $(BUILD_DIR)/windows
+# The tests of the code that runs on threads, built with clang's ThreadSanitizer.
+TSAN := $(BUILD_DIR)/tsan
 WINE_BENCH := scripts/wine-bench.sh
 
 # The product's own code, which `make test` requires formatted by .clang-format.
 PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
-.PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format check-format
+.PHONY: all setup native windows tsan test test-native test-windows test-tsan run dist fuzz bench clean format check-format
 
 all: native windows
 
@@ -37,18 +39,30 @@ native: setup $(NATIVE)/CMakeCache.txt
 windows: setup $(WINDOWS)/CMakeCache.txt
 	cmake --build $(WINDOWS) -j $(JOBS)
 
-test: native windows
+$(TSAN)/CMakeCache.txt: | setup
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_THREAD_SANITIZER=ON
+
+tsan: setup $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) -j $(JOBS) --target tolvex_thread_tests
+
+test: native windows tsan
 	@status=0; \
 	echo "== formatting of the product code =="; \
 	$(MAKE) -s check-format || status=1; \
 	echo "== native tests =="; \
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== native tests of the threads, under the thread sanitizer =="; \
+	ctest --test-dir $(TSAN) --output-on-failure || status=1; \
 	echo "== Windows tests (Wine) =="; \
 	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure || status=1; \
 	exit $$status
 
 test-native: native
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+test-tsan: tsan
+	ctest --test-dir $(TSAN) --output-on-failure $(CTEST_ARGS)
 
 test-windows: windows
 	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure $(CTEST_ARGS)
@@ -96,4 +110,4 @@ check-format:
 	@clang-format --dry-run -Werror $(PRODUCT_SOURCES) && echo "product code formatted"
 
 clean:
-	rm -rf $(NATIVE) $(WINDOWS)
+	rm -rf $(NATIVE) $(WINDOWS) $(TSAN)

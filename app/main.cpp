@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/SysUtils.h"
 #include "config/UnCfg.h"
+#include "show/ReadAhead.h"
 #include "show/UnMain.h"
 #include "vcl/Forms.h"
 
@@ -125,5 +126,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         exitCode = 1;
     }
     Application.DestroyForms();
+    // A reading thread left stuck in a hung file system must not see the static
+    // objects destroyed under it: the process ends here, the thread with it.
+    if (ReadAhead::ThreadsRunning()) ExitProcess(static_cast<UINT>(exitCode));
     return exitCode;
 }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "base/Types.h"
+#include "picture/Exif.h"
 #include "picture/Orientation.h"
 #include "picture/PictureRows.h"
 #include "picture/PixelBuffer.h"
 #include "picture/Surface.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TGraphic {
@@ -53,6 +55,8 @@ public:
     virtual void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const = 0;
     // How the stored pixels are turned to be shown.
     virtual Orientation PictureOrientation() const { return Orientation::Normal; }
+    // When the picture was taken, as its EXIF data records it; none by default.
+    virtual std::optional<ExifDateTime> DateTaken() const { return std::nullopt; }
     // A change made to each decoded row (colour conversion); none by default.
     virtual const RowTransform* ColourTransform() const { return nullptr; }
 

@@ -213,9 +213,10 @@ void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
 }
 
 // What a JPEG's header carries besides its size: the first EXIF segment's
-// orientation and the ICC profile's conversion.
+// orientation and date taken, and the ICC profile's conversion.
 struct Metadata {
     Orientation orientation = Orientation::Normal;
+    std::optional<ExifDateTime> dateTaken;
     std::shared_ptr<const ProfileTransform> colourTransform;
 };
 
@@ -241,6 +242,7 @@ Metadata ReadMetadata(const jpeg_decompress_struct& info) {
             if (const auto orientation = ExifOrientation(marker->data, marker->data_length)) {
                 metadata.orientation = *orientation;
             }
+            metadata.dateTaken = ExifDateTaken(marker->data, marker->data_length);
         } else if (marker->marker == JPEG_APP0 + 2) {
             app2.emplace_back(reinterpret_cast<const char*>(marker->data), marker->data_length);
         }
@@ -376,6 +378,7 @@ TJPEGImage::TJPEGImage(const TJPEGImage& other)
       width_(other.width_),
       height_(other.height_),
       orientation_(other.orientation_),
+      dateTaken_(other.dateTaken_),
       colourTransform_(other.colourTransform_),
       applyOrientation_(other.applyOrientation_),
       other_(other.other_ ? other.other_->Clone() : nullptr) {}
@@ -387,6 +390,7 @@ TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
         width_ = other.width_;
         height_ = other.height_;
         orientation_ = other.orientation_;
+        dateTaken_ = other.dateTaken_;
         colourTransform_ = other.colourTransform_;
         applyOrientation_ = other.applyOrientation_;
         other_ = other.other_ ? other.other_->Clone() : nullptr;
@@ -411,6 +415,8 @@ Orientation TJPEGImage::PictureOrientation() const {
     if (!applyOrientation_) return Orientation::Normal;
     return other_ ? other_->PictureOrientation() : orientation_;
 }
+
+std::optional<ExifDateTime> TJPEGImage::DateTaken() const { return other_ ? other_->DateTaken() : dateTaken_; }
 
 const RowTransform* TJPEGImage::ColourTransform() const {
     return other_ ? other_->ColourTransform() : colourTransform_.get();
@@ -450,6 +456,7 @@ void TJPEGImage::Load(std::shared_ptr<const FileBytes> data) {
     width_ = width;
     height_ = height;
     orientation_ = metadata.orientation;
+    dateTaken_ = metadata.dateTaken;
     colourTransform_ = std::move(metadata.colourTransform);
     other_.reset();
     PictureChanged();
@@ -465,6 +472,7 @@ void TJPEGImage::Assign(const TGraphic& graphic) {
     width_ = 0;
     height_ = 0;
     orientation_ = Orientation::Normal;
+    dateTaken_.reset();
     colourTransform_.reset();
     PictureChanged();
 }
@@ -474,6 +482,7 @@ void TJPEGImage::Clear() {
     width_ = 0;
     height_ = 0;
     orientation_ = Orientation::Normal;
+    dateTaken_.reset();
     colourTransform_.reset();
     other_.reset();
     PictureChanged();

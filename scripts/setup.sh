@@ -14,7 +14,7 @@ case "$deps" in /*) ;; *) deps="$top/$deps" ;; esac
 prefix="$deps/mingw"
 
 packages=(
-  cmake make g++ clang clang-format libclang-rt-14-dev
+  cmake make g++ clang clang-format libclang-rt-14-dev llvm-14
   g++-mingw-w64-x86-64 mingw-w64-tools nasm
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

@@ -38,36 +38,39 @@ void fillAround(PixelBuffer& target, const TRect& area, const TRect& kept, uint3
 }
 
 // The view's picture over the background: an opaque picture first, then the
-// background around what it covered, so that no pixel is written twice.
-void drawOver(const PictureView& view, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
-              const TRect& area) {
+// background around what it covered, so that no pixel is written twice; then what
+// goes over it.
+void drawOver(const PictureView& view, const FramePictures& pictures, const FrameOverlay& overlay, uint32_t background,
+              PixelBuffer& target, const TRect& area) {
     const TGraphic* picture = pictures(view.picture);
     const Surface* surface = picture ? picture->Prepared() : nullptr;
     if (!surface || !surface->Opaque()) {
         target.Fill(area, background);
         if (picture) DrawView(view, *picture, target, area);
-        return;
+    } else {
+        fillAround(target, area, DrawView(view, *picture, target, area), background);
     }
-    fillAround(target, area, DrawView(view, *picture, target, area), background);
+    if (overlay) overlay(view.picture, target, area);
 }
 
 }  // namespace
 
 // Views in order over the background of `area`, each partly seen one blended over
 // what those before it gave.
-void paintViews(const std::vector<PictureView>& views, size_t count, const FramePictures& pictures, uint32_t background,
-                PixelBuffer& target, const TRect& area, PixelBuffer& scratch) {
+void paintViews(const std::vector<PictureView>& views, size_t count, const FramePictures& pictures,
+                const FrameOverlay& overlay, uint32_t background, PixelBuffer& target, const TRect& area,
+                PixelBuffer& scratch) {
     if (count == 0) target.Fill(area, background);
     for (size_t v = 0; v < count; ++v) {
         const PictureView& view = views[v];
         // Whole: the view alone over the background, whatever came before.
         if (v == 0 || view.opacity >= kFullWeight) {
-            drawOver(view, pictures, background, target, area);
+            drawOver(view, pictures, overlay, background, target, area);
             continue;
         }
         if (scratch.Width() != target.Width() || scratch.Height() != target.Height())
             scratch.Resize(target.Width(), target.Height());
-        drawOver(view, pictures, background, scratch, area);
+        drawOver(view, pictures, overlay, background, scratch, area);
         // The blend of the fade, written where the views before it are: the same sum
         // of the two weighted pixels.
         for (int y = area.Top; y < area.Bottom; ++y)
@@ -77,7 +80,7 @@ void paintViews(const std::vector<PictureView>& views, size_t count, const Frame
 }
 
 void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
-                const TRect& clip, FrameLayers& layers) {
+                const TRect& clip, FrameLayers& layers, const FrameOverlay& overlay) {
     const TRect bounds = Intersection(clip, Rect(0, 0, target.Width(), target.Height()));
     if (layers.kept.size() < frame.monitors.size()) layers.kept.resize(frame.monitors.size());
     for (size_t m = 0; m < frame.monitors.size(); ++m) {
@@ -86,7 +89,7 @@ void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t back
         if (area.Width() <= 0 || area.Height() <= 0) continue;
         const std::vector<PictureView>& views = monitor.views;
         if (views.size() < 2 || views.back().opacity >= kFullWeight) {
-            paintViews(views, views.size(), pictures, background, target, area, layers.scratch);
+            paintViews(views, views.size(), pictures, overlay, background, target, area, layers.scratch);
             continue;
         }
         // A fade: the views under the incoming one, drawn again only when they change
@@ -98,10 +101,10 @@ void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t back
             for (FrameLayers::Under& each : layers.kept) each.views.clear();
         }
         if (kept.views.empty() || !(kept.area == area) || kept.background != background || kept.views != under) {
-            paintViews(under, under.size(), pictures, background, layers.under, area, layers.scratch);
+            paintViews(under, under.size(), pictures, overlay, background, layers.under, area, layers.scratch);
             kept = {area, background, under};
         }
-        drawOver(views.back(), pictures, background, target, area);
+        drawOver(views.back(), pictures, overlay, background, target, area);
         for (int y = area.Top; y < area.Bottom; ++y)
             BlendPixels(layers.under.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()),
                         views.back().opacity);

@@ -28,9 +28,13 @@ struct FrameLayers {
     PixelBuffer scratch;
 };
 
+// What is drawn over a view's picture inside its monitor's area, with the picture
+// (its caption); none when empty.
+using FrameOverlay = std::function<void(uint64_t picture, PixelBuffer& target, const TRect& area)>;
+
 // Paints `frame` inside `clip` of the target. `background` is a 0x00RRGGBB pixel.
 void PaintFrame(const Frame& frame, const FramePictures& pictures, uint32_t background, PixelBuffer& target,
-                const TRect& clip, FrameLayers& layers);
+                const TRect& clip, FrameLayers& layers, const FrameOverlay& overlay = {});
 
 // Draws one view's picture over the target inside `clip`: at its placed rectangle,
 // the view's part of it, inside what it may be seen in. Returns the part of the

@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "show/Caption.h"
 #include "show/Fade.h"
 #include "show/FramePainting.h"
 #include "show/ReadAhead.h"
@@ -92,8 +93,17 @@ public:
     // The numbers the schedule knows the pictures by: each monitor's shown picture
     // (its control holds it), and the pictures replaced but still drawn (fading out).
     std::vector<uint64_t> FShownPictures;
-    std::map<uint64_t, std::unique_ptr<TGraphic>> FLeavingPictures;
+    // A picture leaving keeps its caption while it is drawn.
+    struct LeavingPicture {
+        std::unique_ptr<TGraphic> picture;
+        std::shared_ptr<const CaptionPixels> caption;
+    };
+    std::map<uint64_t, LeavingPicture> FLeavingPictures;
     uint64_t FLastPicture = 0;
+    // What the captions tell ("Show"/"Caption"), and the caption of each monitor's
+    // picture, in dealing order (null: none).
+    int FCaptionMode = store::cmNone;
+    std::vector<std::shared_ptr<const CaptionPixels>> FCaptions;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -101,6 +111,9 @@ protected:
 
 private:
     void WMSysCommand(TMessage& message);
+    void hideWindow();
+    // Input ends a full-screen run: the window goes at once, the run after it.
+    void closeOnInput();
     // The client area the picture is placed in: the window's own once shown, before
     // that the area the maximized window is going to cover.
     TRect pictureArea();
@@ -123,6 +136,7 @@ private:
     // Draws the frame of this moment: the one place the window draws pictures.
     void paintFrame(PixelBuffer& target, const TRect& clip);
     const TGraphic* pictureNumbered(uint64_t picture);
+    const CaptionPixels* captionOf(uint64_t picture) const;
     bool keepsPlace() const;
     void addImageChild(TImage& image);
     // The part of the control seen, in client coordinates.

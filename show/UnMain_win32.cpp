@@ -2,11 +2,14 @@
 
 #include "base/Events.h"
 #include "base/IniFiles.h"
+#include "picture/Blend.h"
 #include "picture/PixelMemory.h"
+#include "show/CaptionText.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
+#include "vcl/DialogDpi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +43,30 @@ std::vector<MonitorArea> displayMonitors() {
         reinterpret_cast<LPARAM>(&enumeration));
     if (enumeration.error) std::rethrow_exception(enumeration.error);
     return enumeration.monitors;
+}
+
+// The DPI of a monitor as Windows reports it (the system's where it cannot tell).
+UINT monitorDpi(HMONITOR monitor) {
+    using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForMonitor = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0, y = 0;
+    if (getDpiForMonitor && getDpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y > 0) return y;
+    return SystemDpi();
+}
+
+// The captions of an area of this height on the monitor: sized from the monitor's
+// height and DPI.
+CaptionMetrics captionSizeOn(HMONITOR monitor, int areaHeight) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const int monitorHeight =
+        GetMonitorInfoW(monitor, &info) ? info.rcMonitor.bottom - info.rcMonitor.top : GetSystemMetrics(SM_CYSCREEN);
+    return CaptionSize(areaHeight, monitorHeight, static_cast<int>(monitorDpi(monitor)));
 }
 
 }  // namespace
@@ -120,6 +147,8 @@ void TFmMain::FormCreate() {
         FShow->FMotion = FShow->FInterval > 0 ? FMotion : 0;
         FShow->FMotionSeed = store::FreshSeed();
         SetColor(settings.BackColor());
+        FCaptionMode = settings.Caption();
+        FShow->FCaptionStyle = {FCaptionMode, UserLongDate, SystemFontTextDrawer()};
         FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
         if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
             FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
@@ -144,8 +173,11 @@ void TFmMain::FormCreate() {
 }
 
 void TFmMain::FormDestroy() {
+    // The user sees the run end at once, whatever is left to do.
+    hideWindow();
     Timer1.SetEnabled(false);
-    // A picture being read is given up between two rows.
+    // A picture being read is given up between two rows; a read that hangs keeps its
+    // thread, which is not waited for.
     FReadAhead.reset();
     SavePlace();
     FPlaceWriter.reset();  // the place is written before the run ends
@@ -154,11 +186,18 @@ void TFmMain::FormDestroy() {
     if (FmMain) FmMain = nullptr;
 }
 
-void TFmMain::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
+void TFmMain::hideWindow() {
+    if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+}
+
+void TFmMain::closeOnInput() {
     if (!FCloseOnInput) return;
     if (FSchedule) FSchedule->End();
+    hideWindow();
     Close();
 }
+
+void TFmMain::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) { closeOnInput(); }
 
 void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
     if (FMouseX == -1 && FMouseY == -1) {
@@ -166,10 +205,7 @@ void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
         FMouseY = y;
         return;
     }
-    if ((x != FMouseX || y != FMouseY) && FCloseOnInput) {
-        if (FSchedule) FSchedule->End();
-        Close();
-    }
+    if (x != FMouseX || y != FMouseY) closeOnInput();
 }
 
 void TFmMain::Timer1Timer() {
@@ -222,7 +258,7 @@ void TFmMain::carryOut() {
     const uint64_t now = FClock();
     // Ready pictures count from the moment seen, whether their signal has come yet or not.
     if (FReadAhead && FReadAhead->Ready()) FSchedule->PicturesReady(now);
-    std::optional<std::string> error;
+    std::exception_ptr error;
     bool shown = false;
     if (FSchedule->ShowDue(now) && FReadAhead && FReadAhead->Ready()) {
         PreparedTick tick = FReadAhead->Take();
@@ -242,12 +278,14 @@ void TFmMain::carryOut() {
         FReadAhead->Start(monitorLayouts());
         FSchedule->ReadingStarted();
     }
-    if (keepsPlace() && FSchedule->PlaceDue(now, FPlaceWriteInterval)) SavePlace();
+    // The place moves on with each tick shown: it is written then, at most once in its interval.
+    if (shown && keepsPlace() && FSchedule->PlaceDue(now, FPlaceWriteInterval)) SavePlace();
     armTimer(now);
     const bool moving = FSchedule->FrameAt(now).moving;
     if (shown || moving || moving_) Invalidate();
     moving_ = moving;
-    if (error) throw Exception(*error);
+    // Raised as it was raised on the reading thread, once the schedule is carried out.
+    if (error) std::rethrow_exception(error);
 }
 
 void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
@@ -259,15 +297,20 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
     std::vector<bool> replacing;
     for (size_t m = 0; m < images.size(); ++m) replacing.push_back(m < tick.pictures.size() && tick.pictures[m]);
     const std::vector<MotionPath> paths = tick.paths;
+    std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), images);
     std::vector<std::optional<ShownPicture>> pictures(images.size());
+    FCaptions.resize(images.size());
     size_t next = 0;
     for (size_t m = 0; m < images.size(); ++m) {
         if (!replacing[m]) continue;
-        // Drawn until the schedule lets go of it: through a fade, the picture fading out.
+        // Drawn until the schedule lets go of it, with its caption: through a fade, the
+        // picture fading out.
         if (next < replaced.size() && replaced[next] && FShownPictures[m])
-            FLeavingPictures[FShownPictures[m]] = std::move(replaced[next]);
+            FLeavingPictures[FShownPictures[m]] = {std::move(replaced[next]), std::move(FCaptions[m])};
         ++next;
+        // Each new picture comes with its caption; a monitor keeping its picture keeps its own.
+        FCaptions[m] = m < captions.size() ? std::move(captions[m]) : nullptr;
         const TImage& image = *images[m];
         const TRect area = ParentArea(image);
         const TRect inArea = image.PictureRect();
@@ -294,7 +337,7 @@ void TFmMain::retirePictures() {
     for (uint64_t picture : FSchedule->TakeRetired()) {
         const auto found = FLeavingPictures.find(picture);
         if (found == FLeavingPictures.end()) continue;
-        retired.push_back(std::move(found->second));
+        retired.push_back(std::move(found->second.picture));
         FLeavingPictures.erase(found);
     }
     if (FReadAhead) FReadAhead->Retire(std::move(retired));
@@ -332,9 +375,13 @@ void TFmMain::addFrameChild() {
 void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
     if (!FSchedule) return;
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
+    // Each caption is drawn with its picture: it fades in and out with it.
     PaintFrame(
         FSchedule->FrameAt(FClock()), [this](uint64_t picture) { return pictureNumbered(picture); }, background, target,
-        clip, frameLayers_);
+        clip, frameLayers_,
+        [this](uint64_t picture, PixelBuffer& pixels, const TRect& area) {
+            if (const CaptionPixels* caption = captionOf(picture)) BlendCaption(pixels, area, *caption, kFullWeight);
+        });
 }
 
 const TGraphic* TFmMain::pictureNumbered(uint64_t picture) {
@@ -342,14 +389,39 @@ const TGraphic* TFmMain::pictureNumbered(uint64_t picture) {
     for (size_t m = 0; m < images.size() && m < FShownPictures.size(); ++m)
         if (FShownPictures[m] == picture) return images[m]->Visible() ? images[m]->Picture().Graphic() : nullptr;
     const auto found = FLeavingPictures.find(picture);
-    return found == FLeavingPictures.end() ? nullptr : found->second.get();
+    return found == FLeavingPictures.end() ? nullptr : found->second.picture.get();
+}
+
+const CaptionPixels* TFmMain::captionOf(uint64_t picture) const {
+    for (size_t m = 0; m < FShownPictures.size() && m < FCaptions.size(); ++m)
+        if (FShownPictures[m] == picture) return FCaptions[m].get();
+    const auto found = FLeavingPictures.find(picture);
+    return found == FLeavingPictures.end() ? nullptr : found->second.caption.get();
 }
 
 std::vector<MonitorLayout> TFmMain::monitorLayouts() {
     std::vector<MonitorLayout> layouts;
     for (TImage* image : monitorImages())
         layouts.push_back(
-            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop()});
+            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop(), {}});
+    if (FCaptionMode == store::cmNone) return layouts;
+    // The captions' size follows each monitor's height and DPI, asked now: the preview
+    // shows its monitor's caption scaled to the host.
+    for (size_t m = 0; m < layouts.size(); ++m) {
+        HMONITOR monitor = nullptr;
+        if (coversMonitors() && m < FMonitorAreas.size()) {
+            const TRect& area = FMonitorAreas[m];
+            POINT origin{0, 0};
+            if (HandleAllocated()) ClientToScreen(Handle(), &origin);
+            const RECT screen{area.Left + origin.x, area.Top + origin.y, area.Right + origin.x, area.Bottom + origin.y};
+            monitor = MonitorFromRect(&screen, MONITOR_DEFAULTTOPRIMARY);
+        } else {
+            HWND window = HandleAllocated() ? Handle() : PreviewWnd;
+            monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        }
+        layouts[m].caption = captionSizeOn(monitor, layouts[m].height);
+    }
     return layouts;
 }
 

@@ -50,7 +50,9 @@ std::string LegacyListPathLocale(const std::string& basePath);
 
 // A group file is in the ANSI code page when it holds every line, as older versions
 // wrote it, and otherwise in UTF-8 behind the byte-order mark (codepage::kUtf8Mark);
-// both readers take either form.
+// both readers take either form. A file without a line (empty, or starting with a
+// NUL, behind the mark or not, as the mark alone) has no name line to drop: the
+// list readers raise EStringListError for it.
 //
 // The name reader: line 1 of a group file, the bytes up to the first CR or 0x1A or
 // the end (a LF alone does not end it). Raises EInOutError with the system's error

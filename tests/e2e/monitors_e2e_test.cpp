@@ -124,6 +124,43 @@ TEST_F(TwoMonitors, SettingsZeroAndOneShowThePrimaryOnlyOrTheSamePictureOnBoth) 
     }
 }
 
+// Light pixels (every channel 224 or more) of a shot inside an area.
+int lightPixels(const ScreenShot& shot, const RECT& area) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const uint32_t pixel = shot.Pixel(x, y);
+            if ((pixel >> 16 & 0xFF) >= 224 && (pixel >> 8 & 0xFF) >= 224 && (pixel & 0xFF) >= 224) ++count;
+        }
+    return count;
+}
+
+// Each monitor's picture has its caption (here its file's name) in that monitor's
+// lower right corner; nothing else on either monitor is light.
+TEST_F(TwoMonitors, EachMonitorsCaptionSitsInItsOwnLowerRightCorner) {
+    ScreenSaverFolder folder;
+    const std::string tall = folder.WritePicture("portrait.bmp", bmpBytes(30, 40, solid(0)));
+    const std::string wide = folder.WritePicture("landscape.bmp", bmpBytes(40, 30, solid(0)));
+    folder.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=1", "Caption=3", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {tall, wide});
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    // The corners as far as a caption reaches (a few times its height), and the rest.
+    const RECT primaryCorner{1024 - 400, 768 - 100, 1024, 768}, secondCorner{1792 - 400, 1024 - 100, 1792, 1024};
+    const RECT primaryRest{0, 0, 1024, 768 - 100}, secondRest{1024, 0, 1792, 1024 - 100};
+    EXPECT_TRUE(waitFor([&] {
+        const ScreenShot shot(true);
+        return lightPixels(shot, primaryCorner) > 20 && lightPixels(shot, secondCorner) > 20;
+    })) << "primary"
+        << describe(kPrimary) << ", second" << describe(kSecond);
+    saveVirtualScreen("e2e_two_monitors_captions.bmp");
+    const ScreenShot shot(true);
+    EXPECT_EQ(lightPixels(shot, primaryRest), 0);
+    EXPECT_EQ(lightPixels(shot, secondRest), 0);
+    pressKey(VK_SPACE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
 // Each monitor's picture moves on its own monitor: one picture whose colour changes
 // across it on both (a tick without motion shows the very same pixels again),
 // pixels off the centres read again and again.

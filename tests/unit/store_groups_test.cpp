@@ -131,8 +131,11 @@ TEST(GroupReaders, ListReaderThroughLoadPictureList) {
     }
 }
 
+// Empty, a NUL first, or either behind the UTF-8 mark alone: no line at all.
 TEST(GroupReaders, FileWithoutAnyLineFailsToLoadAndLeavesTheListEmpty) {
-    for (const std::string& bytes : {std::string(), std::string("\0G\r\na\r\n", 7)}) {
+    for (const std::string& bytes : {std::string(), std::string("\0G\r\na\r\n", 7), std::string("\xEF\xBB\xBF"),
+                                     std::string("\xEF\xBB\xBF\0G\r\na\r\n", 10)}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
         StoreTestFolder folder;
         folder.write("0.GRD", bytes);
         TStringList names, groupMap, pictures = listOf({"old"});

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 using namespace cfgtest;
 
@@ -153,10 +157,70 @@ void expectLaidOut(HWND dialog, UINT dpi, std::initializer_list<int> fontHeights
     }
 }
 
+// Paints the window and its controls now and puts the pixels on the screen. Wine
+// copies what a window painted to the screen when its thread next waits for
+// messages: a wait that returns at once does it, running no message.
+void paintOnScreen(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// The first and last columns of the control's client area (client coordinates)
+// where the screen shows the selection's colour; {-1, -1} for none.
+std::pair<int, int> highlightedColumns(HWND control) {
+    paintOnScreen(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    const int width = client.right, height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t wanted = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+    std::pair<int, int> columns{-1, -1};
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) != wanted) continue;
+            if (columns.first < 0 || x < columns.first) columns.first = x;
+            columns.second = std::max(columns.second, x);
+        }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return columns;
+}
+
+// The width of an edit's whole text in the edit's font.
+int textWidth(HWND edit) {
+    const std::wstring text = codepage::widen(modal::textOf(edit));
+    HDC dc = GetDC(edit);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
+    return size.cx;
+}
+
 // The dialog as the screen shows it, into the folder of TOLVEX_DPI_SHOTS; its size
 // goes to the test's output.
 void keepScreenshot(HWND dialog, const std::string& name, UINT dpi) {
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    paintOnScreen(dialog);
     RECT window{}, client{};
     GetWindowRect(dialog, &window);
     GetClientRect(dialog, &client);
@@ -309,6 +373,7 @@ TEST_F(DpiLayout, MessageAndInputBoxesAtEachDpi) {
         const char* caption;
         std::function<void()> open;
         const char* close;
+        std::function<void(HWND box)> check;  // at each DPI
     } boxes[] = {
         {"message", "確認",
          [] {
@@ -316,13 +381,28 @@ TEST_F(DpiLayout, MessageAndInputBoxesAtEachDpi) {
                  "[旅行の写真]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。",
                  mtConfirmation, {mbYes, mbNo}, 0);
          },
-         "いいえ(&N)"},
+         "いいえ(&N)", [](HWND) {}},
         {"input", "グループの新規作成",
          [] {
              std::string value = "新規グループ";
              InputQuery("グループの新規作成", "新規作成するグループ名を入力して下さい。", value);
          },
-         "キャンセル"},
+         "キャンセル",
+         // The default text is selected whole, in the font it is drawn in: the
+         // selection covers the text and nothing beyond it.
+         [](HWND box) {
+             const std::vector<HWND> edits = modal::children(box, "Edit");
+             ASSERT_EQ(edits.size(), 1u);
+             const HWND edit = edits[0];
+             DWORD from = 0, to = 0;
+             SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+             EXPECT_EQ(from, 0u);
+             EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(edit)));
+             const int left = static_cast<short>(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0)));
+             const std::pair<int, int> columns = highlightedColumns(edit);
+             EXPECT_NEAR(columns.first, left, 1);
+             EXPECT_NEAR(columns.second + 1, left + textWidth(edit), 2);
+         }},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.name);
@@ -333,6 +413,7 @@ TEST_F(DpiLayout, MessageAndInputBoxesAtEachDpi) {
                                        expectLaidOut(box, dpi, {12});
                                        EXPECT_EQ(fontHeight(box), -ScaleToDpi(12, dpi));
                                        keepScreenshot(box, b.name, dpi);
+                                       b.check(box);
                                        checked.push_back(std::to_string(dpi));
                                    }
                                    modal::press(box, b.close);

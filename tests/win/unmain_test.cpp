@@ -2,6 +2,8 @@
 // creation reads and shows, how an error stops it, and its preview window.
 #include "show/UnMain.h"
 #include "base/Events.h"
+#include "base/Files.h"
+#include "base/Handles.h"
 #include "store/PositionFile.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
@@ -554,6 +556,53 @@ TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
     PreviewWnd = nullptr;
     DestroyWindow(host);
     EXPECT_EQ(lastShown(), 0);
+}
+
+// The place is written while another program reads the positions file (a starting
+// preview); while one holds it so that it cannot be replaced, the write fails and
+// comes again at the next interval, not before.
+TEST(SlideshowWindow, APlaceIsWrittenWhileThePositionsFileIsReadAndRetriedAtTheNextIntervalWhileItIsHeld) {
+    SlideshowFiles files;
+    files.WriteSettings({"[Time]", "Count=300", "[Show]", "Order=1"});
+    files.WriteGroup("0", {"標準", files.picture, files.picture, files.picture, files.picture});
+    const std::string positions = store::PositionFilePath(files.BasePath());
+    store::WritePositionFile(positions, {});
+    const auto lastShown = [&] {
+        const store::GroupPlaces places = store::ReadPositionFile(positions);
+        return places.count(0) ? places.at(0).last : -2;
+    };
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.DoCreate();
+    waitFirstPicture(form);
+    const auto tickAndFlush = [&form] {
+        tickWhenPrepared(form);
+        if (form.FPlaceWriter) form.FPlaceWriter->Flush();
+    };
+    form.FPlaceWriteInterval = 0;
+    {
+        files::ReadingFile reader(positions);
+        ASSERT_EQ(reader.openError(), 0);
+        tickAndFlush();
+        EXPECT_EQ(lastShown(), 1) << "the second picture, written under the reader";
+    }
+    {
+        FileHandle held(CreateFileW(codepage::widen(positions).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        form.FPlaceWriteInterval = 60000;
+        now += 60000;
+        tickAndFlush();
+    }
+    EXPECT_EQ(lastShown(), 1) << "the file was held";
+    tickAndFlush();
+    EXPECT_EQ(lastShown(), 1) << "written again within the interval";
+    now += 60000;
+    tickAndFlush();
+    EXPECT_EQ(lastShown(), 0) << "the fifth picture, the first again, at the next interval";
 }
 
 // The first picture is laid out for the host's client area, not for the screen: as
