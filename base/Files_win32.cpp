@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <windows.h>
 
@@ -104,7 +105,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path), handle_(fro
     // answer on file systems that would let the rename through.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+        throw EFCreateError(Format(LoadStr(IDS_CANNOT_CREATE_FILE), {path}));
     handle_ = fromHandle(CreateFileW(codepage::widen(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (asHandle(handle_) == INVALID_HANDLE_VALUE) fail();

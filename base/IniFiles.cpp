@@ -3,6 +3,7 @@
 #include "base/IniFiles.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
@@ -28,4 +29,4 @@ void TIniFile::UpdateFile() {
     if (!done) raiseWriteError();
 }
 
-void TIniFile::raiseWriteError() const { throw EIniFileException(Format("%s に書き込めません", {fileName_})); }
+void TIniFile::raiseWriteError() const { throw EIniFileException(Format(LoadStr(IDS_CANNOT_WRITE_TO), {fileName_})); }

@@ -44,11 +44,6 @@ struct UserDialogs {
 };
 
 // The texts of the dialog.
-extern const char* const kCreateCaption;
-extern const char* const kCreatePrompt;
-extern const char* const kNewGroupName;
-extern const char* const kRenameCaption;
-extern const char* const kRenamePrompt;
 std::string DuplicateNameMessage(const std::string& name);
 std::string SeparatorInNameMessage(const std::string& name);
 std::string QuotedNameMessage(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "picture/Exif.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::string ReadPictureFile(const std::string& path) {
         if (ReadingCancel::Requested()) throw Exception("");
         error = file.readPiece(std::min(kReadPiece, file.sizeLeft() + 1));
     }
-    if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    if (error != 0) throw EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path}));
     return file.takeBytes();
 }
 

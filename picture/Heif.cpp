@@ -1,6 +1,7 @@
 #include "picture/Heif.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@
 
 namespace {
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic("HEIF イメージが不正です"); }
+[[noreturn]] void Invalid() { throw EInvalidGraphic(LoadStr(IDS_INVALID_HEIF)); }
 
 // libheif registers its decoders once, on first use.
 void InitialiseLibheif() {

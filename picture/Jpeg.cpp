@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "picture/Exif.h"
 #include "picture/FileBytes.h"
 #include "picture/JpegMemory.h"
@@ -432,7 +433,7 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJ
 
 void TJPEGImage::LoadFromFile(const std::string& path) {
     std::shared_ptr<const FileBytes> data = FileBytes::Read(path, kMaxFileBytes);
-    if (!data) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(JERR_IMAGE_TOO_BIG)}));
+    if (!data) throw EJPEG(Format(LoadStr(IDS_JPEG_ERROR), {IntToStr(JERR_IMAGE_TOO_BIG)}));
     Load(std::move(data));
 }
 
@@ -447,7 +448,7 @@ void TJPEGImage::Load(std::shared_ptr<const FileBytes> data) {
         int errorCode = 0;
         // Saving markers fails only as creation does; the header read reports it.
         decompressor.SaveMetadata();
-        if (!decompressor.ReadHeader(errorCode)) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(errorCode)}));
+        if (!decompressor.ReadHeader(errorCode)) throw EJPEG(Format(LoadStr(IDS_JPEG_ERROR), {IntToStr(errorCode)}));
         width = static_cast<int>(decompressor.Info().image_width);
         height = static_cast<int>(decompressor.Info().image_height);
         metadata = ReadMetadata(decompressor.Info());

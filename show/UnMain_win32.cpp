@@ -2,6 +2,7 @@
 
 #include "base/Events.h"
 #include "base/IniFiles.h"
+#include "base/Texts.h"
 #include "picture/Blend.h"
 #include "picture/PixelMemory.h"
 #include "show/CaptionText.h"
@@ -75,7 +76,7 @@ TFmMain::TFmMain() : TFmMain(store::BasePath(Application.ExeName())) {}
 
 TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     FmMain = this;
-    SetCaption("Tolvex Vol.1 スライドショウ");
+    SetCaption(LoadStr(IDS_SLIDESHOW_CAPTION));
     SetFormStyle(fsStayOnTop);
     GrpImage.SetCenter(true);
     Timer1.SetEnabled(false);

@@ -2,6 +2,8 @@
 
 #include "base/CodePage.h"
 #include "base/Files.h"
+#include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "store/Settings.h"
 
 #include <algorithm>
@@ -11,19 +13,16 @@
 
 namespace store {
 
-const char* const kStandardGroupName = "標準";
+const std::string& StandardGroupName() { return LoadStr(IDS_STANDARD_GROUP_NAME); }
 
 namespace {
 
 std::string slotFileName(const std::string& basePath, int slot) { return basePath + "0123456789ABCDEF"[slot] + ".GRD"; }
 
 void refuseName(const std::string& name) {
-    if (name.find('=') != std::string::npos)
-        throw EGroupNameError("[ " + name + " ]のグループ名には「=」は使えません。\r\r別名で入力して下さい。");
+    if (name.find('=') != std::string::npos) throw EGroupNameError(Format(LoadStr(IDS_GROUP_NAME_WITH_EQUALS), {name}));
     // The settings file, in the ANSI code page, names the shown group.
-    if (!codepage::fitsAnsi(name))
-        throw EGroupNameError("[ " + name +
-                              " ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
+    if (!codepage::fitsAnsi(name)) throw EGroupNameError(Format(LoadStr(IDS_GROUP_NAME_NOT_HELD), {name}));
 }
 
 bool startsWithUtf8Mark(std::string_view bytes) {
@@ -49,7 +48,7 @@ void writeUtf8Lines(const std::vector<std::string>& lines, files::ReplacingFile&
 // ANSI code page when it holds every line, as older versions read it; otherwise in
 // UTF-8 behind the byte-order mark, so no name is lost to "?".
 void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
-    if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+    if (path.empty()) throw EFCreateError(Format(LoadStr(IDS_CANNOT_CREATE_FILE), {path}));
     const std::vector<std::string>& lines = pictures.Items();
     const bool ansi = codepage::fitsAnsi(name) && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
                           return codepage::fitsAnsi(line);
@@ -73,7 +72,7 @@ void rewriteGroupName(const std::string& path, const std::string& name) {
     std::optional<files::ReplacingFile> file;
     {
         files::ReadingFile source(path);
-        const auto readFailed = [&] { return EFOpenError(Format("ファイル %s は開けません", {path})); };
+        const auto readFailed = [&] { return EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path})); };
         if (source.openError() != 0 || source.readUntilAny("\r\n") != 0) throw readFailed();
         const size_t lineEnd = source.bytes().find_first_of("\r\n");
         // A CR that ends the bytes read may be the first half of a CR LF.
@@ -240,7 +239,7 @@ int ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const
                          int32_t legacyCount, TStringList& pictureList) {
     if (files::fileExists(GroupFilePath(basePath, 0))) return LoadGroupListSlot(basePath, groupName, pictureList);
     readLegacyList(LegacyListPath(basePath), ini, legacyCount, pictureList);
-    writeGroupFile(GroupFilePath(basePath, 0), kStandardGroupName, pictureList);
+    writeGroupFile(GroupFilePath(basePath, 0), StandardGroupName(), pictureList);
     return 0;
 }
 
@@ -255,7 +254,7 @@ void ResolveDialogGroups(const std::string& basePath, const TIniFile& ini, const
         LoadPictureList(groupMap, selectedIndex >= 0 ? selectorNames[selectedIndex] : "", pictures);
     } else {
         readLegacyList(LegacyListPathLocale(basePath), ini, legacyCount, pictures);
-        writeGroupFile(GroupFilePathLocale(basePath, 0), kStandardGroupName, pictures);
+        writeGroupFile(GroupFilePathLocale(basePath, 0), StandardGroupName(), pictures);
         ReadGroups(basePath, selectorNames, groupMap);
         selectedIndex = selectorNames.Count() > 0 ? 0 : -1;
     }

@@ -31,8 +31,9 @@
 namespace store {
 
 constexpr int kGroupSlots = 16;
-// The name the take-over gives the group it writes into slot 0.
-extern const char* const kStandardGroupName;
+// The name the take-over gives the group it writes into slot 0: "標準", or in
+// English "Default".
+const std::string& StandardGroupName();
 
 // A group name holding "=" cannot be told apart from the path in the directory, and
 // one the ANSI code page cannot hold cannot be kept by the settings file.
