@@ -17,7 +17,7 @@ TSAN := $(BUILD_DIR)/tsan
 WINE_BENCH := scripts/wine-bench.sh
 
 # The product's own code, which `make test` requires formatted by .clang-format.
-PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
+PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture render config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
 .PHONY: all setup native windows tsan test test-native test-windows test-tsan run dist fuzz bench clean format check-format
 
@@ -88,15 +88,20 @@ fuzz: setup
 # the set-up builds, with the HEIC and AVIF photos of the native HEIF benchmark.
 SLIDE_BENCH_SCREENS ?= 1920x1080x24 3840x2160x24
 SLIDE_BENCH := $(WINDOWS)/bench/bench_slide_bench.exe
+RENDER_BENCH := $(WINDOWS)/bench/bench_render_bench.exe
 SLIDE_BENCH_HEIF := $(BUILD_DIR)/bench-heif-files
 bench: native windows
 	@for b in $(NATIVE)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
-	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
+	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ "$$b" = $(RENDER_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
 	@$(NATIVE)/bench/bench_heif_bench --write-heif $(SLIDE_BENCH_HEIF)
 	@status=0; for screen in $(SLIDE_BENCH_SCREENS); do \
 	  echo "== $(SLIDE_BENCH) on $$screen"; \
 	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe \
 	    TOLVEX_SLIDE_EXTRA=$(abspath $(SLIDE_BENCH_HEIF)) $(WINE_BENCH) wine $(SLIDE_BENCH) || status=1; \
+	done; \
+	for screen in $(SLIDE_BENCH_SCREENS); do \
+	  echo "== $(RENDER_BENCH) on $$screen"; \
+	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen $(WINE_BENCH) wine $(RENDER_BENCH) || status=1; \
 	done; \
 	echo "== $(SLIDE_BENCH) on two monitors"; \
 	BUILD_DIR=$(BUILD_DIR) TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe TOLVEX_SLIDE_EXTRA=$(abspath $(SLIDE_BENCH_HEIF)) \

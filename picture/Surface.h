@@ -36,6 +36,7 @@ public:
     const TRect& Destination() const { return destination_; }
     const TRect& Area() const { return area_; }
     uint32_t* Row(int y) { return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(area_.Width()); }
+    const uint32_t* Row(int y) const { return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(area_.Width()); }
     size_t Stride() const { return static_cast<size_t>(area_.Width()); }
 
     // After drawing: the part of the area whose pixels were written (target
