@@ -1,6 +1,5 @@
 #include "config/GroupEditing.h"
 
-#include "base/CodePage.h"
 #include "base/SysUtils.h"
 #include "base/Texts.h"
 
@@ -15,8 +14,6 @@ std::string SeparatorInNameMessage(const std::string& name) {
 }
 
 std::string QuotedNameMessage(const std::string& name) { return Format(LoadStr(IDS_QUOTED_GROUP_NAME), {name}); }
-
-std::string UnheldCharacterMessage(const std::string& name) { return Format(LoadStr(IDS_GROUP_NAME_NOT_HELD), {name}); }
 
 std::string NoFreeGroupFileMessage(const std::string& name) { return Format(LoadStr(IDS_NO_FREE_GROUP_FILE), {name}); }
 
@@ -38,7 +35,6 @@ std::string NameRefusal(const NameList& names, const std::string& name) {
     // The private-profile functions take one pair of quotes off a value's ends.
     if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
         return QuotedNameMessage(name);
-    if (!codepage::fitsAnsi(name)) return UnheldCharacterMessage(name);
     return "";
 }
 

@@ -44,6 +44,9 @@ public:
     // The part of the target a Draw with these arguments covers with opaque pixels
     // (prepared here, so that the Draw only copies); empty when nothing is sure.
     TRect OpaqueArea(const PixelBuffer& target, const TRect& destination, const TRect& clip);
+    // What was prepared last, of whatever layout, for drawing without decoding
+    // anything; null when nothing is held.
+    const Surface* Prepared() const { return surface_.Held() ? &surface_ : nullptr; }
 
     // The reader: decodes the picture, as stored, for drawing at drawnWidth x
     // drawnHeight (stored orientation), at the smallest scale of its own that still

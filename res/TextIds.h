@@ -52,7 +52,6 @@
 // Picture groups
 #define IDS_STANDARD_GROUP_NAME 1037
 #define IDS_GROUP_NAME_WITH_EQUALS 1038
-#define IDS_GROUP_NAME_NOT_HELD 1039
 
 // Settings dialog
 #define IDS_SETTINGS_CAPTION 1040

@@ -47,6 +47,8 @@ ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileE
     state.show.FMonitors = show.FMonitors;
     state.show.FMatchShape = show.FMatchShape;
     state.show.FCaptionStyle = show.FCaptionStyle;
+    state.show.FMotion = show.FMotion;
+    state.show.FMotionSeed = show.FMotionSeed;
     RunningThreads& threads = runningThreads();
     {
         std::lock_guard<std::mutex> lock(threads.mutex);
@@ -233,6 +235,7 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
         }
         NoTimer timer;
         ShowNextPictures(state.show, images, timer, state.fileExists);
+        if (state.show.FMotion != store::moNone) prepareMotion(state, tick, images);
         for (size_t m = 0; m < images.size(); ++m) {
             tick.captions.push_back(makeCaption(state.show, m, images[m]->Picture().Graphic(), monitors[m]));
             tick.pictures.push_back(images[m]->Picture().Release());
@@ -248,6 +251,28 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
     return tick;
 }
 
+// Each new picture is drawn at the largest zoom of its path, only the part of it that
+// can come into view.
+void ReadAhead::prepareMotion(State& state, PreparedTick& tick, const std::vector<TImage*>& images) {
+    state.shownOn.resize(images.size());
+    tick.paths.resize(images.size());
+    for (size_t m = 0; m < images.size(); ++m) {
+        TImage& image = *images[m];
+        TGraphic* graphic = image.Picture().Graphic();
+        if (!graphic || graphic->Empty()) continue;
+        const TRect area = ParentArea(image);
+        const TRect inArea = image.PictureRect();
+        const TRect placed =
+            Rect(inArea.Left + area.Left, inArea.Top + area.Top, inArea.Right + area.Left, inArea.Bottom + area.Top);
+        const MotionPath path =
+            PlanMotion(state.show.FMotion, state.shownOn[m]++, state.show.FMotionSeed + m, placed, area);
+        int width = 0, height = 0;
+        PreparedSize(path, placed, graphic->Width(), graphic->Height(), width, height);
+        graphic->Prepare(Rect(0, 0, width, height), PreparedPart(path, placed, SeenBounds(image), width, height));
+        tick.paths[m] = path;
+    }
+}
+
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,
                                                         const std::vector<TImage*>& images) {
     if (tick.error) std::rethrow_exception(tick.error);
@@ -257,9 +282,9 @@ std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, Prepare
         TImage& image = *images[m];
         replaced.push_back(image.Picture().Release());
         image.Picture().Take(std::move(tick.pictures[m]));
+        // Drawn already for this layout: nothing is decoded here, also where the
+        // drawing failed part-way (the next tick's reading tries again).
         LayoutPicture(image, show.FSizeMode);
-        // Drawn already for this layout: nothing is decoded here.
-        image.Prepare();
         image.SetVisible(true);
     }
     show.FSlideIndex = tick.slideIndex;

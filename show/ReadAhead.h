@@ -6,6 +6,7 @@
 // monitors'.
 #pragma once
 
+#include "show/Motion.h"
 #include "show/SlideShow.h"
 
 #include <atomic>
@@ -34,6 +35,8 @@ struct PreparedTick {
     // One entry per monitor, in dealing order: the picture drawn for that monitor's
     // layout, or null where the monitor keeps what it shows (a missing file).
     std::vector<std::unique_ptr<TGraphic>> pictures;
+    // Each picture's pan and zoom, which it was prepared for (still without motion).
+    std::vector<MotionPath> paths;
     // Beside each picture its caption (FCaptionStyle), null for none.
     std::vector<std::shared_ptr<const CaptionPixels>> captions;
     // A picture that failed to load: its error, raised again at the tick's turn as
@@ -90,6 +93,7 @@ private:
     struct State {
         SlideShow show;  // the thread's own: its readers, its FJpeg, its position
         std::vector<std::unique_ptr<TImage>> images;
+        std::vector<uint64_t> shownOn;  // per monitor, the pictures prepared for it: their paths alternate
         FileExistsTest fileExists;
         std::function<void()> onReady;
         std::mutex onReadyMutex;  // held while onReady runs, so that the destructor waits for it
@@ -112,13 +116,14 @@ private:
     static std::shared_ptr<const CaptionPixels> makeCaption(const SlideShow& show, size_t monitor,
                                                             const TGraphic* picture, const MonitorLayout& layout);
     static void publish(State& state, PreparedTick tick);
+    static void prepareMotion(State& state, PreparedTick& tick, const std::vector<TImage*>& images);
 
     std::shared_ptr<State> state_;
 };
 
 // Shows a prepared tick on the monitors' controls (dealing order, laid out as the
 // tick was prepared for): each picture is taken with what was drawn of it and placed
-// in FSizeMode; the others keep theirs. The order moves on to where the tick left it.
+// in FSizeMode, nothing decoded; the others keep theirs. The order moves on to where the tick left it.
 // A tick that failed raises its error and changes nothing. Returns the pictures
 // it replaced.
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,

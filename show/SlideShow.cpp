@@ -47,8 +47,9 @@ void showOn(SlideShow& show, size_t control, TImage& image, const TJPEGImage& pi
     const int sizeMode = show.FSizeMode;
     image.Picture().Assign(picture);
     LayoutPicture(image, sizeMode);
-    // Decoded now, inside the tick: a paint then only blends the result.
-    image.Prepare();
+    // Decoded now, inside the tick: a paint then only blends the result. A moving
+    // picture is prepared for its path instead.
+    if (show.FMotion == 0) image.Prepare();
     image.SetVisible(true);
 }
 

@@ -39,8 +39,12 @@ struct SlideShow {
     int FMonitors = 2;           // how several monitors show pictures (store::MonitorsMode)
     bool FMatchShape = true;     // portrait pictures swapped onto portrait monitors within a tick
     CaptionStyle FCaptionStyle;  // what each picture's caption tells, and how it is drawn
-    TJPEGImage FJpeg;            // every picture passes through it; holds the last one loaded
-                                 // until a file of a listed kind is read next
+    // Pan and zoom (store::MotionMode): with motion the pictures are prepared for the
+    // path they take, not here; the paths are drawn from the seed.
+    int FMotion = 0;
+    uint64_t FMotionSeed = 0;
+    TJPEGImage FJpeg;  // every picture passes through it; holds the last one loaded
+                       // until a file of a listed kind is read next
     // One reader per picture kind, made when a file of the kind first comes and
     // reused for the run; FJpeg takes each picture read from it.
     std::map<const PictureKind*, std::unique_ptr<TGraphic>> FReaders;

@@ -21,8 +21,6 @@ std::string slotFileName(const std::string& basePath, int slot) { return basePat
 
 void refuseName(const std::string& name) {
     if (name.find('=') != std::string::npos) throw EGroupNameError(Format(LoadStr(IDS_GROUP_NAME_WITH_EQUALS), {name}));
-    // The settings file, in the ANSI code page, names the shown group.
-    if (!codepage::fitsAnsi(name)) throw EGroupNameError(Format(LoadStr(IDS_GROUP_NAME_NOT_HELD), {name}));
 }
 
 bool startsWithUtf8Mark(std::string_view bytes) {
@@ -66,7 +64,9 @@ void writeGroupFile(const std::string& path, const std::string& name, const TStr
 }
 
 // Line 1 of a group file replaced by the name, every byte after line 1's end kept,
-// through the same replacement as a save: a failure leaves the old file whole.
+// through the same replacement as a save: a failure leaves the old file whole. A
+// file in the code page that cannot hold the new name is written again whole in
+// UTF-8, its list converted.
 void rewriteGroupName(const std::string& path, const std::string& name) {
     constexpr size_t kPiece = 64 * 1024;
     std::optional<files::ReplacingFile> file;
@@ -82,19 +82,30 @@ void rewriteGroupName(const std::string& path, const std::string& name) {
         const std::string& bytes = source.bytes();
         size_t rest = bytes.size();
         if (lineEnd != std::string::npos) rest = lineEnd + (bytes.compare(lineEnd, 2, "\r\n") == 0 ? 2 : 1);
-        file.emplace(path);
-        // The name in the file's own form (names the code page cannot hold are refused).
-        if (startsWithUtf8Mark(bytes)) {
+        if (!startsWithUtf8Mark(bytes) && !codepage::fitsAnsi(name)) {
+            while (!source.ended())
+                if (source.readPiece(kPiece) != 0) throw readFailed();
+            std::vector<std::string> lines;
+            codepage::appendLinesFromAnsi(std::string_view(source.bytes()).substr(rest), lines);
+            file.emplace(path);
             file->write(codepage::kUtf8Mark);
             file->write(name + "\r\n");
+            writeUtf8Lines(lines, *file);
         } else {
-            file->write(codepage::toAnsi(name + "\r\n"));
-        }
-        source.consume(rest);
-        while (!source.bytes().empty() || !source.ended()) {
-            file->write(source.bytes());
-            source.consume(source.bytes().size());
-            if (!source.ended() && source.readPiece(kPiece) != 0) throw readFailed();
+            file.emplace(path);
+            // The name in the file's own form.
+            if (startsWithUtf8Mark(bytes)) {
+                file->write(codepage::kUtf8Mark);
+                file->write(name + "\r\n");
+            } else {
+                file->write(codepage::toAnsi(name + "\r\n"));
+            }
+            source.consume(rest);
+            while (!source.bytes().empty() || !source.ended()) {
+                file->write(source.bytes());
+                source.consume(source.bytes().size());
+                if (!source.ended() && source.readPiece(kPiece) != 0) throw readFailed();
+            }
         }
     }  // closed before the replacement moves over it
     file->commit();

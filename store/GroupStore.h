@@ -35,8 +35,7 @@ constexpr int kGroupSlots = 16;
 // English "Default".
 const std::string& StandardGroupName();
 
-// A group name holding "=" cannot be told apart from the path in the directory, and
-// one the ANSI code page cannot hold cannot be kept by the settings file.
+// A group name holding "=" cannot be told apart from the path in the directory.
 class EGroupNameError : public Exception {
     using Exception::Exception;
 };
@@ -70,12 +69,14 @@ void ReadGroups(const std::string& basePath, TStringList& selectorNames, TString
 
 // Writes a group file holding the name alone in the lowest free slot and adds its
 // entry to groupMap; with all slots used does nothing. Raises EGroupNameError for a
-// name holding "=" or a character the code page cannot hold before anything is written.
+// name holding "=" before anything is written. A name the code page cannot hold is
+// kept by the UTF-8 form of the group file (and the settings file's UTF-16 form).
 void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::string& name);
 
 // Rewrites line 1 of the group file of the entry whose name is oldName byte for byte
 // with the new name, keeping every byte of its list, then replaces the entry by
-// "newName=path" in its place. Without such an entry nothing changes. Raises
+// "newName=path" in its place (a file in the code page that cannot hold the new name
+// is written whole in UTF-8 instead). Without such an entry nothing changes. Raises
 // EGroupNameError for a new name refused as CreateGroup refuses it, EFOpenError when the file cannot be
 // read and EFCreateError when it cannot be replaced; the file and the entry then
 // stay as they were.

@@ -161,6 +161,47 @@ TEST_F(TwoMonitors, EachMonitorsCaptionSitsInItsOwnLowerRightCorner) {
     EXPECT_EQ(process.ExitCode(), 0);
 }
 
+// Each monitor's picture moves on its own monitor: one picture whose colour changes
+// across it on both (a tick without motion shows the very same pixels again),
+// pixels off the centres read again and again.
+TEST_F(TwoMonitors, EveryMonitorMovesItsPicture) {
+    ScreenSaverFolder folder;
+    const auto gradient = [](int x, int y) { return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y); };
+    const std::string picture = folder.WritePicture("gradient.bmp", bmpBytes(256, 192, gradient));
+    folder.WriteSettings(
+        {"[Time]", "Count=40", "[Show]", "Size=1", "Motion=2", "BackColor=clLime", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {picture});
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    const std::vector<Point> primary{{200, 150}, {824, 618}}, second{{1200, 200}, {1616, 824}};
+    const auto pixels = [](const std::vector<Point>& points) {
+        std::vector<uint32_t> values;
+        for (const Point& p : points) values.push_back(screenPixel(p.x, p.y));
+        return values;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        for (uint32_t pixel : pixels(primary)) {
+            if (pixel == kLime) return false;
+        }
+        for (uint32_t pixel : pixels(second)) {
+            if (pixel == kLime) return false;
+        }
+        return true;
+    })) << "primary"
+        << describe(primary) << ", second" << describe(second);
+    const std::vector<uint32_t> primaryBefore = pixels(primary), secondBefore = pixels(second);
+    bool primaryMoved = false, secondMoved = false;
+    EXPECT_TRUE(waitFor([&] {
+        primaryMoved = primaryMoved || pixels(primary) != primaryBefore;
+        secondMoved = secondMoved || pixels(second) != secondBefore;
+        return primaryMoved && secondMoved;
+    })) << "primary moved "
+        << primaryMoved << ", second moved " << secondMoved;
+    saveVirtualScreen("e2e_two_monitors_motion.bmp");
+    pressKey(VK_SPACE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
 // Absolute coordinates over the whole virtual screen, mapping back onto the pixel.
 void moveMouseOnDesktop(int x, int y) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);

@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "base/SysUtils.h"
 #include "picture/PictureKinds.h"
+#include "picture/Surface.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/SlideShowFolder.h"
@@ -433,6 +434,44 @@ TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
     second.Paint(screen, Rect(0, 0, 1624, 800));
     EXPECT_EQ(screen.Pixel(512, 384) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(screen.Pixel(1324, 400) & 0xFFFFFF, 0x00FF00u);
+}
+
+// With pan and zoom the reading thread plans each picture's path, zooming in and out
+// in turn, and prepares it at the largest zoom of its path, never above its own size.
+TEST_F(ReadAheadTest, WithMotionEachPictureIsPreparedForItsPathAtItsLargestZoom) {
+    AddFile("big.png", SolidPng(2000, 1500, 255, 0, 0));
+    AddFile("small.png", SolidPng(40, 30, 0, 0, 255));
+    AddFile("wide.png", SolidPng(1200, 900, 0, 255, 0));
+    show.FSizeMode = 2;
+    show.FMotion = store::moStrong;
+    show.FMotionSeed = 5;
+    struct Tick {
+        bool zoomsIn;
+        TRect prepared;  // the destination it is drawn at
+    };
+    const Tick ticks[] = {
+        {true, Rect(0, 0, 1331, 998)},   // 1.3 times the placed 1024 x 768
+        {false, Rect(0, 0, 1024, 768)},  // smaller than placed: drawn at the placed size
+        {true, Rect(0, 0, 1200, 900)},   // up to its own size
+        {false, Rect(0, 0, 1331, 998)},
+    };
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(testing::Message() << tick.prepared);
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        PreparedTick prepared = reader->Take();
+        ASSERT_FALSE(prepared.error);
+        ASSERT_EQ(prepared.paths.size(), 1u);
+        const MotionPath& path = prepared.paths[0];
+        EXPECT_EQ((tick.zoomsIn ? path.start : path.end), RectF{});
+        EXPECT_NEAR(1 / (tick.zoomsIn ? path.end : path.start).Width(), 1.3, 1e-9);
+        ASSERT_TRUE(prepared.pictures[0]);
+        const Surface* surface = prepared.pictures[0]->Prepared();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->Destination(), tick.prepared);
+        ShowWithoutDecoding(show, std::move(prepared), {&image});
+    }
 }
 
 // Every kind of picture stops reading when its thread is told to, and a drawing

@@ -297,14 +297,14 @@ TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
         uint64_t now = 0;
         FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
         ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
-        form->Timer1Timer();
-        ASSERT_TRUE(form->FFade.Running());
+        form->ShowNextPicture();
+        ASSERT_TRUE(form->FSchedule->Fading());
         std::vector<PixelBuffer> frames;
         for (const uint64_t at : {0, 500, 1000}) {
             now = at;
             frames.push_back(Frame(*form));
         }
-        ASSERT_TRUE(RunUntil([&] { return !form->FFade.Running(); }));
+        ASSERT_TRUE(RunUntil([&] { return !form->FSchedule->Fading(); }));
         frames.push_back(Frame(*form));
         form->Close();
 
