@@ -108,7 +108,10 @@ FolderListings ParseFolderListings(const std::string& bytes) {
             whole = lines.next(path);
             if (!whole) break;
             hash = fnv(fnv(hash, path), "\n");
-            paths.push_back(prefix + std::string(path));
+            // One allocation a path: a listing holds 100,000 of them.
+            std::string& full = paths.emplace_back();
+            full.reserve(prefix.size() + path.size());
+            full.append(prefix).append(path);
         }
         if (!whole) return listings;  // cut short: nothing after it can be read
         if (hash == check && listings.count(entry) == 0) listings.emplace(entry, std::move(paths));
