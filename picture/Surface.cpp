@@ -66,22 +66,24 @@ void Surface::BlendInto(PixelBuffer& target, const TRect& clip) const {
     for (int y = top; y < bottom; ++y) {
         const uint32_t* source =
             pixels_ + static_cast<size_t>(y - area_.Top) * Stride() + static_cast<size_t>(left - area_.Left);
-        uint32_t* out = target.Row(y) + left;
-        const int count = right - left;
-        if (opaque_) {
-            CopyOpaque(out, source, count);
-            continue;
-        }
-        for (int x = 0; x < count; ++x) {
-            const uint32_t pixel = source[x];
-            const uint32_t alpha = pixel >> 24;
-            if (alpha == 0xFF) {
-                out[x] = pixel & 0xFFFFFF;
-            } else if (alpha != 0 || (pixel & 0xFFFFFF) != 0) {
-                const uint32_t remaining = 255 - alpha;
-                out[x] = Over(pixel, out[x], remaining, 16) | Over(pixel, out[x], remaining, 8) |
-                         Over(pixel, out[x], remaining, 0);
-            }
+        blendRow(target.Row(y) + left, source, right - left);
+    }
+}
+
+void Surface::blendRow(uint32_t* out, const uint32_t* source, int count) const {
+    if (opaque_) {
+        CopyOpaque(out, source, count);
+        return;
+    }
+    for (int x = 0; x < count; ++x) {
+        const uint32_t pixel = source[x];
+        const uint32_t alpha = pixel >> 24;
+        if (alpha == 0xFF) {
+            out[x] = pixel & 0xFFFFFF;
+        } else if (alpha != 0 || (pixel & 0xFFFFFF) != 0) {
+            const uint32_t remaining = 255 - alpha;
+            out[x] = Over(pixel, out[x], remaining, 16) | Over(pixel, out[x], remaining, 8) |
+                     Over(pixel, out[x], remaining, 0);
         }
     }
 }
@@ -203,22 +205,7 @@ TRect Surface::BlendScaledInto(PixelBuffer& target, const TRect& clip, double sc
         // Down the two rows: the blend of a fade, on premultiplied pixels.
         std::copy(lower, lower + count, mixed.begin());
         BlendPixels(upper, mixed.data(), count, static_cast<int>(row.weight));
-        uint32_t* out = target.Row(y) + area.Left + from;
-        if (opaque_) {
-            CopyOpaque(out, mixed.data(), static_cast<int>(count));
-            continue;
-        }
-        for (size_t x = 0; x < count; ++x) {
-            const uint32_t pixel = mixed[x];
-            const uint32_t alpha = pixel >> 24;
-            if (alpha == 0xFF) {
-                out[x] = pixel & 0xFFFFFF;
-            } else if (alpha != 0 || (pixel & 0xFFFFFF) != 0) {
-                const uint32_t remaining = 255 - alpha;
-                out[x] = Over(pixel, out[x], remaining, 16) | Over(pixel, out[x], remaining, 8) |
-                         Over(pixel, out[x], remaining, 0);
-            }
-        }
+        blendRow(target.Row(y) + area.Left + from, mixed.data(), static_cast<int>(count));
     }
     return Rect(area.Left + static_cast<int>(from), area.Top + static_cast<int>(top), area.Left + static_cast<int>(to),
                 area.Top + static_cast<int>(bottom));

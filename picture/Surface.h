@@ -62,6 +62,10 @@ public:
     PixelMemory& Scratch() { return scratch_; }
 
 private:
+    // Puts a row of premultiplied pixels over the target's row: copied when the
+    // picture is opaque, blended otherwise; pixels never drawn leave it as it was.
+    void blendRow(uint32_t* out, const uint32_t* source, int count) const;
+
     PixelMemory memory_;
     PixelMemory scratch_;
     uint32_t* pixels_ = nullptr;
