@@ -7,6 +7,7 @@
 #include "config/UnCfg.h"
 #include "tests/unit/BmpFile.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/ModalDriver.h"
 #include "tests/win/PlatformCodePage.h"
 #include "vcl/Forms.h"
 
@@ -89,6 +90,9 @@ public:
     }
 
     TempFolder folder;
+    // A box that no step answers (an error the test did not expect) fails the test
+    // instead of holding it.
+    modal::UnexpectedBoxes unexpectedBoxes;
 };
 
 // The list box's entries and the indices of its selected entries.

@@ -9,6 +9,8 @@
 #include "vcl/Forms.h"
 #include "vcl/Timer.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -81,6 +83,67 @@ inline void postKey(WPARAM key) {
     PostMessageW(focus, WM_KEYUP, key, 0xC0000001);
 }
 
+// Drivers under way: while one runs, the boxes that show are its to answer.
+inline int& runningDrivers() {
+    static int count = 0;
+    return count;
+}
+
+// The box of this thread's modal loop: the enabled visible top-level window while
+// another visible one is disabled under it.
+inline HWND modalBox() {
+    struct Search {
+        HWND enabled = nullptr;
+        bool disabled = false;
+    } search;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM parameter) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(parameter);
+            if (!IsWindowVisible(window)) return TRUE;
+            if (!IsWindowEnabled(window))
+                s->disabled = true;
+            else if (!s->enabled)
+                s->enabled = window;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.disabled ? search.enabled : nullptr;
+}
+
+// Fails the test instead of letting it hang on a modal box that no driver answers:
+// a box still open after the grace time (time enough for a test's own answer) is
+// reported with its caption and texts and closed, which cancels it.
+class UnexpectedBoxes {
+public:
+    explicit UnexpectedBoxes(std::chrono::milliseconds grace = std::chrono::seconds(15)) : grace_(grace) {
+        timer_.OnTimer = [this] { tick(); };
+        timer_.SetInterval(50);
+    }
+
+private:
+    void tick() {
+        HWND box = runningDrivers() > 0 ? nullptr : modalBox();
+        const auto now = std::chrono::steady_clock::now();
+        if (box != seen_) {
+            seen_ = box;
+            since_ = now;
+            return;
+        }
+        if (!box || now - since_ < grace_) return;
+        std::string text;
+        for (const std::string& line : texts(box, "STATIC")) text += (text.empty() ? "" : " ") + line;
+        ADD_FAILURE() << "a box the test did not expect: \"" << textOf(box) << "\": " << text;
+        seen_ = nullptr;
+        PostMessageW(box, WM_CLOSE, 0, 0);
+    }
+
+    const std::chrono::milliseconds grace_;
+    HWND seen_ = nullptr;
+    std::chrono::steady_clock::time_point since_;
+    TTimer timer_;
+};
+
 struct Step {
     std::string caption;                    // the box to wait for
     std::function<void(HWND box)> act;      // reads it and answers it
@@ -94,7 +157,11 @@ public:
           deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(deadlineSeconds)) {
         timer_.OnTimer = [this] { tick(); };
         timer_.SetInterval(20);
+        ++runningDrivers();
     }
+    ~Driver() { --runningDrivers(); }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
 
     bool Finished() const { return next_ == steps_.size(); }
     // Steps still waiting when the deadline passed, by caption, and a note when boxes

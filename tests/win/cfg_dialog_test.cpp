@@ -4,10 +4,13 @@
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ModalDriver.h"
 
+#include "base/Texts.h"
+#include "res/TextIds.h"
 #include "vcl/Hints.h"
 
 #include <commctrl.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace cfgtest;
@@ -658,6 +661,51 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\n") + c.written +
                                         "\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=標準\r\n"
                                         "FolderEntries=0\r\n[Time]\r\nCount=40\r\n");
+    }
+}
+
+// A box that no step of the test answers (here the question after a failed save)
+// fails the test and is closed within the grace time, instead of holding the run;
+// while a driver runs, the boxes are left to it.
+TEST(CfgDialog, AnUnansweredBoxFailsTheTestInsteadOfHoldingIt) {
+    for (const bool driven : {false, true}) {
+        SCOPED_TRACE(driven ? "a driver answers" : "nobody answers");
+        DialogFiles files;
+        CapturedErrors errors;
+        files.writeGroup(0, "標準", {});
+        files.writeSettings({"[File]", "GroupName=標準"});
+        auto form = files.open();
+        form->Show();
+        // A group file that cannot be replaced makes the save fail and the question show.
+        SetFileAttributesW(widePath(files.groupPath(0)).c_str(), FILE_ATTRIBUTE_READONLY);
+        modal::UnexpectedBoxes unexpected(std::chrono::seconds(1));
+        std::string reported;
+        {
+            testing::TestPartResultArray results;
+            {
+                testing::ScopedFakeTestPartResultReporter capture(
+                    testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+                if (driven) {
+                    modal::Driver driver(
+                        {{LoadStr(IDS_CONFIRMATION), [](HWND box) { PostMessageW(box, WM_CLOSE, 0, 0); }}});
+                    form->BtnOKClick();
+                    EXPECT_TRUE(driver.Finished());
+                } else {
+                    form->BtnOKClick();
+                }
+            }
+            for (int i = 0; i < results.size(); ++i) reported += results.GetTestPartResult(i).message();
+        }
+        SetFileAttributesW(widePath(files.groupPath(0)).c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(errors.messages.size(), 1u);
+        if (driven) {
+            EXPECT_EQ(reported, "");
+        } else {
+            EXPECT_NE(reported.find("a box the test did not expect: \"確認\""), std::string::npos) << reported;
+            EXPECT_NE(reported.find("設定を保存できませんでした。保存せずに閉じますか?"), std::string::npos)
+                << reported;
+        }
+        EXPECT_EQ(modal::modalBox(), nullptr);
     }
 }
 
