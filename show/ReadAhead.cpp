@@ -129,12 +129,24 @@ void ReadAhead::Retire(std::vector<std::unique_ptr<TGraphic>> pictures) {
 // Nothing leaves the thread: what a tick's work raises is that tick's error, and
 // what raises around it (a lock or a wait the system refuses) fails the tick under
 // way and ends the thread, as a failed tick ends the slideshow.
+std::vector<std::shared_ptr<const RenderedPicture>> ReadAhead::ReadyRendered() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->ready) return {};
+    return state_->ready->rendered;
+}
+
+void ReadAhead::SetUpload(std::function<void(const RenderedPicture&)> upload) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->upload = std::move(upload);
+}
+
 void ReadAhead::run(State& state) {
     try {
         const ReadingCancel cancel(state.stopping);
         for (;;) {
             std::vector<MonitorLayout> monitors;
             std::vector<std::unique_ptr<TGraphic>> retired;
+            std::function<void(const RenderedPicture&)> upload;
             bool requested = false;
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
@@ -144,9 +156,10 @@ void ReadAhead::run(State& state) {
                 requested = state.requested;
                 state.requested = false;
                 monitors.swap(state.request);
+                if (requested) upload = state.upload;
             }
             retired.clear();
-            if (requested) publish(state, prepare(state, monitors));
+            if (requested) publish(state, prepare(state, monitors, upload));
         }
     } catch (...) {
         PreparedTick failed;
@@ -189,7 +202,8 @@ std::shared_ptr<const CaptionPixels> ReadAhead::makeCaption(const SlideShow& sho
     }
 }
 
-PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& monitors) noexcept {
+PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& monitors,
+                                const std::function<void(const RenderedPicture&)>& upload) noexcept {
     PreparedTick tick;
     try {
         while (state.images.size() < monitors.size()) {
@@ -210,6 +224,12 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
         for (size_t m = 0; m < images.size(); ++m) {
             tick.captions.push_back(makeCaption(state.show, m, images[m]->Picture().Graphic(), monitors[m]));
             tick.pictures.push_back(images[m]->Picture().Release());
+            if (!upload) continue;
+            // Without the memory for its copy the picture is not drawn; the run goes on.
+            std::shared_ptr<const RenderedPicture> rendered =
+                MakeRendered(tick.pictures.back().get(), tick.captions.back().get());
+            if (rendered) upload(*rendered);
+            tick.rendered.push_back(std::move(rendered));
         }
         tick.slideIndex = state.show.FSlideIndex;
         tick.rounds = state.show.FRounds;

@@ -3,9 +3,11 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "render/Renderer.h"
 #include "show/Caption.h"
 #include "show/Fade.h"
 #include "show/FramePainting.h"
+#include "show/FrameScenes.h"
 #include "show/ReadAhead.h"
 #include "show/Schedule.h"
 #include "show/SlideShow.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,18 @@ public:
     // picture, in dealing order (null: none).
     int FCaptionMode = store::cmNone;
     std::vector<std::shared_ptr<const CaptionPixels>> FCaptions;
+    // The full-screen window draws through a renderer (Direct3D where it can, GDI
+    // otherwise), made at its first frame on screen and let go of, in order, before
+    // the window goes. The reading thread uploads each picture to it through the slot,
+    // which outlives the window for an upload still running.
+    struct RendererSlot {
+        std::mutex mutex;
+        std::shared_ptr<render::Renderer> renderer;
+    };
+    std::shared_ptr<RendererSlot> FRendererSlot = std::make_shared<RendererSlot>();
+    std::shared_ptr<render::Renderer> FRenderer;
+    // The renderer's pixels of each picture the schedule may draw, by its number.
+    std::map<uint64_t, std::shared_ptr<const RenderedPicture>> FRendered;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -135,6 +150,12 @@ private:
     void addFrameChild();
     // Draws the frame of this moment: the one place the window draws pictures.
     void paintFrame(PixelBuffer& target, const TRect& clip);
+    // The full-screen window's frame of this moment through the renderer; false
+    // where the window draws with the processor into its pixels (the preview, a
+    // window not on screen yet). `again`: the window was uncovered.
+    bool drawsThroughRenderer() const;
+    void renderFrame(bool again);
+    void releaseRenderer();
     const TGraphic* pictureNumbered(uint64_t picture);
     const CaptionPixels* captionOf(uint64_t picture) const;
     bool keepsPlace() const;
@@ -143,8 +164,9 @@ private:
     TRect imageBounds(const TImage& image) const;
 
     std::string basePath_;
-    FrameLayers frameLayers_;  // what a frame keeps for the next
-    bool moving_ = false;      // the last frame moved: the next is painted too
+    FrameLayers frameLayers_;        // what a frame keeps for the next
+    bool moving_ = false;            // the last frame moved: the next is painted too
+    bool rendererReleased_ = false;  // the window is going: nothing is drawn any more
 };
 
 // The window of this run; set while it exists.
