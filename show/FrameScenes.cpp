@@ -18,9 +18,9 @@ std::shared_ptr<const RenderedPicture> MakeRendered(const TGraphic* picture, con
         caption->pixels.size() ==
             static_cast<size_t>(caption->bounds.Width()) * static_cast<size_t>(caption->bounds.Height())) {
         try {
-            rendered->caption =
-                render::Picture::FromPremultiplied(caption->bounds.Width(), caption->bounds.Height(),
-                                                   PixelBuffer::Storage(caption->pixels.begin(), caption->pixels.end()));
+            rendered->caption = render::Picture::FromPremultiplied(
+                caption->bounds.Width(), caption->bounds.Height(),
+                PixelBuffer::Storage(caption->pixels.begin(), caption->pixels.end()));
         } catch (const std::bad_alloc&) {
         }
         rendered->captionBounds = caption->bounds;

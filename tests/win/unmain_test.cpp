@@ -8,6 +8,7 @@
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
+#include "tests/win/RenderBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,17 @@ uint32_t blended(uint32_t from, uint32_t to, int weight) {
 
 // With the clock held at moments of a fade, the screen shows exactly the fade's
 // blend of the two pictures, and once it is over the new picture alone.
+void fadeHeldAtMoments(render::BackendKind kind);
+
 TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
+    for (const render_backends::Case& backend : render_backends::kBoth) {
+        SCOPED_TRACE(backend.name);
+        const render_backends::Forced forced(backend.kind);
+        fadeHeldAtMoments(backend.kind);
+    }
+}
+
+void fadeHeldAtMoments(render::BackendKind kind) {
     constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
     SlideshowFiles files;
     const std::string red = files.WritePicture("red.bmp", e2e::bmpBytes(64, 48, e2e::solid(kRed)));
@@ -272,6 +283,8 @@ TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
     form.Show();
     waitFirstPicture(form);
     ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
+    ASSERT_TRUE(form.FRenderer);
+    EXPECT_EQ(form.FRenderer->Kind(), kind);
     waitNextTickPrepared(form);
     now = 3000;  // the tick's due time
     form.Timer1Timer();
@@ -320,7 +333,17 @@ bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, i
 // With pan and zoom, the screen at a held moment shows the part of the picture its
 // path has reached: a picture whose red grows with x and blue with y, filling the
 // screen, read back at points of the screen.
+void movingAlongItsPath(render::BackendKind kind);
+
 TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) {
+    for (const render_backends::Case& backend : render_backends::kBoth) {
+        SCOPED_TRACE(backend.name);
+        const render_backends::Forced forced(backend.kind);
+        movingAlongItsPath(backend.kind);
+    }
+}
+
+void movingAlongItsPath(render::BackendKind kind) {
     SlideshowFiles files;
     const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
@@ -336,6 +359,8 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FMotion, 2);
     EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
+    ASSERT_TRUE(loopUntil([&] { return form.FRenderer != nullptr; }));
+    EXPECT_EQ(form.FRenderer->Kind(), kind);
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     const auto showsPart = [&](const RectF& part) {
         const e2e::ScreenShot shot;
