@@ -154,6 +154,7 @@ private:
     // where the window draws with the processor into its pixels (the preview, a
     // window not on screen yet). `again`: the window was uncovered.
     bool drawsThroughRenderer() const;
+    void makeRenderer();
     void renderFrame(bool again);
     void releaseRenderer();
     const TGraphic* pictureNumbered(uint64_t picture);

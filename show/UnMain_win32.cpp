@@ -415,16 +415,27 @@ void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
 }
 
 bool TFmMain::drawsThroughRenderer() const {
-    return !PreviewWnd && !rendererReleased_ && FSchedule && HandleAllocated() &&
-           IsWindowVisible(const_cast<TFmMain*>(this)->Handle());
+    if (PreviewWnd || rendererReleased_ || !FSchedule || !HandleAllocated() ||
+        !IsWindowVisible(const_cast<TFmMain*>(this)->Handle()))
+        return false;
+    if (FRenderer) return true;
+    // The device is made with the first picture: until then the background is
+    // painted as any window's, and input meanwhile is not kept waiting by the making.
+    for (const MonitorFrame& monitor : FSchedule->FrameAt(FClock()).monitors)
+        if (!monitor.views.empty()) return true;
+    return false;
+}
+
+void TFmMain::makeRenderer() {
+    if (FRenderer || rendererReleased_) return;
+    std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false);
+    std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+    FRendererSlot->renderer = FRenderer = std::move(made);
 }
 
 void TFmMain::renderFrame(bool again) {
-    if (!FRenderer) {
-        std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false);
-        std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
-        FRendererSlot->renderer = FRenderer = std::move(made);
-    }
+    makeRenderer();
+    if (!FRenderer) return;
     if (again) FRenderer->Invalidate();
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
     const std::vector<TImage*> images = monitorImages();

@@ -306,6 +306,56 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     form.Close();
 }
 
+// A device the driver removes while a fade runs is made again at once; lost again at
+// its first frame, GDI takes over. Either way the screen goes on showing the fade's
+// blend of both pictures, nothing frozen or lost, and the run goes on.
+TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    const struct {
+        const char* name;
+        int removedPresents;
+        render::BackendKind after;
+    } cases[] = {{"made again", 1, render::BackendKind::Direct3D}, {"lost again: GDI", 2, render::BackendKind::Gdi}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlideshowFiles files;
+        const std::string red = files.WritePicture("red.bmp", e2e::bmpBytes(64, 48, e2e::solid(kRed)));
+        const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
+        files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
+        files.WriteGroup("0", {"標準", red, blue});
+        ApplicationReset reset;
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        uint64_t now = 0;
+        form.FClock = [&now] { return now; };
+        form.DoCreate();
+        form.FCloseOnInput = false;
+        form.Show();
+        waitFirstPicture(form);
+        ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
+        ASSERT_TRUE(form.FRenderer);
+        ASSERT_EQ(form.FRenderer->Kind(), render::BackendKind::Direct3D);
+        waitNextTickPrepared(form);
+        now = 3000;
+        form.Timer1Timer();
+        ASSERT_TRUE(form.FSchedule->Fading());
+        render::Direct3DHooks().removedPresents = c.removedPresents;
+        now = 3500;
+        form.Timer1Timer();
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 128)); }));
+        EXPECT_EQ(render::Direct3DHooks().removedPresents, 0);
+        EXPECT_EQ(form.FRenderer->Kind(), c.after);
+        now = 3750;
+        form.Timer1Timer();
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 192)); }));
+        now = 4000;
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(kBlue); }));
+        EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
+        render::Direct3DHooks().removedPresents = 0;
+        form.Close();
+    }
+}
+
 // A picture whose red grows with x (0 .. 255) and blue with y (0 .. 191).
 std::string gradientBmp() {
     return e2e::bmpBytes(256, 192,
