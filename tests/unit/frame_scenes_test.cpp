@@ -4,8 +4,8 @@
 // resampled, are compared on the screen with a smooth picture: tests/win.)
 #include "picture/Blend.h"
 #include "render/Compositor.h"
-#include "show/FrameScenes.h"
 #include "show/FramePainting.h"
+#include "show/FrameScenes.h"
 #include "tests/unit/TestGraphic.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,8 @@ TEST(FrameScenes, DrawnByTheRendererTheyAreTheFramePaintedByTheWindow) {
                 const auto found = graphics.find(picture);
                 return found == graphics.end() ? nullptr : found->second;
             },
-            kBackground, painted, screen, layers, [&](uint64_t picture, PixelBuffer& target, const TRect& area) {
+            kBackground, painted, screen, layers,
+            [&](uint64_t picture, PixelBuffer& target, const TRect& area) {
                 const auto found = captions.find(picture);
                 if (found != captions.end()) BlendCaption(target, area, *found->second, kFullWeight);
             });
@@ -130,10 +131,9 @@ TEST(FrameScenes, APictureDrawnInPartLandsWhereTheWindowPaintsIt) {
         PaintFrame(
             frame, [&](uint64_t) -> const TGraphic* { return &picture; }, kBackground, painted, area, layers);
         PixelBuffer drawn(80, 60, 0);
-        render::Compositor().Draw(
-            ScenesOf(
-                frame, [&](uint64_t) { return rendered.get(); }, kBackground),
-            drawn);
+        render::Compositor().Draw(ScenesOf(
+                                      frame, [&](uint64_t) { return rendered.get(); }, kBackground),
+                                  drawn);
         EXPECT_TRUE(SameWithin(drawn, painted, 0));
     }
 }
