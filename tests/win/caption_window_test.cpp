@@ -71,7 +71,11 @@ struct ApplicationReset {
 
 bool RunUntil(const std::function<bool()>& done, int seconds = 20) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // The loop sleeps until a message comes: one every tenth of a second, so that the
+    // deadline holds while the window has nothing to do.
+    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
     Application.RunLoopUntil([&] { return done() || std::chrono::steady_clock::now() > end; });
+    KillTimer(nullptr, waking);
     return done();
 }
 

@@ -235,7 +235,11 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
 // Runs the loop until the condition holds or a generous deadline passes.
 bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // The loop sleeps until a message comes: one every tenth of a second, so that the
+    // deadline holds while the window has nothing to do.
+    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
     Application.RunLoopUntil([&] { return condition() || std::chrono::steady_clock::now() > end; });
+    KillTimer(nullptr, waking);
     return condition();
 }
 
@@ -339,6 +343,9 @@ TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
         now = 3000;
         form.Timer1Timer();
         ASSERT_TRUE(form.FSchedule->Fading());
+        // Each frame comes from the test alone: one the device did not show is not
+        // drawn again by a later frame of the timer.
+        form.Timer1.SetEnabled(false);
         render::Direct3DHooks().removedPresents = c.removedPresents;
         now = 3500;
         form.Timer1Timer();
@@ -349,8 +356,9 @@ TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
         form.Timer1Timer();
         EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 192)); }));
         now = 4000;
+        form.Timer1Timer();
         EXPECT_TRUE(loopUntil([&] { return screenIsAll(kBlue); }));
-        EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
+        EXPECT_FALSE(form.FSchedule->Fading());
         render::Direct3DHooks().removedPresents = 0;
         form.Close();
     }
