@@ -146,6 +146,17 @@ void ReadAhead::ChangeList(TStringList list) {
 // Nothing leaves the thread: what a tick's work raises is that tick's error, and
 // what raises around it (a lock or a wait the system refuses) fails the tick under
 // way and ends the thread, as a failed tick ends the slideshow.
+std::vector<std::shared_ptr<const RenderedPicture>> ReadAhead::ReadyRendered() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (!state_->ready) return {};
+    return state_->ready->rendered;
+}
+
+void ReadAhead::SetUpload(std::function<void(const RenderedPicture&)> upload) {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->upload = std::move(upload);
+}
+
 void ReadAhead::run(State& state) {
     try {
         const ReadingCancel cancel(state.stopping);
@@ -154,6 +165,7 @@ void ReadAhead::run(State& state) {
             std::vector<std::unique_ptr<TGraphic>> retired;
             std::vector<std::shared_ptr<const TStringList>> retiredLists;
             std::optional<TStringList> changed;
+            std::function<void(const RenderedPicture&)> upload;
             bool requested = false;
             {
                 std::unique_lock<std::mutex> lock(state.mutex);
@@ -168,6 +180,7 @@ void ReadAhead::run(State& state) {
                 requested = state.requested;
                 state.requested = false;
                 monitors.swap(state.request);
+                if (requested) upload = state.upload;
             }
             retired.clear();
             retiredLists.clear();
@@ -175,7 +188,7 @@ void ReadAhead::run(State& state) {
                 ::ChangeList(state.show, std::move(*changed), store::FreshSeed());
                 state.listForTick = std::make_shared<const TStringList>(state.show.FPictureList);
             }
-            if (requested) publish(state, prepare(state, monitors));
+            if (requested) publish(state, prepare(state, monitors, upload));
         }
     } catch (...) {
         PreparedTick failed;
@@ -218,7 +231,8 @@ std::shared_ptr<const CaptionPixels> ReadAhead::makeCaption(const SlideShow& sho
     }
 }
 
-PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& monitors) noexcept {
+PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& monitors,
+                                const std::function<void(const RenderedPicture&)>& upload) noexcept {
     PreparedTick tick;
     try {
         while (state.images.size() < monitors.size()) {
@@ -239,6 +253,12 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
         for (size_t m = 0; m < images.size(); ++m) {
             tick.captions.push_back(makeCaption(state.show, m, images[m]->Picture().Graphic(), monitors[m]));
             tick.pictures.push_back(images[m]->Picture().Release());
+            if (!upload) continue;
+            // Without the memory for its copy the picture is not drawn; the run goes on.
+            std::shared_ptr<const RenderedPicture> rendered =
+                MakeRendered(tick.pictures.back().get(), tick.captions.back().get());
+            if (rendered) upload(*rendered);
+            tick.rendered.push_back(std::move(rendered));
         }
         tick.slideIndex = state.show.FSlideIndex;
         tick.rounds = state.show.FRounds;

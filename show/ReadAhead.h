@@ -6,6 +6,7 @@
 // monitors'.
 #pragma once
 
+#include "show/FrameScenes.h"
 #include "show/Motion.h"
 #include "show/SlideShow.h"
 
@@ -39,6 +40,9 @@ struct PreparedTick {
     std::vector<MotionPath> paths;
     // Beside each picture its caption (FCaptionStyle), null for none.
     std::vector<std::shared_ptr<const CaptionPixels>> captions;
+    // Beside each picture its pixels and its caption's for the renderer, already
+    // uploaded; empty unless the window draws through a renderer.
+    std::vector<std::shared_ptr<const RenderedPicture>> rendered;
     // A picture that failed to load: its error, raised again at the tick's turn as
     // it was raised (running out of memory keeps its own message). Then nothing of
     // the tick is shown and the order stays where the tick began.
@@ -68,6 +72,8 @@ public:
     // or waits to be taken: at most one tick is held beside the one shown.
     void Start(const std::vector<MonitorLayout>& monitors);
     bool Ready() const;
+    // The renderer's pictures of the tick ready to be taken; empty while none is.
+    std::vector<std::shared_ptr<const RenderedPicture>> ReadyRendered() const;
     // Whether a tick is being prepared or waits to be taken.
     bool Pending() const;
     // The prepared tick, once Ready; afterwards nothing is held.
@@ -75,6 +81,10 @@ public:
     // The list changes (a folder listed afresh): from the next tick prepared on, the
     // order goes on over the new list, keeping its place (ChangeList).
     void ChangeList(TStringList list);
+    // Each picture prepared from now on is also made for the renderer and given to
+    // `upload` on the reading thread, so that the window's thread at the tick only
+    // swaps what is drawn.
+    void SetUpload(std::function<void(const RenderedPicture&)> upload);
     // Pictures no longer shown, let go of on the reading thread: giving back the
     // memory of a large picture can take the window's thread milliseconds.
     void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
@@ -96,6 +106,7 @@ private:
         std::vector<uint64_t> shownOn;  // per monitor, the pictures prepared for it: their paths alternate
         FileExistsTest fileExists;
         std::function<void()> onReady;
+        std::function<void(const RenderedPicture&)> upload;  // under `mutex`
         std::mutex onReadyMutex;  // held while onReady runs, so that the destructor waits for it
 
         mutable std::mutex mutex;
@@ -112,7 +123,8 @@ private:
     };
 
     static void run(State& state);
-    static PreparedTick prepare(State& state, const std::vector<MonitorLayout>& monitors) noexcept;
+    static PreparedTick prepare(State& state, const std::vector<MonitorLayout>& monitors,
+                                const std::function<void(const RenderedPicture&)>& upload) noexcept;
     static std::shared_ptr<const CaptionPixels> makeCaption(const SlideShow& show, size_t monitor,
                                                             const TGraphic* picture, const MonitorLayout& layout);
     static void publish(State& state, PreparedTick tick);

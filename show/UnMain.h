@@ -3,10 +3,12 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "render/Renderer.h"
 #include "show/Caption.h"
 #include "show/Fade.h"
 #include "show/FolderWatch.h"
 #include "show/FramePainting.h"
+#include "show/FrameScenes.h"
 #include "show/ReadAhead.h"
 #include "show/Schedule.h"
 #include "show/SlideShow.h"
@@ -20,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,18 @@ public:
     std::unique_ptr<FolderWatch> FFolderWatch;
     bool FListStarted = false;
     bool FWatchToldStarted = false;
+    // The full-screen window draws through a renderer (Direct3D where it can, GDI
+    // otherwise), made at its first frame on screen and let go of, in order, before
+    // the window goes. The reading thread uploads each picture to it through the slot,
+    // which outlives the window for an upload still running.
+    struct RendererSlot {
+        std::mutex mutex;
+        std::shared_ptr<render::Renderer> renderer;
+    };
+    std::shared_ptr<RendererSlot> FRendererSlot = std::make_shared<RendererSlot>();
+    std::shared_ptr<render::Renderer> FRenderer;
+    // The renderer's pixels of each picture the schedule may draw, by its number.
+    std::map<uint64_t, std::shared_ptr<const RenderedPicture>> FRendered;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -150,6 +165,13 @@ private:
     void addFrameChild();
     // Draws the frame of this moment: the one place the window draws pictures.
     void paintFrame(PixelBuffer& target, const TRect& clip);
+    // The full-screen window's frame of this moment through the renderer; false
+    // where the window draws with the processor into its pixels (the preview, a
+    // window not on screen yet). `again`: the window was uncovered.
+    bool drawsThroughRenderer() const;
+    void makeRenderer();
+    void renderFrame(bool again);
+    void releaseRenderer();
     const TGraphic* pictureNumbered(uint64_t picture);
     const CaptionPixels* captionOf(uint64_t picture) const;
     bool keepsPlace() const;
@@ -158,8 +180,9 @@ private:
     TRect imageBounds(const TImage& image) const;
 
     std::string basePath_;
-    FrameLayers frameLayers_;  // what a frame keeps for the next
-    bool moving_ = false;      // the last frame moved: the next is painted too
+    FrameLayers frameLayers_;        // what a frame keeps for the next
+    bool moving_ = false;            // the last frame moved: the next is painted too
+    bool rendererReleased_ = false;  // the window is going: nothing is drawn any more
 };
 
 // The window of this run; set while it exists.

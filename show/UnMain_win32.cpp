@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "picture/Blend.h"
 #include "picture/PixelMemory.h"
+#include "render/Gdi.h"
 #include "show/CaptionText.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
@@ -174,6 +175,17 @@ void TFmMain::startShow() {
     FSchedule = std::make_unique<Schedule>(FShow->FInterval, FFadeTime, scheduleAreas());
     FShownPictures.assign(monitorImages().size(), 0);
     FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
+    if (!PreviewWnd)
+        FReadAhead->SetUpload([slot = FRendererSlot](const RenderedPicture& rendered) {
+            std::shared_ptr<render::Renderer> renderer;
+            {
+                std::lock_guard<std::mutex> lock(slot->mutex);
+                renderer = slot->renderer;
+            }
+            if (!renderer) return;
+            if (rendered.picture) renderer->Upload(*rendered.picture);
+            if (rendered.caption) renderer->Upload(*rendered.caption);
+        });
     FSchedule->Start(FClock());
     carryOut();
 }
@@ -219,6 +231,8 @@ void TFmMain::FormDestroy() {
     // A picture being read is given up between two rows; a read that hangs keeps its
     // thread, which is not waited for.
     FReadAhead.reset();
+    // Everything the graphics card holds goes before the window does.
+    releaseRenderer();
     SavePlace();
     FPlaceWriter.reset();  // the place is written before the run ends
     FShow.reset();
@@ -291,6 +305,13 @@ void TFmMain::ShowNextPicture() {
 
 void TFmMain::PictureReady() {
     if (!FSchedule) return;
+    // The driver's own work on the new pictures is done now, not at their tick.
+    if (FRenderer && FReadAhead)
+        for (const std::shared_ptr<const RenderedPicture>& rendered : FReadAhead->ReadyRendered()) {
+            if (!rendered) continue;
+            if (rendered->picture) FRenderer->Prepare(*rendered->picture);
+            if (rendered->caption) FRenderer->Prepare(*rendered->caption);
+        }
     carryOut();
 }
 
@@ -322,7 +343,12 @@ void TFmMain::carryOut() {
     if (shown && keepsPlace() && FSchedule->PlaceDue(now, FPlaceWriteInterval)) SavePlace();
     armTimer(now);
     const bool moving = FSchedule->FrameAt(now).moving;
-    if (shown || moving || moving_) Invalidate();
+    if (drawsThroughRenderer()) {
+        // An unchanged frame is not drawn again.
+        renderFrame(false);
+    } else if (shown || moving || moving_) {
+        Invalidate();
+    }
     moving_ = moving;
     // Raised as it was raised on the reading thread, once the schedule is carried out.
     if (error) std::rethrow_exception(error);
@@ -339,6 +365,7 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
     const std::vector<MotionPath> paths = tick.paths;
     std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
     std::shared_ptr<const TStringList> listBefore = FShow->FListing;
+    std::vector<std::shared_ptr<const RenderedPicture>> rendered = std::move(tick.rendered);
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), images);
     // A list a folder's new listing replaced goes on the reading thread too.
     if (FReadAhead && FShow->FListing != listBefore) FReadAhead->Retire(std::move(listBefore));
@@ -363,6 +390,7 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
         const TRect inArea = image.PictureRect();
         ShownPicture shown;
         shown.picture = FShownPictures[m] = ++FLastPicture;
+        if (m < rendered.size() && rendered[m]) FRendered[shown.picture] = std::move(rendered[m]);
         shown.placed =
             Rect(inArea.Left + area.Left, inArea.Top + area.Top, inArea.Right + area.Left, inArea.Bottom + area.Top);
         shown.seen = SeenBounds(image);
@@ -382,6 +410,7 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
 void TFmMain::retirePictures() {
     std::vector<std::unique_ptr<TGraphic>> retired;
     for (uint64_t picture : FSchedule->TakeRetired()) {
+        FRendered.erase(picture);
         const auto found = FLeavingPictures.find(picture);
         if (found == FLeavingPictures.end()) continue;
         retired.push_back(std::move(found->second.picture));
@@ -429,6 +458,54 @@ void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
         [this](uint64_t picture, PixelBuffer& pixels, const TRect& area) {
             if (const CaptionPixels* caption = captionOf(picture)) BlendCaption(pixels, area, *caption, kFullWeight);
         });
+}
+
+bool TFmMain::drawsThroughRenderer() const {
+    if (PreviewWnd || rendererReleased_ || !FSchedule || !HandleAllocated() ||
+        !IsWindowVisible(const_cast<TFmMain*>(this)->Handle()))
+        return false;
+    if (FRenderer) return true;
+    // The device is made with the first picture: until then the background is
+    // painted as any window's, and input meanwhile is not kept waiting by the making.
+    for (const MonitorFrame& monitor : FSchedule->FrameAt(FClock()).monitors)
+        if (!monitor.views.empty()) return true;
+    return false;
+}
+
+void TFmMain::makeRenderer() {
+    if (FRenderer || rendererReleased_) return;
+    std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false);
+    std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+    FRendererSlot->renderer = FRenderer = std::move(made);
+}
+
+void TFmMain::renderFrame(bool again) {
+    makeRenderer();
+    if (!FRenderer) return;
+    if (again) FRenderer->Invalidate();
+    const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
+    const std::vector<TImage*> images = monitorImages();
+    FRenderer->Draw(ScenesOf(
+        FSchedule->FrameAt(FClock()),
+        [this, &images](uint64_t picture) -> const RenderedPicture* {
+            // A control hidden shows nothing of its picture.
+            for (size_t m = 0; m < images.size() && m < FShownPictures.size(); ++m)
+                if (FShownPictures[m] == picture && !images[m]->Visible()) return nullptr;
+            const auto found = FRendered.find(picture);
+            return found == FRendered.end() ? nullptr : found->second.get();
+        },
+        background));
+}
+
+void TFmMain::releaseRenderer() {
+    std::shared_ptr<render::Renderer> renderer;
+    {
+        std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+        renderer = std::move(FRendererSlot->renderer);
+    }
+    if (renderer) renderer->Release();
+    FRenderer.reset();
+    rendererReleased_ = true;
 }
 
 const TGraphic* TFmMain::pictureNumbered(uint64_t picture) {
@@ -551,6 +628,19 @@ void TFmMain::WndProc(TMessage& message) {
             if (FSchedule) FSchedule->SetAreas(scheduleAreas());
         }
         return;
+    case WM_PAINT:
+        if (!drawsThroughRenderer()) return TForm::WndProc(message);
+        {
+            PAINTSTRUCT paint;
+            BeginPaint(Handle(), &paint);
+            EndPaint(Handle(), &paint);
+        }
+        renderFrame(true);
+        return;
+    case WM_DESTROY:
+        // Never a live device past its window.
+        releaseRenderer();
+        return TForm::WndProc(message);
     case WM_NCDESTROY:
         // A preview window is destroyed with its host: the run ends with it.
         TForm::WndProc(message);

@@ -436,6 +436,67 @@ TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
     EXPECT_EQ(screen.Pixel(1324, 400) & 0xFFFFFF, 0x00FF00u);
 }
 
+// Where the window draws through a renderer, each picture of a tick comes with its
+// pixels for it, made and handed to the upload on the reading thread; a monitor
+// keeping its picture gets none, and without an upload nothing is made.
+TEST_F(ReadAheadTest, EachPictureIsMadeForTheRendererAndUploadedOnTheReadingThread) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    show.FPictureList.Add(folder.path("missing.png"));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    const struct {
+        bool upload;
+        bool picture;
+        uint32_t middle;
+    } ticks[] = {{true, true, 0xFFFF0000u}, {true, false, 0}, {true, true, 0xFF0000FFu}, {false, true, 0}};
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    const std::thread::id window = std::this_thread::get_id();
+    std::mutex uploadsMutex;
+    std::vector<const RenderedPicture*> uploads;
+    bool uploadedOnTheWindowsThread = false;
+    const std::vector<MonitorLayout> layout{{200, 100, 0, 0}};
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(tick.middle);
+        if (!tick.upload)
+            reader->SetUpload(nullptr);
+        else
+            reader->SetUpload([&](const RenderedPicture& rendered) {
+                std::lock_guard<std::mutex> lock(uploadsMutex);
+                uploads.push_back(&rendered);
+                uploadedOnTheWindowsThread = uploadedOnTheWindowsThread || std::this_thread::get_id() == window;
+            });
+        {
+            std::lock_guard<std::mutex> lock(uploadsMutex);
+            uploads.clear();
+        }
+        reader->Start(layout);
+        WaitReady();
+        PreparedTick prepared = reader->Take();
+        ASSERT_FALSE(prepared.error);
+        std::lock_guard<std::mutex> lock(uploadsMutex);
+        EXPECT_FALSE(uploadedOnTheWindowsThread);
+        if (!tick.upload) {
+            EXPECT_TRUE(prepared.rendered.empty());
+            EXPECT_TRUE(uploads.empty());
+            continue;
+        }
+        ASSERT_EQ(prepared.rendered.size(), 1u);
+        if (!tick.picture) {
+            EXPECT_FALSE(prepared.rendered[0]);
+            EXPECT_TRUE(uploads.empty());
+            continue;
+        }
+        ASSERT_TRUE(prepared.rendered[0] && prepared.rendered[0]->picture);
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0], prepared.rendered[0].get()) << "the pixels uploaded are those handed over";
+        const render::Picture& picture = *prepared.rendered[0]->picture;
+        const TRect& drawn = prepared.rendered[0]->drawn;
+        EXPECT_EQ(picture.Width(), drawn.Width());
+        EXPECT_EQ(picture.Height(), drawn.Height());
+        EXPECT_EQ(picture.Row(picture.Height() / 2)[picture.Width() / 2], tick.middle);
+        EXPECT_EQ(prepared.rendered[0]->destination, prepared.pictures[0]->Prepared()->Destination());
+    }
+}
+
 // With pan and zoom the reading thread plans each picture's path, zooming in and out
 // in turn, and prepares it at the largest zoom of its path, never above its own size.
 TEST_F(ReadAheadTest, WithMotionEachPictureIsPreparedForItsPathAtItsLargestZoom) {

@@ -8,6 +8,7 @@
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
+#include "tests/win/RenderBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,11 @@ struct ApplicationReset {
 
 bool RunUntil(const std::function<bool()>& done, int seconds = 20) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // The loop sleeps until a message comes: one every tenth of a second, so that the
+    // deadline holds while the window has nothing to do.
+    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
     Application.RunLoopUntil([&] { return done() || std::chrono::steady_clock::now() > end; });
+    KillTimer(nullptr, waking);
     return done();
 }
 
@@ -318,6 +323,52 @@ TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
             SCOPED_TRACE(i);
             EXPECT_NEAR(static_cast<int>(LightestIn(frames[i], box)), static_cast<int>(expected[i]), 16);
         }
+    }
+}
+
+// Whether the screen shows the frame within `levels` of each byte.
+bool ScreenShows(const PixelBuffer& frame, int levels) {
+    const e2e::ScreenShot shot;
+    if (shot.Width() < frame.Width() || shot.Height() < frame.Height()) return false;
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x) {
+            const uint32_t a = shot.Pixel(x, y), b = frame.Pixel(x, y);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > levels)
+                    return false;
+        }
+    return true;
+}
+
+// Through either backend the full-screen window shows the caption as the processor
+// paints it into the window's pixels: over its picture, fading with it.
+TEST(SlideshowCaption, TheScreenShowsTheCaptionAndItsFadeOnBothBackends) {
+    for (const render_backends::Case& backend : render_backends::kBoth) {
+        SCOPED_TRACE(backend.name);
+        const render_backends::Forced forced(backend.kind);
+        CaptionFiles files;
+        const std::string dated = files.Write("dated.jpg", PhotoOf(0x3060A0, "2009:08:14 10:20:30"));
+        const std::string other = files.Write("other.jpg", PhotoOf(0xC08040, "2011:03:01 08:00:00"));
+        files.WriteShow({dated, other}, {"Fade=10"});
+        ApplicationReset reset;
+        uint64_t now = 0;
+        FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
+        ASSERT_TRUE(RunUntil([&] { return form->FRenderer != nullptr; }));
+        EXPECT_EQ(form->FRenderer->Kind(), backend.kind);
+        const PixelBuffer first = Frame(*form);
+        ASSERT_GT(Compare(first, PixelBuffer(first.Width(), first.Height(), 0x3060A0)).light, 0) << "a caption";
+        EXPECT_TRUE(RunUntil([&] { return ScreenShows(first, 2); }));
+        ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
+        form->ShowNextPicture();
+        ASSERT_TRUE(form->FSchedule->Fading());
+        for (const uint64_t at : {250, 500, 750, 1000}) {
+            SCOPED_TRACE(at);
+            now = at;
+            form->Timer1Timer();
+            const PixelBuffer expected = Frame(*form);
+            EXPECT_TRUE(RunUntil([&] { return ScreenShows(expected, 2); }));
+        }
+        form->Close();
     }
 }
 

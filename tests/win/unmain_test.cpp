@@ -8,6 +8,7 @@
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
+#include "tests/win/RenderBackends.h"
 
 #include <gtest/gtest.h>
 
@@ -234,7 +235,11 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
 // Runs the loop until the condition holds or a generous deadline passes.
 bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    // The loop sleeps until a message comes: one every tenth of a second, so that the
+    // deadline holds while the window has nothing to do.
+    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
     Application.RunLoopUntil([&] { return condition() || std::chrono::steady_clock::now() > end; });
+    KillTimer(nullptr, waking);
     return condition();
 }
 
@@ -255,7 +260,17 @@ uint32_t blended(uint32_t from, uint32_t to, int weight) {
 
 // With the clock held at moments of a fade, the screen shows exactly the fade's
 // blend of the two pictures, and once it is over the new picture alone.
+void fadeHeldAtMoments(render::BackendKind kind);
+
 TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
+    for (const render_backends::Case& backend : render_backends::kBoth) {
+        SCOPED_TRACE(backend.name);
+        const render_backends::Forced forced(backend.kind);
+        fadeHeldAtMoments(backend.kind);
+    }
+}
+
+void fadeHeldAtMoments(render::BackendKind kind) {
     constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
     SlideshowFiles files;
     const std::string red = files.WritePicture("red.bmp", e2e::bmpBytes(64, 48, e2e::solid(kRed)));
@@ -272,6 +287,8 @@ TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
     form.Show();
     waitFirstPicture(form);
     ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
+    ASSERT_TRUE(form.FRenderer);
+    EXPECT_EQ(form.FRenderer->Kind(), kind);
     waitNextTickPrepared(form);
     now = 3000;  // the tick's due time
     form.Timer1Timer();
@@ -291,6 +308,60 @@ TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
     EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
     EXPECT_EQ(form.Timer1.Interval(), 2000) << "no more frames: the timer waits for the next tick, due at 6000";
     form.Close();
+}
+
+// A device the driver removes while a fade runs is made again at once; lost again at
+// its first frame, GDI takes over. Either way the screen goes on showing the fade's
+// blend of both pictures, nothing frozen or lost, and the run goes on.
+TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    const struct {
+        const char* name;
+        int removedPresents;
+        render::BackendKind after;
+    } cases[] = {{"made again", 1, render::BackendKind::Direct3D}, {"lost again: GDI", 2, render::BackendKind::Gdi}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlideshowFiles files;
+        const std::string red = files.WritePicture("red.bmp", e2e::bmpBytes(64, 48, e2e::solid(kRed)));
+        const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
+        files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
+        files.WriteGroup("0", {"標準", red, blue});
+        ApplicationReset reset;
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        uint64_t now = 0;
+        form.FClock = [&now] { return now; };
+        form.DoCreate();
+        form.FCloseOnInput = false;
+        form.Show();
+        waitFirstPicture(form);
+        ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
+        ASSERT_TRUE(form.FRenderer);
+        ASSERT_EQ(form.FRenderer->Kind(), render::BackendKind::Direct3D);
+        waitNextTickPrepared(form);
+        now = 3000;
+        form.Timer1Timer();
+        ASSERT_TRUE(form.FSchedule->Fading());
+        // Each frame comes from the test alone: one the device did not show is not
+        // drawn again by a later frame of the timer.
+        form.Timer1.SetEnabled(false);
+        render::Direct3DHooks().removedPresents = c.removedPresents;
+        now = 3500;
+        form.Timer1Timer();
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 128)); }));
+        EXPECT_EQ(render::Direct3DHooks().removedPresents, 0);
+        EXPECT_EQ(form.FRenderer->Kind(), c.after);
+        now = 3750;
+        form.Timer1Timer();
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 192)); }));
+        now = 4000;
+        form.Timer1Timer();
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(kBlue); }));
+        EXPECT_FALSE(form.FSchedule->Fading());
+        render::Direct3DHooks().removedPresents = 0;
+        form.Close();
+    }
 }
 
 // A picture whose red grows with x (0 .. 255) and blue with y (0 .. 191).
@@ -320,7 +391,17 @@ bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, i
 // With pan and zoom, the screen at a held moment shows the part of the picture its
 // path has reached: a picture whose red grows with x and blue with y, filling the
 // screen, read back at points of the screen.
+void movingAlongItsPath(render::BackendKind kind);
+
 TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) {
+    for (const render_backends::Case& backend : render_backends::kBoth) {
+        SCOPED_TRACE(backend.name);
+        const render_backends::Forced forced(backend.kind);
+        movingAlongItsPath(backend.kind);
+    }
+}
+
+void movingAlongItsPath(render::BackendKind kind) {
     SlideshowFiles files;
     const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
@@ -336,6 +417,8 @@ TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) 
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FMotion, 2);
     EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
+    ASSERT_TRUE(loopUntil([&] { return form.FRenderer != nullptr; }));
+    EXPECT_EQ(form.FRenderer->Kind(), kind);
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     const auto showsPart = [&](const RectF& part) {
         const e2e::ScreenShot shot;
