@@ -25,7 +25,7 @@ setup:
 	@scripts/setup.sh
 
 $(NATIVE)/CMakeCache.txt: | setup
-	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON
+	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON -DTOLVEX_DEPS_DIR=$(DEPS)
 
 $(WINDOWS)/CMakeCache.txt: | setup
 	cmake -S . -B $(WINDOWS) -G Ninja -DTOLVEX_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \

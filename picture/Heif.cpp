@@ -1,6 +1,7 @@
 #include "picture/Heif.h"
 
 #include "base/SysUtils.h"
+#include "picture/HeifLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,39 +9,31 @@
 #include <vector>
 
 #include <lcms2.h>
-#include <libheif/heif.h>
 
 namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("HEIF イメージが不正です"); }
 
-// libheif registers its decoders once, on first use.
-void InitialiseLibheif() {
-    static const bool initialised = [] {
-        heif_init(nullptr);
-        return true;
-    }();
-    (void)initialised;
-}
+// libheif, loaded by the first picture read (see HeifLibrary.h).
+const HeifApi& lib() { return HeifLibrary(); }
 
 // A file held in memory, parsed by libheif, with its primary picture; released on
 // every path. The bytes must outlive it.
 class HeifFile {
 public:
     HeifFile(const std::string& bytes) {
-        InitialiseLibheif();
-        context_ = heif_context_alloc();
+        context_ = lib().heif_context_alloc();
         if (!context_) return;
         // Grids are decoded two tiles at a time.
-        heif_context_set_max_decoding_threads(context_, 2);
-        if (heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code !=
+        lib().heif_context_set_max_decoding_threads(context_, 2);
+        if (lib().heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code !=
             heif_error_Ok)
             return;
-        heif_context_get_primary_image_handle(context_, &primary_);
+        lib().heif_context_get_primary_image_handle(context_, &primary_);
     }
     ~HeifFile() {
-        if (primary_) heif_image_handle_release(primary_);
-        if (context_) heif_context_free(context_);
+        if (primary_) lib().heif_image_handle_release(primary_);
+        if (context_) lib().heif_context_free(context_);
     }
     HeifFile(const HeifFile&) = delete;
     HeifFile& operator=(const HeifFile&) = delete;
@@ -48,7 +41,33 @@ public:
     // Null when the bytes are no HEIF file libheif reads.
     const heif_image_handle* Primary() const { return primary_; }
 
+    // Whether the coded data of the primary picture is in the file: of the picture
+    // itself, or of at least one tile of a grid (the tiles that read are shown).
+    bool HoldsCodedData() const {
+        heif_image_tiling tiling{};
+        if (lib().heif_image_handle_get_image_tiling(primary_, 0, &tiling).code != heif_error_Ok) return false;
+        if (tiling.num_columns * uint64_t{tiling.num_rows} <= 1)
+            return ItemDataReads(lib().heif_image_handle_get_item_id(primary_));
+        for (uint32_t row = 0; row < tiling.num_rows; ++row)
+            for (uint32_t column = 0; column < tiling.num_columns; ++column) {
+                heif_item_id tile = 0;
+                if (lib().heif_image_handle_get_grid_image_tile_id(primary_, 0, column, row, &tile).code ==
+                        heif_error_Ok &&
+                    ItemDataReads(tile))
+                    return true;
+            }
+        return false;
+    }
+
 private:
+    bool ItemDataReads(heif_item_id item) const {
+        uint8_t* data = nullptr;
+        size_t size = 0;
+        const bool read = lib().heif_item_get_item_data(context_, item, nullptr, &data, &size).code == heif_error_Ok;
+        if (data) lib().heif_release_item_data(context_, &data);
+        return read && size > 0;
+    }
+
     heif_context* context_ = nullptr;
     heif_image_handle* primary_ = nullptr;
 };
@@ -59,10 +78,10 @@ public:
     // A description with values libheif does not know is reported as an error, yet
     // handed out: it is released like any other and not used.
     explicit Nclx(const heif_image_handle* handle) {
-        valid_ = heif_image_handle_get_nclx_color_profile(handle, &nclx_).code == heif_error_Ok;
+        valid_ = lib().heif_image_handle_get_nclx_color_profile(handle, &nclx_).code == heif_error_Ok;
     }
     ~Nclx() {
-        if (nclx_) heif_nclx_color_profile_free(nclx_);
+        if (nclx_) lib().heif_nclx_color_profile_free(nclx_);
     }
     Nclx(const Nclx&) = delete;
     Nclx& operator=(const Nclx&) = delete;
@@ -78,7 +97,7 @@ private:
 struct DecodedImage {
     heif_image* image = nullptr;
     ~DecodedImage() {
-        if (image) heif_image_release(image);
+        if (image) lib().heif_image_release(image);
     }
 };
 
@@ -197,19 +216,23 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     const HeifFile file(data);
     const heif_image_handle* primary = file.Primary();
     if (!primary) return;
-    const int width = heif_image_handle_get_width(primary), height = heif_image_handle_get_height(primary);
+    const int width = lib().heif_image_handle_get_width(primary), height = lib().heif_image_handle_get_height(primary);
     if (width <= 0 || height <= 0 || int64_t{width} * height > THeifImage::kMaxPixels) return;
-    const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
-    const bool premultiplied = heif_image_handle_is_premultiplied_alpha(primary) != 0;
-    const int bits = std::clamp(heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16);
+    const bool alpha = lib().heif_image_handle_has_alpha_channel(primary) != 0;
+    const bool premultiplied = lib().heif_image_handle_is_premultiplied_alpha(primary) != 0;
+    const int bits = std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16);
     const Nclx nclx(primary);
     const Transfer transfer = TransferOf(nclx.Get());
     const bool wide = bits > 8;
 
-    heif_decoding_options* options = heif_decoding_options_alloc();
+    heif_decoding_options* options = lib().heif_decoding_options_alloc();
     if (!options) return;
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 0;
+    // Chroma upsampled bilinearly on every path: libheif would take nearest
+    // neighbours for some outputs.
+    options->color_conversion_options.preferred_chroma_upsampling_algorithm = heif_chroma_upsampling_bilinear;
+    options->color_conversion_options.only_use_preferred_chroma_algorithm = 1;
     DecodedImage decoded;
     // libheif turns every decoded picture into planes of red, green and blue first;
     // 8-bit pictures without alpha are taken so, for interleaved pixels it would copy
@@ -219,23 +242,24 @@ void DecodeInto(const std::string& data, RowSink& sink) {
                                : wide
                                    ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                    : heif_chroma_interleaved_RGBA;
-    const heif_error error = heif_decode_image(primary, &decoded.image, heif_colorspace_RGB, chroma, options);
-    heif_decoding_options_free(options);
+    const heif_error error = lib().heif_decode_image(primary, &decoded.image, heif_colorspace_RGB, chroma, options);
+    lib().heif_decoding_options_free(options);
     if (error.code != heif_error_Ok || !decoded.image) return;
 
     const heif_channel first = planar ? heif_channel_R : heif_channel_interleaved;
     int stride = 0, greenStride = 0, blueStride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(decoded.image, first, &stride);
+    const uint8_t* plane = lib().heif_image_get_plane_readonly(decoded.image, first, &stride);
     const uint8_t* greenPlane =
-        planar ? heif_image_get_plane_readonly(decoded.image, heif_channel_G, &greenStride) : nullptr;
+        planar ? lib().heif_image_get_plane_readonly(decoded.image, heif_channel_G, &greenStride) : nullptr;
     const uint8_t* bluePlane =
-        planar ? heif_image_get_plane_readonly(decoded.image, heif_channel_B, &blueStride) : nullptr;
-    const int decodedWidth = heif_image_get_width(decoded.image, first);
-    const int decodedHeight = heif_image_get_height(decoded.image, first);
+        planar ? lib().heif_image_get_plane_readonly(decoded.image, heif_channel_B, &blueStride) : nullptr;
+    const int decodedWidth = lib().heif_image_get_width(decoded.image, first);
+    const int decodedHeight = lib().heif_image_get_height(decoded.image, first);
     if (!plane || decodedWidth <= 0 || decodedHeight <= 0 || (planar && (!greenPlane || !bluePlane))) return;
     // The bits of the decoded samples, which libheif may have changed.
     const int sampleBits =
-        wide ? std::clamp(heif_image_get_bits_per_pixel_range(decoded.image, heif_channel_interleaved), 9, 16) : 8;
+        wide ? std::clamp(lib().heif_image_get_bits_per_pixel_range(decoded.image, heif_channel_interleaved), 9, 16)
+             : 8;
 
     const int channels = alpha ? 4 : 3;
     const TRect needed = sink.Begin(decodedWidth, decodedHeight, RowFormat(channels, alpha));
@@ -291,20 +315,21 @@ void THeifImage::LoadFromBytes(std::string bytes) {
     {
         const HeifFile file(bytes);
         const heif_image_handle* primary = file.Primary();
-        if (!primary) Invalid();
-        header.width = heif_image_handle_get_width(primary);
-        header.height = heif_image_handle_get_height(primary);
-        const int64_t stored =
-            int64_t{heif_image_handle_get_ispe_width(primary)} * heif_image_handle_get_ispe_height(primary);
+        if (!primary || !file.HoldsCodedData()) Invalid();
+        header.width = lib().heif_image_handle_get_width(primary);
+        header.height = lib().heif_image_handle_get_height(primary);
+        // The size box's, which libheif hands out as int: beyond that range it is negative.
+        const int storedWidth = lib().heif_image_handle_get_ispe_width(primary);
+        const int storedHeight = lib().heif_image_handle_get_ispe_height(primary);
         if (header.width <= 0 || header.height <= 0 || int64_t{header.width} * header.height > kMaxPixels ||
-            stored > kMaxPixels)
+            storedWidth < 0 || storedHeight < 0 || int64_t{storedWidth} * storedHeight > kMaxPixels)
             Invalid();
         // The colours: an embedded ICC profile, or one made for an nclx description.
         // The EXIF block is left out: its orientation is not applied.
-        const size_t profileSize = heif_image_handle_get_raw_color_profile_size(primary);
+        const size_t profileSize = lib().heif_image_handle_get_raw_color_profile_size(primary);
         if (profileSize > 0) {
             header.iccProfile.resize(profileSize);
-            if (heif_image_handle_get_raw_color_profile(primary, header.iccProfile.data()).code != heif_error_Ok)
+            if (lib().heif_image_handle_get_raw_color_profile(primary, header.iccProfile.data()).code != heif_error_Ok)
                 header.iccProfile.clear();
         } else {
             const Nclx nclx(primary);

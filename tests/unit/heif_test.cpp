@@ -108,7 +108,8 @@ TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
     const Rgba gradients = Smooth(33, 17, false);
     const Rgba translucent = Smooth(40, 24, true);
     HeifForm grid, alpha, avifAlpha, tenBits;
-    grid.cropWithGrid = true;  // 33 x 17 is no size HEVC codes: a grid crops it
+    grid.tileWidth = 16;  // three columns and two rows, the last ones cropped by the grid
+    grid.tileHeight = 16;
     alpha.alpha = true;
     avifAlpha.alpha = true;
     avifAlpha.format = heif_compression_AV1;
@@ -128,7 +129,7 @@ TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = EncodeHeif(c.picture, c.form);
-        if (c.form.cropWithGrid) {
+        if (c.form.tileWidth > 0) {
             ASSERT_NE(bytes.find("grid"), std::string::npos) << "no grid item";
         }
         const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, bytes, c.extension);
@@ -286,10 +287,12 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         EXPECT_EQ(graphic->Height(), 8);
     }
     EXPECT_THROW(graphic->LoadFromFile(folder.path("missing.heic")), EFOpenError);
-    // 2^28 pixels are taken (the header only: nothing is drawn).
+    // A size box of 2^28 pixels is taken; the size is the coded picture's, which
+    // libheif reads from the codec's own header.
     THeifImage largest;
-    largest.LoadFromBytes(claiming(16384, 16384));
-    EXPECT_EQ(int64_t{largest.Width()} * largest.Height(), THeifImage::kMaxPixels);
+    EXPECT_NO_THROW(largest.LoadFromBytes(claiming(16384, 16384)));
+    EXPECT_EQ(largest.Width(), 16);
+    EXPECT_EQ(largest.Height(), 8);
 }
 
 }  // namespace
