@@ -219,12 +219,15 @@ private:
 // One run of the screen saver; ended by force when the test leaves it running.
 class ScreenSaverProcess {
 public:
-    ScreenSaverProcess(const std::wstring& executable, const std::wstring& arguments) {
+    // Started in the executable's folder unless another current folder is given.
+    ScreenSaverProcess(const std::wstring& executable, const std::wstring& arguments,
+                       const std::wstring& currentFolder = L"") {
         std::wstring commandLine = L"\"" + executable + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        const std::wstring folder = std::filesystem::path(executable).parent_path().wstring();
+        const std::wstring folder =
+            currentFolder.empty() ? std::filesystem::path(executable).parent_path().wstring() : currentFolder;
         if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                             &startup, &process))
             throw std::runtime_error("cannot start the screen saver");

@@ -113,4 +113,67 @@ TEST(FullScreenHeif, AnAvifWithAlphaShowsOnTheBackgroundColour) {
     EXPECT_EQ(process.ExitCode(), 0);
 }
 
+// The message of a HEIF picture without libheif.dll beside Tolvex.scr.
+const wchar_t* const kNoLibrary = L"HEIF イメージを表示できません。libheif.dll が見つかりません。";
+
+// Waits for a message box of the process captioned "Tolvex" and gives its text.
+std::wstring MessageShown(const ScreenSaverProcess& process) {
+    HWND box = nullptr;
+    waitFor([&] { return (box = process.FindTopLevel(L"Tolvex", L"#32770")) != nullptr; });
+    if (!box) return L"(no message box)";
+    const std::wstring text = messageBoxText(box);
+    pressOk(box);
+    return text;
+}
+
+// PATH with a folder in front, for the life of the object.
+class PathWithFolder {
+public:
+    explicit PathWithFolder(const std::wstring& folder) {
+        wchar_t buffer[32768];
+        const DWORD length = GetEnvironmentVariableW(L"PATH", buffer, 32768);
+        old_.assign(buffer, length);
+        SetEnvironmentVariableW(L"PATH", (folder + L";" + old_).c_str());
+    }
+    ~PathWithFolder() { SetEnvironmentVariableW(L"PATH", old_.c_str()); }
+    PathWithFolder(const PathWithFolder&) = delete;
+    PathWithFolder& operator=(const PathWithFolder&) = delete;
+
+private:
+    std::wstring old_;
+};
+
+TEST(HeifLibrary, WithoutLibheifDllBesideItAJpegShowsAndAHeicRaisesItsMessage) {
+    ScreenSaverFolder folder(false);
+    const std::string yellow = folder.WritePicture("yellow.jpg", jpegBytes(64, 48, solid(0xFFFF00)));
+    const std::string heic = folder.WritePicture("写真.heic", Seed("gradients.heic"));
+    folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=2", "BackColor=clBlack", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {yellow, heic});
+
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    EXPECT_TRUE(ShownInTime({{512, 384, 0xFFFF00}}, 16));
+    EXPECT_EQ(MessageShown(process), kNoLibrary);
+    EXPECT_TRUE(process.Running());
+    pressKey(VK_ESCAPE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
+TEST(HeifLibrary, ALibheifDllOnThePathOrInTheCurrentFolderIsNeverLoaded) {
+    // A working libheif.dll, planted where the search path would find it.
+    ScreenSaverFolder planted;
+    ScreenSaverFolder folder(false);
+    const std::string heic = folder.WritePicture("写真.heic", Seed("gradients.heic"));
+    folder.WriteSettings({"[Time]", "Count=50", "[Show]", "Size=2", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {heic});
+    const std::wstring plantedFolder = planted.Path("").wstring();
+
+    const PathWithFolder path(plantedFolder);
+    ScreenSaverProcess process(folder.Executable(), L"/s", plantedFolder);
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    EXPECT_EQ(MessageShown(process), kNoLibrary);
+    pressKey(VK_ESCAPE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
 }  // namespace
