@@ -53,16 +53,23 @@ else()
   add_library(Heif::Heif STATIC IMPORTED)
   set_target_properties(Heif::Heif PROPERTIES IMPORTED_LOCATION "${HEIF_heif_LIBRARY}"
     INTERFACE_INCLUDE_DIRECTORIES "${HEIF_INCLUDE_DIR}" INTERFACE_COMPILE_DEFINITIONS LIBHEIF_STATIC_BUILD
-    INTERFACE_LINK_LIBRARIES "${HEIF_de265_LIBRARY};${HEIF_dav1d_LIBRARY};${X265_LIBRARY};${AOM_LIBRARY};Threads::Threads;${CMAKE_DL_LIBS};m")
+    INTERFACE_LINK_LIBRARIES "${HEIF_de265_LIBRARY};${HEIF_dav1d_LIBRARY};${X265_LIBRARY};${AOM_LIBRARY};ZLIB::ZLIB;Threads::Threads;${CMAKE_DL_LIBS};m")
   # heif-dec of the same build, for the benchmarks.
   set(TOLVEX_HEIF_DEC "${native_deps}/bin/heif-dec")
 endif()
 
-# Puts a copy of libheif.dll beside a Windows program that reads HEIF pictures.
-function(tolvex_heif_dll target)
-  if(WIN32)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different "${TOLVEX_HEIF_DLL}" "$<TARGET_FILE_DIR:${target}>/libheif.dll"
-      VERBATIM)
+# Puts a copy of libheif.dll into the folder of a Windows program that reads HEIF
+# pictures, and again whenever the set-up builds it anew.
+function(tolvex_heif_dll target folder)
+  if(NOT WIN32)
+    return()
   endif()
+  string(MAKE_C_IDENTIFIER "${folder}" id)
+  if(NOT TARGET heif_dll_${id})
+    add_custom_command(OUTPUT "${folder}/libheif.dll"
+      COMMAND ${CMAKE_COMMAND} -E copy "${TOLVEX_HEIF_DLL}" "${folder}/libheif.dll"
+      DEPENDS "${TOLVEX_HEIF_DLL}" VERBATIM)
+    add_custom_target(heif_dll_${id} DEPENDS "${folder}/libheif.dll")
+  endif()
+  add_dependencies(${target} heif_dll_${id})
 endfunction()

@@ -110,6 +110,15 @@ record_built_version() {
   exit 1
 }
 
+# The options a library was built with, recorded beside its version for the licence
+# texts of the release (`make dist`).
+record_build_options() {
+  local library=$1 root=$2
+  shift 2
+  mkdir -p "$root/share/tolvex/built"
+  printf '%s\n' "$@" | sed "s|$deps|<deps>|g; s|$top|<source>|g" >"$root/share/tolvex/built/$library.options"
+}
+
 # Everything there: the packages, the locale, every library at its version and the
 # demo photographs (or the note that they cannot be had). No apt, no network.
 everything_present() {
@@ -120,6 +129,7 @@ everything_present() {
   for library in "${windows_libraries[@]}" googletest; do has_built_version "$library" "$prefix" || return 1; done
   for library in "${native_libraries[@]}"; do has_built_version "$library" "$native" || return 1; done
   [ -f "$prefix/bin/libheif.dll" ] || return 1
+  for library in libde265 dav1d libheif; do [ -f "$prefix/share/tolvex/built/$library.options" ] || return 1; done
   [ -f "$deps/demo-photos/.complete" ] || [ -f "$deps/demo-photos.missing" ]
 }
 
@@ -346,7 +356,7 @@ build_lcms2() {
 # set-up checks its source for the kernel mutexes.
 build_libde265() {
   local root=$1 where=$2
-  has_built_version libde265 "$root" && return
+  has_built_version libde265 "$root" && [ -f "$root/share/tolvex/built/libde265.options" ] && return
   echo "setup: building libde265 ($where)"
   local source src build="$deps/build-libde265-$where" toolchain=()
   source=$(pinned_source libde265) src=${source%|*}
@@ -356,26 +366,28 @@ build_libde265() {
     echo "setup: libde265 ${source#*|} locks with kernel mutex handles on Windows; the build is made for one that does not" >&2
     exit 1
   fi
-  cmake -S "$src" -B "$build/out" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root" \
-    -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-    -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF >/dev/null
+  local options=("${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF)
+  cmake -S "$src" -B "$build/out" "${options[@]}" -DCMAKE_INSTALL_PREFIX="$root" >/dev/null
   cmake --build "$build/out" -j"$(nproc)" >/dev/null
   cmake --install "$build/out" >/dev/null
+  record_build_options libde265 "$root" "${options[@]}"
   record_built_version libde265 "$root" "${source#*|}"
 }
 
 build_dav1d() {
   local root=$1 where=$2
-  has_built_version dav1d "$root" && return
+  has_built_version dav1d "$root" && [ -f "$root/share/tolvex/built/dav1d.options" ] && return
   echo "setup: building dav1d ($where)"
   local source src build="$deps/build-dav1d-$where" cross=()
   source=$(pinned_source dav1d) src=${source%|*}
   [ "$where" = windows ] && cross=(--cross-file "$top/cmake/mingw-w64.meson")
   rm -rf "$build"
-  meson setup "$build" "$src" "${cross[@]}" --prefix="$root" --libdir=lib --buildtype=release \
-    --default-library=static -Db_staticpic=true -Denable_tools=false -Denable_tests=false \
-    -Denable_examples=false >/dev/null
+  local options=("${cross[@]}" --libdir=lib --buildtype=release --default-library=static -Db_staticpic=true
+    -Denable_tools=false -Denable_tests=false -Denable_examples=false)
+  meson setup "$build" "$src" "${options[@]}" --prefix="$root" >/dev/null
   meson install -C "$build" >/dev/null
+  record_build_options dav1d "$root" "${options[@]}"
   record_built_version dav1d "$root" "${source#*|}"
 }
 
@@ -386,12 +398,12 @@ libheif_common_options=(
   -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_KVAZAAR=OFF -DWITH_JPEG_DECODER=OFF -DWITH_JPEG_ENCODER=OFF
   -DWITH_OpenJPEG_DECODER=OFF -DWITH_OpenJPEG_ENCODER=OFF -DWITH_OPENJPH_ENCODER=OFF -DWITH_FFMPEG_DECODER=OFF
   -DWITH_UNCOMPRESSED_CODEC=OFF -DWITH_LIBSHARPYUV=OFF -DWITH_GDK_PIXBUF=OFF -DWITH_FUZZERS=OFF
-  -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Brotli=ON
-  -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON -DWITH_EXAMPLE_HEIF_VIEW=OFF -DWITH_EXAMPLE_HEIF_THUMB=OFF
+  -DENABLE_PLUGIN_LOADING=OFF -DBUILD_TESTING=OFF -DWITH_EXAMPLE_HEIF_VIEW=OFF -DWITH_EXAMPLE_HEIF_THUMB=OFF
 )
 build_libheif() {
   local root=$1 where=$2
-  has_built_version libheif "$root" && { [ "$where" = native ] || [ -f "$root/bin/libheif.dll" ]; } && return
+  has_built_version libheif "$root" && [ -f "$root/share/tolvex/built/libheif.options" ] &&
+    { [ "$where" = native ] || [ -f "$root/bin/libheif.dll" ]; } && return
   echo "setup: building libheif ($where)"
   local source src build="$deps/build-libheif-$where" options=()
   source=$(pinned_source libheif) src=${source%|*}
@@ -399,6 +411,7 @@ build_libheif() {
     # One DLL with its decoders and the C++ runtime inside, exporting libheif's API.
     options=(-DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" -DTOLVEX_DEPS_DIR="$deps"
       -DBUILD_SHARED_LIBS=ON -DWITH_X265=OFF -DWITH_AOM_ENCODER=OFF -DWITH_EXAMPLES=OFF
+      -DCMAKE_DISABLE_FIND_PACKAGE_ZLIB=ON
       -DCMAKE_C_FLAGS="-DLIBDE265_STATIC_BUILD" -DCMAKE_CXX_FLAGS="-DLIBDE265_STATIC_BUILD"
       -DCMAKE_SHARED_LINKER_FLAGS="-static -Wl,--exclude-libs,ALL")
   else
@@ -411,12 +424,14 @@ build_libheif() {
   [ "$where" = native ] && pkgconfig+=":/usr/lib/x86_64-linux-gnu/pkgconfig:/usr/share/pkgconfig"
   PKG_CONFIG_LIBDIR="$pkgconfig" PKG_CONFIG_SYSROOT_DIR=/ \
     cmake -S "$src" -B "$build" "${libheif_common_options[@]}" "${options[@]}" -DCMAKE_INSTALL_PREFIX="$root" >/dev/null
-  cmake --build "$build" -j"$(nproc)" >/dev/null
+  # Its example programs compile with warnings: kept in a log, shown when the build fails.
+  cmake --build "$build" -j"$(nproc)" >"$build.log" 2>&1 || { cat "$build.log" >&2; exit 1; }
   cmake --install "$build" >/dev/null
   if [ "$where" = windows ] && [ ! -f "$root/bin/libheif.dll" ]; then
     echo "setup: libheif's build for Windows made no libheif.dll" >&2
     exit 1
   fi
+  record_build_options libheif "$root" "${libheif_common_options[@]}" "${options[@]}"
   record_built_version libheif "$root" "${source#*|}"
 }
 
