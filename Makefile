@@ -17,12 +17,17 @@ WINE_BENCH := scripts/wine-bench.sh
 # The product's own code, which `make test` requires formatted by .clang-format.
 PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
-.PHONY: all setup native windows test test-native test-windows run dist fuzz bench clean format check-format
+.PHONY: all setup deps-status native windows test test-native test-windows run dist fuzz bench clean format check-format
 
 all: native windows
 
 setup:
 	@scripts/setup.sh
+
+# The pins of scripts/setup.sh that are behind the newest source of their suites
+# (asks the archive's package index; not part of `make test`).
+deps-status:
+	@scripts/setup.sh --status
 
 $(NATIVE)/CMakeCache.txt: | setup
 	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON -DTOLVEX_DEPS_DIR=$(DEPS)

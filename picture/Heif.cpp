@@ -14,6 +14,8 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("HEIF イメージが不正です"); }
 
+constexpr int kCodecThreads = 2;
+
 // libheif, loaded by the first picture read (see HeifLibrary.h).
 const HeifApi& lib() { return HeifLibrary(); }
 
@@ -229,6 +231,8 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     if (!options) return;
     options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 0;
+    // libde265 and dav1d on two threads each: libheif would start libde265 on one.
+    options->num_codec_threads = kCodecThreads;
     // Chroma upsampled bilinearly on every path: libheif would take nearest
     // neighbours for some outputs.
     options->color_conversion_options.preferred_chroma_upsampling_algorithm = heif_chroma_upsampling_bilinear;

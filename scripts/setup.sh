@@ -480,6 +480,31 @@ fetch_demo_photos() {
   rm -rf "$download"
 }
 
+# `make deps-status`: the private lists updated, then each pin whose suites hold a newer
+# version of its source than the pin names. Fetches lists only; builds nothing.
+deps_status() {
+  write_source_suites
+  [ -n "$lists_updated" ] || update_source_lists
+  local library found behind=0
+  for library in "${windows_libraries[@]}"; do
+    found=$(newest_source "$library" || true)
+    if [ -z "$found" ]; then
+      echo "$library: no source in $(pin_suites "$library")"
+      behind=1
+    elif dpkg --compare-versions "${found%% *}" gt "$(lowest_version "$library" | sed 's/^[0-9]*://')"; then
+      echo "$library: pinned at $(lowest_version "$library"), ${found#* } has ${found%% *}" \
+        "(built: $(recorded_version "$library" "$prefix" || true))"
+      behind=1
+    fi
+  done
+  [ "$behind" = 0 ] && echo "deps-status: every pin names the newest source of its suites"
+  return 0
+}
+if [ "${1:-}" = --status ]; then
+  deps_status
+  exit 0
+fi
+
 everything_present && exit 0
 install_packages
 enable_japanese_locale
