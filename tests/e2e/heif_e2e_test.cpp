@@ -176,4 +176,21 @@ TEST(HeifLibrary, ALibheifDllOnThePathOrInTheCurrentFolderIsNeverLoaded) {
     EXPECT_EQ(process.ExitCode(), 0);
 }
 
+TEST(HeifLibrary, ALibheifDllThatIsNoLibheifRaisesItsOwnMessage) {
+    ScreenSaverFolder folder(false);
+    // A Windows DLL without libheif's functions, under libheif's name.
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    std::filesystem::copy_file(std::filesystem::path(system) / L"version.dll", folder.Path("libheif.dll"));
+    const std::string heic = folder.WritePicture("写真.heic", Seed("gradients.heic"));
+    folder.WriteSettings({"[Time]", "Count=50", "[Show]", "Size=2", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {heic});
+
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    EXPECT_EQ(MessageShown(process), L"HEIF イメージを表示できません。libheif.dll の版が合いません。");
+    pressKey(VK_ESCAPE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
 }  // namespace
