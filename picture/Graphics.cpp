@@ -152,6 +152,7 @@ TRect Offset(const TRect& rect, int dx, int dy) {
 ReadingCancel::ReadingCancel(const std::atomic<bool>& flag) : previous_(readingCancel) { readingCancel = &flag; }
 ReadingCancel::~ReadingCancel() { readingCancel = previous_; }
 bool ReadingCancel::Requested() { return readingCancel && readingCancel->load(std::memory_order_relaxed); }
+const std::atomic<bool>* ReadingCancel::Flag() { return readingCancel; }
 
 void TGraphic::Prepare(const TRect& destination, const TRect& visible) {
     if (Empty() || visible.Width() <= 0 || visible.Height() <= 0) return;

@@ -4,6 +4,7 @@
 #include "picture/HeifLibrary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -233,6 +234,12 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     options->convert_hdr_to_8bit = 0;
     // libde265 and dav1d on two threads each: libheif would start libde265 on one.
     options->num_codec_threads = kCodecThreads;
+    // A decode told to stop (ReadingCancel) ends between the tiles of a grid; libheif
+    // asks from its tile threads, hence the flag itself.
+    options->progress_user_data = const_cast<std::atomic<bool>*>(ReadingCancel::Flag());
+    options->cancel_decoding = [](void* flag) -> int {
+        return flag && static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+    };
     // Chroma upsampled bilinearly on every path: libheif would take nearest
     // neighbours for some outputs.
     options->color_conversion_options.preferred_chroma_upsampling_algorithm = heif_chroma_upsampling_bilinear;

@@ -1,7 +1,8 @@
 // HEIC and AVIF photos of a phone's size, drawn natively:
 //  - the whole process of our draw of each file on a 1920 x 1080 screen in size
 //    mode 2 (bench_decode_bench --draw: start, read, decode, scale, blend) beside the
-//    whole process of libheif's own `heif-convert` writing the same file to y4m;
+//    whole process of libheif's own `heif-dec` (built by the set-up from the same
+//    source) writing the same file to y4m;
 //    runs alternate, medians of wall and CPU (user + system) time;
 //  - the peak memory of that draw above the idle process (bench_memory_bench --draw
 //    <file> mode2), against the picture's full pixels plus two screens.
@@ -33,7 +34,7 @@ constexpr char kUsage[] =
     "Usage: bench_heif_bench [folder for the generated pictures] [rounds]\n"
     "       bench_heif_bench --write-heif <folder>\n"
     "Times a 4032x3024 HEIC (quality 90) and AVIF drawn on a 1920x1080 screen in size mode 2,\n"
-    "each in a fresh process, beside `heif-convert FILE OUT.y4m` (rounds alternating runs\n"
+    "each in a fresh process, beside `heif-dec FILE OUT.y4m` (rounds alternating runs\n"
     "each, 7 unless given), and the peak memory of the draw above the idle process. The\n"
     "folder defaults to heif-bench-files beside the program. --write-heif only writes the\n"
     "two pictures into the folder (for the same files elsewhere, under Wine).\n";
@@ -94,7 +95,7 @@ bool WritePhotos(const std::string& folder) {
 }
 
 // Our draw child's exit status carries a pixel so that the draw is kept: only a
-// failure to start or a crash counts; heif-convert must succeed.
+// failure to start or a crash counts; heif-dec must succeed.
 bool Succeeded(const bench::ChildRun& run, bool exitCodeCounts) {
     return WIFEXITED(run.status) && WEXITSTATUS(run.status) != 127 && (!exitCodeCounts || WEXITSTATUS(run.status) == 0);
 }
@@ -120,8 +121,8 @@ int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : binFolder + "heif-bench-files";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRounds;
     if (!WritePhotos(folder)) return 1;
-    if (!bench::HaveProgram("heif-convert") || !bench::Exists(drawer) || !bench::Exists(measurer)) {
-        std::printf("heif-convert, %s or %s missing\n", drawer.c_str(), measurer.c_str());
+    if (!bench::Exists(TOLVEX_HEIF_DEC) || !bench::Exists(drawer) || !bench::Exists(measurer)) {
+        std::printf("%s, %s or %s missing\n", TOLVEX_HEIF_DEC, drawer.c_str(), measurer.c_str());
         return 1;
     }
     const std::string scratch = folder + "/scratch.y4m";
@@ -130,10 +131,10 @@ int main(int argc, char** argv) {
     const double bound = (4.0 * kWidth * kHeight + 2 * 4.0 * kScreenWidth * kScreenHeight) / kMebibyte;
     std::printf(
         "%dx%d photos drawn on a %dx%d screen in size mode 2 (bench_decode_bench --draw, the whole\n"
-        "process) beside `heif-convert FILE OUT.y4m` (the whole process): %d alternating rounds, medians\n"
-        "of wall and CPU (user + system) time in ms; target ours <= 1.1 x heif-convert. Peak memory of\n"
+        "process) beside `heif-dec FILE OUT.y4m` (the whole process): %d alternating rounds, medians\n"
+        "of wall and CPU (user + system) time in ms; target ours <= 1.1 x heif-dec. Peak memory of\n"
         "the draw above the idle process (bench_memory_bench --draw FILE mode2) against the picture's\n"
-        "pixels plus two screens, %.1f MiB; beside it heif-convert's whole peak resident size. Each file\n"
+        "pixels plus two screens, %.1f MiB; beside it heif-dec's whole peak resident size. Each file\n"
         "is one coded picture, not a grid of tiles.\n\n",
         kWidth, kHeight, kScreenWidth, kScreenHeight, rounds, bound);
     std::printf("  %-27s %5s %8s %8s %8s %8s %6s %6s %-7s %9s %-8s %9s\n", "file", "bpp", "ours ms", "ours CPU",
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
         bool failed = false;
         for (int round = 0; round < rounds && !failed; ++round) {
             const bench::ChildRun draw = bench::RunChild({drawer, "--draw", path}, false);
-            const bench::ChildRun written = bench::RunChild({"heif-convert", "--quiet", path, scratch}, false);
+            const bench::ChildRun written = bench::RunChild({TOLVEX_HEIF_DEC, "--quiet", path, scratch}, false);
             failed = !Succeeded(draw, false) || !Succeeded(written, true);
             ours.Add(draw);
             convert.Add(written);

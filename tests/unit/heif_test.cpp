@@ -295,4 +295,42 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
     EXPECT_EQ(largest.Height(), 8);
 }
 
+// A sink that takes every row and counts what came.
+class CountingSink : public RowSink {
+public:
+    TRect Begin(int width, int height, RowFormat) override {
+        ++begun;
+        return Rect(0, 0, width, height);
+    }
+    void PushRow(const uint8_t*) override { ++rows; }
+    bool Done() const override { return false; }
+    int begun = 0, rows = 0;
+};
+
+// A grid told to stop is not decoded at all: libheif ends between its tiles, and no
+// row comes. Told nothing, the same picture decodes whole.
+TEST(Heif, AGridToldToStopEndsBeforeItsTilesAreDecoded) {
+    HeifForm grid;
+    grid.tileWidth = 64;
+    grid.tileHeight = 64;
+    for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1}) {
+        grid.format = format;
+        SCOPED_TRACE(format == heif_compression_AV1 ? "avif" : "heic");
+        THeifImage picture;
+        picture.LoadFromBytes(EncodeHeif(Smooth(256, 192, false), grid));
+        {
+            const std::atomic<bool> stop{true};
+            ReadingCancel cancel(stop);
+            CountingSink sink;
+            picture.Decode(sink, 256, 192);
+            EXPECT_EQ(sink.begun, 0);
+            EXPECT_EQ(sink.rows, 0);
+        }
+        CountingSink sink;
+        picture.Decode(sink, 256, 192);
+        EXPECT_EQ(sink.begun, 1);
+        EXPECT_EQ(sink.rows, 192);
+    }
+}
+
 }  // namespace
