@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <lcms2.h>
@@ -15,7 +18,10 @@ namespace {
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic("HEIF イメージが不正です"); }
 
+// The threads of a single coded picture's decoder (libde265, dav1d), and the most
+// tiles of a grid decoded side by side.
 constexpr int kCodecThreads = 2;
+constexpr int kTileThreads = 4;
 
 // libheif, loaded by the first picture read (see HeifLibrary.h).
 const HeifApi& lib() { return HeifLibrary(); }
@@ -27,8 +33,6 @@ public:
     HeifFile(const std::string& bytes) {
         context_ = lib().heif_context_alloc();
         if (!context_) return;
-        // Grids are decoded two tiles at a time.
-        lib().heif_context_set_max_decoding_threads(context_, 2);
         if (lib().heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code !=
             heif_error_Ok)
             return;
@@ -43,6 +47,7 @@ public:
 
     // Null when the bytes are no HEIF file libheif reads.
     const heif_image_handle* Primary() const { return primary_; }
+    const heif_context* Context() const { return context_; }
 
     // Whether the coded data of the primary picture is in the file: of the picture
     // itself, or of at least one tile of a grid (the tiles that read are shown).
@@ -215,47 +220,127 @@ private:
     uint8_t encoded_[kEncodedSteps + 1];
 };
 
-void DecodeInto(const std::string& data, RowSink& sink) {
-    const HeifFile file(data);
-    const heif_image_handle* primary = file.Primary();
-    if (!primary) return;
-    const int width = lib().heif_image_handle_get_width(primary), height = lib().heif_image_handle_get_height(primary);
-    if (width <= 0 || height <= 0 || int64_t{width} * height > THeifImage::kMaxPixels) return;
-    const bool alpha = lib().heif_image_handle_has_alpha_channel(primary) != 0;
-    const bool premultiplied = lib().heif_image_handle_is_premultiplied_alpha(primary) != 0;
-    const int bits = std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16);
-    const Nclx nclx(primary);
-    const Transfer transfer = TransferOf(nclx.Get());
-    const bool wide = bits > 8;
+// Turns rows of decoded samples (8-bit planes or interleaved pixels, or 16-bit
+// little-endian interleaved ones) into the sink's BGR or premultiplied BGRA.
+class RowConverter {
+public:
+    RowConverter(int sampleBits, Transfer transfer, bool alpha, bool premultiplied)
+        : levels_(ReducedLevels(sampleBits)),
+          mask_((1u << sampleBits) - 1),
+          wide_(sampleBits > 8),
+          alpha_(alpha),
+          premultiplied_(premultiplied),
+          channels_(alpha ? 4 : 3) {
+        if (transfer != Transfer::Sdr) toneMap_ = std::make_unique<ToneMap>(transfer, sampleBits);
+    }
 
-    heif_decoding_options* options = lib().heif_decoding_options_alloc();
-    if (!options) return;
-    options->ignore_transformations = 0;
-    options->convert_hdr_to_8bit = 0;
-    // libde265 and dav1d on two threads each: libheif would start libde265 on one.
-    options->num_codec_threads = kCodecThreads;
-    // A decode told to stop (ReadingCancel) ends between the tiles of a grid; libheif
-    // asks from its tile threads, hence the flag itself.
-    options->progress_user_data = const_cast<std::atomic<bool>*>(ReadingCancel::Flag());
-    options->cancel_decoding = [](void* flag) -> int {
-        return flag && static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
-    };
-    // Chroma upsampled bilinearly on every path: libheif would take nearest
-    // neighbours for some outputs.
-    options->color_conversion_options.preferred_chroma_upsampling_algorithm = heif_chroma_upsampling_bilinear;
-    options->color_conversion_options.only_use_preferred_chroma_algorithm = 1;
-    DecodedImage decoded;
+    // The pixels left to right of one row: interleaved ones, or with green and blue
+    // set, red, green and blue planes.
+    void Convert(const uint8_t* source, const uint8_t* green, const uint8_t* blue, int left, int right,
+                 uint8_t* out) const {
+        for (int x = left; x < right; ++x, out += channels_) {
+            uint32_t sample[4] = {};
+            if (wide_) {
+                const uint8_t* p = source + static_cast<size_t>(x) * channels_ * 2;
+                for (int c = 0; c < channels_; ++c) sample[c] = (p[2 * c] | uint32_t{p[2 * c + 1]} << 8) & mask_;
+            } else if (green) {
+                sample[0] = source[x];
+                sample[1] = green[x];
+                sample[2] = blue[x];
+            } else {
+                const uint8_t* p = source + static_cast<size_t>(x) * channels_;
+                for (int c = 0; c < channels_; ++c) sample[c] = p[c];
+            }
+            uint8_t rgb[3];
+            if (toneMap_) {
+                toneMap_->Map(sample[0], sample[1], sample[2], rgb);
+            } else {
+                for (int c = 0; c < 3; ++c) rgb[c] = levels_[sample[c]];
+            }
+            if (alpha_) {
+                const uint32_t a = levels_[sample[3]];
+                if (!premultiplied_)
+                    for (uint8_t& v : rgb) v = static_cast<uint8_t>((v * a + 127) / 255);
+                out[3] = static_cast<uint8_t>(a);
+            }
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+        }
+    }
+
+private:
+    std::vector<uint8_t> levels_;
+    std::unique_ptr<ToneMap> toneMap_;
+    uint32_t mask_;
+    bool wide_, alpha_, premultiplied_;
+    int channels_;
+};
+
+// What the decode of a picture asks of libheif.
+struct DecodeRequest {
+    bool alpha = false, premultiplied = false, wide = false;
+    Transfer transfer = Transfer::Sdr;
+    int channels = 3;
+};
+
+// Decoding options for the reader, freed on every path.
+class Options {
+public:
+    explicit Options(int codecThreads) : options_(lib().heif_decoding_options_alloc()) {
+        if (!options_) return;
+        options_->ignore_transformations = 0;
+        options_->convert_hdr_to_8bit = 0;
+        // Chroma upsampled bilinearly on every path: libheif would take nearest
+        // neighbours for some outputs.
+        options_->color_conversion_options.preferred_chroma_upsampling_algorithm = heif_chroma_upsampling_bilinear;
+        options_->color_conversion_options.only_use_preferred_chroma_algorithm = 1;
+        options_->num_codec_threads = codecThreads;
+        // A decode told to stop (ReadingCancel) ends between the tiles of a grid;
+        // libheif asks from its tile threads, hence the flag itself.
+        options_->progress_user_data = const_cast<std::atomic<bool>*>(ReadingCancel::Flag());
+        options_->cancel_decoding = [](void* flag) -> int {
+            return flag && static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+        };
+    }
+    ~Options() {
+        if (options_) lib().heif_decoding_options_free(options_);
+    }
+    Options(const Options&) = delete;
+    Options& operator=(const Options&) = delete;
+    const heif_decoding_options* Get() const { return options_; }
+
+private:
+    heif_decoding_options* options_;
+};
+
+// The interleaved chroma of a request.
+heif_chroma InterleavedChroma(const DecodeRequest& request) {
+    return request.wide ? (request.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                        : (request.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+}
+
+// The bits of decoded samples, which libheif may have changed.
+int SampleBits(const heif_image* image, const DecodeRequest& request) {
+    if (!request.wide) return 8;
+    return std::clamp(lib().heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved), 9, 16);
+}
+
+// A picture that is one coded image, decoded whole.
+void DecodeWhole(const heif_image_handle* primary, const DecodeRequest& request, RowSink& sink) {
     // libheif turns every decoded picture into planes of red, green and blue first;
     // 8-bit pictures without alpha are taken so, for interleaved pixels it would copy
     // the whole picture once more.
-    const bool planar = !wide && !alpha;
-    const heif_chroma chroma = planar ? heif_chroma_444
-                               : wide
-                                   ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                   : heif_chroma_interleaved_RGBA;
-    const heif_error error = lib().heif_decode_image(primary, &decoded.image, heif_colorspace_RGB, chroma, options);
-    lib().heif_decoding_options_free(options);
-    if (error.code != heif_error_Ok || !decoded.image) return;
+    const bool planar = !request.wide && !request.alpha;
+    const heif_chroma chroma = planar ? heif_chroma_444 : InterleavedChroma(request);
+    DecodedImage decoded;
+    {
+        const Options options(kCodecThreads);
+        if (!options.Get()) return;
+        const heif_error error =
+            lib().heif_decode_image(primary, &decoded.image, heif_colorspace_RGB, chroma, options.Get());
+        if (error.code != heif_error_Ok || !decoded.image) return;
+    }
 
     const heif_channel first = planar ? heif_channel_R : heif_channel_interleaved;
     int stride = 0, greenStride = 0, blueStride = 0;
@@ -267,56 +352,203 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     const int decodedWidth = lib().heif_image_get_width(decoded.image, first);
     const int decodedHeight = lib().heif_image_get_height(decoded.image, first);
     if (!plane || decodedWidth <= 0 || decodedHeight <= 0 || (planar && (!greenPlane || !bluePlane))) return;
-    // The bits of the decoded samples, which libheif may have changed.
-    const int sampleBits =
-        wide ? std::clamp(lib().heif_image_get_bits_per_pixel_range(decoded.image, heif_channel_interleaved), 9, 16)
-             : 8;
 
-    const int channels = alpha ? 4 : 3;
-    const TRect needed = sink.Begin(decodedWidth, decodedHeight, RowFormat(channels, alpha));
+    const TRect needed = sink.Begin(decodedWidth, decodedHeight, RowFormat(request.channels, request.alpha));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
-
-    const std::vector<uint8_t> levels = ReducedLevels(sampleBits);
-    std::unique_ptr<ToneMap> toneMap;
-    if (transfer != Transfer::Sdr) toneMap = std::make_unique<ToneMap>(transfer, sampleBits);
-    const uint32_t mask = (1u << sampleBits) - 1;
-    std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * channels);
+    const RowConverter converter(SampleBits(decoded.image, request), request.transfer, request.alpha,
+                                 request.premultiplied);
+    std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * request.channels);
     for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
         const uint8_t* source = plane + static_cast<ptrdiff_t>(y) * stride;
         const uint8_t* green = planar ? greenPlane + static_cast<ptrdiff_t>(y) * greenStride : nullptr;
         const uint8_t* blue = planar ? bluePlane + static_cast<ptrdiff_t>(y) * blueStride : nullptr;
-        uint8_t* out = row.data();
-        for (int x = needed.Left; x < needed.Right; ++x, out += channels) {
-            uint32_t sample[4];
-            if (wide) {
-                const uint8_t* p = source + static_cast<size_t>(x) * channels * 2;
-                for (int c = 0; c < channels; ++c) sample[c] = (p[2 * c] | uint32_t{p[2 * c + 1]} << 8) & mask;
-            } else if (planar) {
-                sample[0] = source[x];
-                sample[1] = green[x];
-                sample[2] = blue[x];
-            } else {
-                const uint8_t* p = source + static_cast<size_t>(x) * channels;
-                for (int c = 0; c < channels; ++c) sample[c] = p[c];
-            }
-            uint8_t rgb[3];
-            if (toneMap) {
-                toneMap->Map(sample[0], sample[1], sample[2], rgb);
-            } else {
-                for (int c = 0; c < 3; ++c) rgb[c] = levels[sample[c]];
-            }
-            if (alpha) {
-                const uint32_t a = levels[sample[3]];
-                if (!premultiplied)
-                    for (uint8_t& v : rgb) v = static_cast<uint8_t>((v * a + 127) / 255);
-                out[3] = static_cast<uint8_t>(a);
-            }
-            out[0] = rgb[2];
-            out[1] = rgb[1];
-            out[2] = rgb[0];
-        }
+        converter.Convert(source, green, blue, needed.Left, needed.Right, row.data());
         sink.PushRow(row.data());
     }
+}
+
+// Where the shown picture's top left lies in its grid of tiles turned as libheif
+// turns it: the tiles' overhang, right and bottom as stored, moves with the turns and
+// mirrors, applied in the file's order. False for a grid with a crop (clap), which is
+// decoded whole.
+bool ShownOffset(const heif_context* context, const heif_image_handle* primary, int& offsetX, int& offsetY) {
+    heif_image_tiling stored{};
+    if (lib().heif_image_handle_get_image_tiling(primary, 0, &stored).code != heif_error_Ok) return false;
+    const heif_item_id item = lib().heif_image_handle_get_item_id(primary);
+    heif_property_id properties[16];
+    const int count = lib().heif_item_get_transformation_properties(context, item, properties, 16);
+    if (count < 0 || count >= 16) return false;
+    int64_t w = int64_t{stored.num_columns} * stored.tile_width, h = int64_t{stored.num_rows} * stored.tile_height;
+    int64_t x0 = 0, y0 = 0, x1 = int64_t{stored.image_width} - 1, y1 = int64_t{stored.image_height} - 1;
+    const auto each = [&](auto change) {
+        change(x0, y0);
+        change(x1, y1);
+    };
+    for (int i = 0; i < count; ++i) {
+        const heif_item_property_type type = lib().heif_item_get_property_type(context, item, properties[i]);
+        if (type == heif_item_property_type_transform_rotation) {
+            const int ccw = lib().heif_item_get_property_transform_rotation_ccw(context, item, properties[i]);
+            if (ccw == 90) {
+                each([&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{y, w - 1 - x}; });
+                std::swap(w, h);
+            } else if (ccw == 180) {
+                each([&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{w - 1 - x, h - 1 - y}; });
+            } else if (ccw == 270) {
+                each([&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{h - 1 - y, x}; });
+                std::swap(w, h);
+            } else if (ccw != 0) {
+                return false;
+            }
+        } else if (type == heif_item_property_type_transform_mirror) {
+            const heif_transform_mirror_direction direction =
+                lib().heif_item_get_property_transform_mirror(context, item, properties[i]);
+            if (direction == heif_transform_mirror_direction_vertical)
+                each([&](int64_t&, int64_t& y) { y = h - 1 - y; });
+            else if (direction == heif_transform_mirror_direction_horizontal)
+                each([&](int64_t& x, int64_t&) { x = w - 1 - x; });
+            else
+                return false;
+        } else {
+            return false;
+        }
+    }
+    offsetX = static_cast<int>(std::min(x0, x1));
+    offsetY = static_cast<int>(std::min(y0, y1));
+    return true;
+}
+
+// The decoded tiles of one row of a grid, released on every path.
+struct TileRow {
+    std::vector<heif_image*> tiles;
+    ~TileRow() {
+        for (heif_image* tile : tiles)
+            if (tile) lib().heif_image_release(tile);
+    }
+};
+
+// A grid, as phones store their photos: decoded a row of tiles at a time, the tiles of
+// a row side by side on up to kTileThreads threads, each row going down the sink as
+// it is ready, so that only one row of tiles is held. libheif applies the
+// transformations to the grid as a whole: the tiles come turned and mirrored, in the
+// shown picture's places. A tile that does not decode is left black (transparent in
+// a picture with alpha); the others are shown.
+void DecodeTiles(const heif_image_handle* primary, const heif_image_tiling& tiling, int offsetX, int offsetY,
+                 const DecodeRequest& request, RowSink& sink) {
+    const int width = static_cast<int>(tiling.image_width), height = static_cast<int>(tiling.image_height);
+    const int tileWidth = static_cast<int>(tiling.tile_width), tileHeight = static_cast<int>(tiling.tile_height);
+    const TRect needed = sink.Begin(width, height, RowFormat(request.channels, request.alpha));
+    if (needed.Width() <= 0 || needed.Height() <= 0) return;
+    // In the grid's place: the shown picture lies offsetX, offsetY into it.
+    const int firstColumn = (needed.Left + offsetX) / tileWidth, lastColumn = (needed.Right - 1 + offsetX) / tileWidth;
+    const int columns = lastColumn - firstColumn + 1;
+    const size_t pixelBytes = static_cast<size_t>(request.channels) * (request.wide ? 2 : 1);
+    const heif_chroma chroma = InterleavedChroma(request);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int threads = std::min({static_cast<int>(cores), kTileThreads, columns});
+    // One codec thread a tile: the tiles are the parallel work.
+    const Options options(1);
+    if (!options.Get()) return;
+
+    std::unique_ptr<RowConverter> converter;
+    // The samples of one row of the needed columns, as a tile row gives them.
+    std::vector<uint8_t> samples(static_cast<size_t>(columns) * tileWidth * pixelBytes);
+    std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * request.channels);
+    for (int tileRow = (needed.Top + offsetY) / tileHeight; tileRow * tileHeight - offsetY < needed.Bottom; ++tileRow) {
+        if (sink.Done() || ReadingCancel::Requested()) return;
+        TileRow decoded;
+        decoded.tiles.assign(static_cast<size_t>(columns), nullptr);
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int i = next++; i < columns; i = next++) {
+                heif_image* tile = nullptr;
+                const heif_error error = lib().heif_image_handle_decode_image_tile(
+                    primary, &tile, heif_colorspace_RGB, chroma, options.Get(), static_cast<uint32_t>(firstColumn + i),
+                    static_cast<uint32_t>(tileRow));
+                if (error.code != heif_error_Ok && tile) {
+                    lib().heif_image_release(tile);
+                    tile = nullptr;
+                }
+                decoded.tiles[static_cast<size_t>(i)] = tile;
+            }
+        };
+        {
+            std::vector<std::thread> helpers;
+            for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+            work();
+            for (std::thread& helper : helpers) helper.join();
+        }
+        if (ReadingCancel::Requested()) return;
+
+        // Each tile's plane, or none for a tile that did not decode.
+        std::vector<const uint8_t*> planes(static_cast<size_t>(columns), nullptr);
+        std::vector<int> strides(static_cast<size_t>(columns), 0);
+        for (int i = 0; i < columns; ++i) {
+            heif_image* tile = decoded.tiles[static_cast<size_t>(i)];
+            if (!tile) continue;
+            if (lib().heif_image_get_width(tile, heif_channel_interleaved) < tileWidth ||
+                lib().heif_image_get_height(tile, heif_channel_interleaved) < tileHeight)
+                continue;
+            planes[static_cast<size_t>(i)] =
+                lib().heif_image_get_plane_readonly(tile, heif_channel_interleaved, &strides[static_cast<size_t>(i)]);
+            if (!converter && planes[static_cast<size_t>(i)])
+                converter = std::make_unique<RowConverter>(SampleBits(tile, request), request.transfer, request.alpha,
+                                                           request.premultiplied);
+        }
+        if (!converter) {
+            const int bits =
+                request.wide ? std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 9, 16) : 8;
+            converter = std::make_unique<RowConverter>(bits, request.transfer, request.alpha, request.premultiplied);
+        }
+
+        const int top = std::max(needed.Top, tileRow * tileHeight - offsetY);
+        const int bottom = std::min(needed.Bottom, (tileRow + 1) * tileHeight - offsetY);
+        const size_t tileBytes = static_cast<size_t>(tileWidth) * pixelBytes;
+        for (int y = top; y < bottom && !sink.Done(); ++y) {
+            for (int i = 0; i < columns; ++i) {
+                uint8_t* into = samples.data() + static_cast<size_t>(i) * tileBytes;
+                const uint8_t* plane = planes[static_cast<size_t>(i)];
+                if (plane)
+                    std::memcpy(into,
+                                plane + static_cast<ptrdiff_t>(y + offsetY - tileRow * tileHeight) *
+                                            strides[static_cast<size_t>(i)],
+                                tileBytes);
+                else
+                    std::memset(into, 0, tileBytes);
+            }
+            const int offset = firstColumn * tileWidth - offsetX;
+            converter->Convert(samples.data(), nullptr, nullptr, needed.Left - offset, needed.Right - offset,
+                               row.data());
+            sink.PushRow(row.data());
+        }
+    }
+}
+
+void DecodeInto(const std::string& data, RowSink& sink) {
+    const HeifFile file(data);
+    const heif_image_handle* primary = file.Primary();
+    if (!primary) return;
+    const int width = lib().heif_image_handle_get_width(primary), height = lib().heif_image_handle_get_height(primary);
+    if (width <= 0 || height <= 0 || int64_t{width} * height > THeifImage::kMaxPixels) return;
+    DecodeRequest request;
+    request.alpha = lib().heif_image_handle_has_alpha_channel(primary) != 0;
+    request.premultiplied = lib().heif_image_handle_is_premultiplied_alpha(primary) != 0;
+    request.wide = std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16) > 8;
+    request.channels = request.alpha ? 4 : 3;
+    {
+        const Nclx nclx(primary);
+        request.transfer = TransferOf(nclx.Get());
+    }
+    heif_image_tiling tiling{};
+    if (lib().heif_image_handle_get_image_tiling(primary, 1, &tiling).code == heif_error_Ok &&
+        tiling.num_columns * uint64_t{tiling.num_rows} > 1 && tiling.tile_width > 0 && tiling.tile_height > 0 &&
+        static_cast<int>(tiling.image_width) == width && static_cast<int>(tiling.image_height) == height) {
+        int offsetX = 0, offsetY = 0;
+        if (ShownOffset(file.Context(), primary, offsetX, offsetY)) {
+            DecodeTiles(primary, tiling, offsetX, offsetY, request, sink);
+            return;
+        }
+    }
+    DecodeWhole(primary, request, sink);
 }
 
 }  // namespace

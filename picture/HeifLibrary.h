@@ -6,45 +6,50 @@
 
 #include <libheif/heif.h>
 #include <libheif/heif_items.h>
+#include <libheif/heif_properties.h>
 #include <libheif/heif_tiling.h>
 
 #include <string>
 
 // The functions used, each with the type of its declaration in libheif's headers.
-#define TOLVEX_HEIF_FUNCTIONS(X)                    \
-    X(heif_get_version_number_major)                \
-    X(heif_get_version_number_minor)                \
-    X(heif_init)                                    \
-    X(heif_context_alloc)                           \
-    X(heif_context_free)                            \
-    X(heif_context_set_max_decoding_threads)        \
-    X(heif_context_read_from_memory_without_copy)   \
-    X(heif_context_get_primary_image_handle)        \
-    X(heif_image_handle_release)                    \
-    X(heif_image_handle_get_width)                  \
-    X(heif_image_handle_get_height)                 \
-    X(heif_image_handle_get_ispe_width)             \
-    X(heif_image_handle_get_ispe_height)            \
-    X(heif_image_handle_has_alpha_channel)          \
-    X(heif_image_handle_is_premultiplied_alpha)     \
-    X(heif_image_handle_get_luma_bits_per_pixel)    \
-    X(heif_image_handle_get_nclx_color_profile)     \
-    X(heif_image_handle_get_raw_color_profile)      \
-    X(heif_image_handle_get_raw_color_profile_size) \
-    X(heif_nclx_color_profile_free)                 \
-    X(heif_decoding_options_alloc)                  \
-    X(heif_decoding_options_free)                   \
-    X(heif_decode_image)                            \
-    X(heif_image_release)                           \
-    X(heif_image_get_width)                         \
-    X(heif_image_get_height)                        \
-    X(heif_image_get_plane_readonly)                \
-    X(heif_image_get_bits_per_pixel_range)          \
-    X(heif_image_handle_get_item_id)                \
-    X(heif_image_handle_get_image_tiling)           \
-    X(heif_image_handle_get_grid_image_tile_id)     \
-    X(heif_item_get_item_data)                      \
-    X(heif_release_item_data)
+#define TOLVEX_HEIF_FUNCTIONS(X)                     \
+    X(heif_get_version_number_major)                 \
+    X(heif_get_version_number_minor)                 \
+    X(heif_init)                                     \
+    X(heif_context_alloc)                            \
+    X(heif_context_free)                             \
+    X(heif_image_handle_decode_image_tile)           \
+    X(heif_context_read_from_memory_without_copy)    \
+    X(heif_context_get_primary_image_handle)         \
+    X(heif_image_handle_release)                     \
+    X(heif_image_handle_get_width)                   \
+    X(heif_image_handle_get_height)                  \
+    X(heif_image_handle_get_ispe_width)              \
+    X(heif_image_handle_get_ispe_height)             \
+    X(heif_image_handle_has_alpha_channel)           \
+    X(heif_image_handle_is_premultiplied_alpha)      \
+    X(heif_image_handle_get_luma_bits_per_pixel)     \
+    X(heif_image_handle_get_nclx_color_profile)      \
+    X(heif_image_handle_get_raw_color_profile)       \
+    X(heif_image_handle_get_raw_color_profile_size)  \
+    X(heif_nclx_color_profile_free)                  \
+    X(heif_decoding_options_alloc)                   \
+    X(heif_decoding_options_free)                    \
+    X(heif_decode_image)                             \
+    X(heif_image_release)                            \
+    X(heif_image_get_width)                          \
+    X(heif_image_get_height)                         \
+    X(heif_image_get_plane_readonly)                 \
+    X(heif_image_get_bits_per_pixel_range)           \
+    X(heif_image_handle_get_item_id)                 \
+    X(heif_image_handle_get_image_tiling)            \
+    X(heif_image_handle_get_grid_image_tile_id)      \
+    X(heif_item_get_item_data)                       \
+    X(heif_release_item_data)                        \
+    X(heif_item_get_transformation_properties)       \
+    X(heif_item_get_property_type)                   \
+    X(heif_item_get_property_transform_rotation_ccw) \
+    X(heif_item_get_property_transform_mirror)
 
 struct HeifApi {
 #define TOLVEX_HEIF_POINTER(name) decltype(&::name) name;

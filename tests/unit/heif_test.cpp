@@ -68,62 +68,93 @@ int Distance(uint32_t pixel, const uint8_t* rgb) {
                      std::abs(Channel(pixel, 0) - rgb[2])});
 }
 
+// One coded picture, and grids of tiles as phones write them (the transformation
+// boxes on the grid item), in every orientation, with and without a contradicting
+// EXIF orientation.
 TEST(Heif, TheTransformationBoxesTurnThePictureAndAnExifOrientationIsNotAppliedOnTop) {
-    const int width = 48, height = 32;
-    const Rgba stored = Quarters(width, height);
+    const struct {
+        const char* what;
+        int width, height, tile;  // tile: 0 for one coded picture
+    } layouts[] = {
+        {"one coded picture", 48, 32, 0},
+        {"a grid of 3 x 2 tiles", 48, 32, 16},
+        {"a grid whose last tiles reach beyond it", 40, 28, 16},
+    };
     const TempFolder folder;
-    for (int orientation = 1; orientation <= 8; ++orientation)
-        for (const int exif : {0, orientation % 8 + 1}) {
-            SCOPED_TRACE("boxes of orientation " + std::to_string(orientation) + ", EXIF " + std::to_string(exif));
-            HeifForm form;
-            form.orientation = orientation;
-            if (exif) form.exif = ExifWithOrientation(exif);
-            const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, EncodeHeif(stored, form), ".heic");
-            ASSERT_NE(graphic, nullptr);
-            const bool swaps = SwapsAxes(static_cast<Orientation>(orientation));
-            ASSERT_EQ(graphic->Width(), swaps ? height : width);
-            ASSERT_EQ(graphic->Height(), swaps ? width : height);
-            // The same with the turning of photos switched off: the boxes are part of
-            // the picture.
-            TJPEGImage unturned;
-            unturned.SetApplyOrientation(false);
-            unturned.Assign(*graphic);
-            ASSERT_EQ(unturned.Width(), graphic->Width());
-            for (TGraphic* shown : {graphic.get(), static_cast<TGraphic*>(&unturned)}) {
-                const PixelBuffer screen = DrawnWhole(*shown);
-                // The middle of each quarter of the shown picture against the stored
-                // pixel it shows.
-                for (const auto& [fx, fy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
-                    const int x = screen.Width() * fx / 4, y = screen.Height() * fy / 4;
-                    const TPoint source = StoredPoint(static_cast<Orientation>(orientation), x, y, width, height);
-                    const uint8_t* expected =
-                        stored.bytes.data() + (static_cast<size_t>(source.Y) * width + source.X) * 4;
-                    EXPECT_LE(Distance(screen.Pixel(x, y), expected), 24) << "at " << x << "," << y;
+    for (const auto& layout : layouts)
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            for (const int exif : {0, orientation % 8 + 1}) {
+                SCOPED_TRACE(std::string(layout.what) + ", boxes of orientation " + std::to_string(orientation) +
+                             ", EXIF " + std::to_string(exif));
+                const int width = layout.width, height = layout.height;
+                const Rgba stored = Quarters(width, height);
+                HeifForm form;
+                form.orientation = orientation;
+                form.tileWidth = form.tileHeight = layout.tile;
+                if (exif) form.exif = ExifWithOrientation(exif);
+                const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, EncodeHeif(stored, form), ".heic");
+                ASSERT_NE(graphic, nullptr);
+                const bool swaps = SwapsAxes(static_cast<Orientation>(orientation));
+                ASSERT_EQ(graphic->Width(), swaps ? height : width);
+                ASSERT_EQ(graphic->Height(), swaps ? width : height);
+                // The same with the turning of photos switched off: the boxes are part
+                // of the picture.
+                TJPEGImage unturned;
+                unturned.SetApplyOrientation(false);
+                unturned.Assign(*graphic);
+                ASSERT_EQ(unturned.Width(), graphic->Width());
+                for (TGraphic* shown : {graphic.get(), static_cast<TGraphic*>(&unturned)}) {
+                    const PixelBuffer screen = DrawnWhole(*shown);
+                    // Every shown pixel against the stored pixel it shows, but for those
+                    // next to the quarters' edges, which lossy coding blurs: a tile in the
+                    // wrong place or turned alone shows another quarter's colour.
+                    int wrong = 0;
+                    for (int y = 0; y < screen.Height(); ++y)
+                        for (int x = 0; x < screen.Width(); ++x) {
+                            const TPoint source =
+                                StoredPoint(static_cast<Orientation>(orientation), x, y, width, height);
+                            if (std::abs(source.X * 2 + 1 - width) <= 6 || std::abs(source.Y * 2 + 1 - height) <= 6)
+                                continue;
+                            const uint8_t* expected =
+                                stored.bytes.data() + (static_cast<size_t>(source.Y) * width + source.X) * 4;
+                            if (Distance(screen.Pixel(x, y), expected) > 40 && ++wrong <= 3)
+                                ADD_FAILURE() << "at " << x << "," << y;
+                        }
+                    EXPECT_EQ(wrong, 0);
                 }
             }
-        }
 }
 
 TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
     const Rgba gradients = Smooth(33, 17, false);
     const Rgba translucent = Smooth(40, 24, true);
-    HeifForm grid, alpha, avifAlpha, tenBits;
+    HeifForm grid, alpha, avifAlpha, tenBits, alphaGrid, tenBitGrid, avifGrid;
     grid.tileWidth = 16;  // three columns and two rows, the last ones cropped by the grid
     grid.tileHeight = 16;
     alpha.alpha = true;
     avifAlpha.alpha = true;
     avifAlpha.format = heif_compression_AV1;
     tenBits.bits = 10;
+    alphaGrid = alpha;
+    alphaGrid.tileWidth = alphaGrid.tileHeight = 16;
+    tenBitGrid = tenBits;
+    tenBitGrid.tileWidth = tenBitGrid.tileHeight = 16;
+    avifGrid.format = heif_compression_AV1;
+    avifGrid.tileWidth = avifGrid.tileHeight = 16;
     const struct {
         const char* name;
         const char* extension;
         const Rgba& picture;
         HeifForm form;
-        int tolerance;  // against libheif's own decode; against the source, 16
+        // Against libheif's own decode; against the source, 16. A grid is converted to
+        // RGB tile by tile, its chroma upsampled within each tile: a few levels apart
+        // from libheif's decode of the whole at the seams.
+        int tolerance;
     } cases[] = {
-        {"heic", ".heic", gradients, HeifForm{}, 0},         {"a grid", ".HEIF", gradients, grid, 0},
-        {"heic with alpha", ".heic", translucent, alpha, 1}, {"avif with alpha", ".avif", translucent, avifAlpha, 1},
-        {"10-bit heic", ".hif", gradients, tenBits, 0},
+        {"heic", ".heic", gradients, HeifForm{}, 0},          {"a grid", ".HEIF", gradients, grid, 8},
+        {"heic with alpha", ".heic", translucent, alpha, 1},  {"avif with alpha", ".avif", translucent, avifAlpha, 1},
+        {"10-bit heic", ".hif", gradients, tenBits, 0},       {"a grid with alpha", ".heic", translucent, alphaGrid, 8},
+        {"a 10-bit grid", ".heic", gradients, tenBitGrid, 8}, {"an avif grid", ".avif", gradients, avifGrid, 8},
     };
     const TempFolder folder;
     for (const auto& c : cases) {
@@ -307,8 +338,8 @@ public:
     int begun = 0, rows = 0;
 };
 
-// A grid told to stop is not decoded at all: libheif ends between its tiles, and no
-// row comes. Told nothing, the same picture decodes whole.
+// A grid told to stop decodes no tile and pushes no row (its sink would take them
+// all). Told nothing, the same picture decodes whole.
 TEST(Heif, AGridToldToStopEndsBeforeItsTilesAreDecoded) {
     HeifForm grid;
     grid.tileWidth = 64;
@@ -323,7 +354,6 @@ TEST(Heif, AGridToldToStopEndsBeforeItsTilesAreDecoded) {
             ReadingCancel cancel(stop);
             CountingSink sink;
             picture.Decode(sink, 256, 192);
-            EXPECT_EQ(sink.begun, 0);
             EXPECT_EQ(sink.rows, 0);
         }
         CountingSink sink;
