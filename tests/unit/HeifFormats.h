@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <libheif/heif.h>
+#include <libheif/heif_items.h>
+#include <libheif/heif_tiling.h>
 
 namespace heif_formats {
 
@@ -30,6 +32,9 @@ struct HeifForm {
     // on the grid item; 0: one coded picture. The tiles of the last column and row
     // reach beyond the picture, which the grid crops.
     int tileWidth = 0, tileHeight = 0;
+    // A thumbnail of the primary picture, made of these pixels at half their size (a picture of its
+    // own, so that taking it for the primary shows), when set.
+    const Rgba* thumbnail = nullptr;
 };
 
 inline void Check(heif_error error, const char* what) {
@@ -109,6 +114,17 @@ inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
         heif_image* whole = image(0, 0, picture.width, picture.height);
         Check(heif_context_encode_image(context, whole, encoder, options, &handle), "encode");
         heif_image_release(whole);
+    }
+    if (form.thumbnail) {
+        HeifForm plain = form;
+        plain.tileWidth = 0;
+        heif_image* small = ImageOf(*form.thumbnail, plain, 0, 0, form.thumbnail->width, form.thumbnail->height);
+        heif_image_handle* thumbnail = nullptr;
+        Check(heif_context_encode_thumbnail(context, small, handle, encoder, options,
+                                            std::max(form.thumbnail->width, form.thumbnail->height) / 2, &thumbnail),
+              "thumbnail");
+        if (thumbnail) heif_image_handle_release(thumbnail);
+        heif_image_release(small);
     }
     if (!form.exif.empty())
         Check(heif_context_add_exif_metadata(context, handle, form.exif.data(), static_cast<int>(form.exif.size())),

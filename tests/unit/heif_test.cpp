@@ -363,4 +363,72 @@ TEST(Heif, AGridToldToStopEndsBeforeItsTilesAreDecoded) {
     }
 }
 
+// The file's bytes with one tile's coded data overwritten so that it cannot decode.
+std::string WithTileDamaged(std::string bytes, uint32_t column, uint32_t row) {
+    heif_context* context = heif_context_alloc();
+    Check(heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr), "read");
+    heif_image_handle* handle = nullptr;
+    Check(heif_context_get_primary_image_handle(context, &handle), "primary");
+    heif_item_id tile = 0;
+    Check(heif_image_handle_get_grid_image_tile_id(handle, 0, column, row, &tile), "tile");
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    Check(heif_item_get_item_data(context, tile, nullptr, &data, &size), "tile data");
+    const std::string coded(reinterpret_cast<const char*>(data), size);
+    heif_release_item_data(context, &data);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    const size_t at = bytes.find(coded);
+    if (at == std::string::npos || bytes.find(coded, at + 1) != std::string::npos)
+        throw std::runtime_error("the tile's data is not in the file once");
+    // Its NAL units' length fields reach beyond the file.
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + size), '\xFF');
+    return bytes;
+}
+
+// A grid with a tile that does not decode shows the other tiles, and that tile's place
+// black, or transparent over the background in a picture with alpha.
+TEST(Heif, AGridWithADamagedTileShowsTheOtherTiles) {
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+        Rgba stored = Quarters(32, 32);  // one tile a quarter
+        HeifForm form;
+        form.tileWidth = form.tileHeight = 16;
+        form.alpha = alpha;
+        THeifImage picture;
+        picture.LoadFromBytes(WithTileDamaged(EncodeHeif(stored, form), 1, 0));
+        ASSERT_EQ(picture.Width(), 32);
+        const PixelBuffer screen = DrawnWhole(picture);
+        for (const auto& [x, y] : {std::pair{8, 8}, {8, 24}, {24, 24}, {2, 2}, {13, 29}, {29, 18}})
+            EXPECT_LE(Distance(screen.Pixel(x, y), stored.At(x, y)), 24) << "at " << x << "," << y;
+        const uint32_t hole = alpha ? kBackground : 0x000000;
+        for (const auto& [x, y] : {std::pair{24, 8}, {17, 1}, {30, 14}})
+            EXPECT_EQ(screen.Pixel(x, y) & 0xFFFFFF, hole) << "at " << x << "," << y;
+    }
+}
+
+// A thumbnail of other colours is never shown for the primary picture, one coded
+// picture or a grid.
+TEST(Heif, AThumbnailIsNeverTakenForThePicture) {
+    Rgba stored = Quarters(48, 32);
+    Rgba other = Quarters(12, 8);
+    for (size_t i = 0; i < other.bytes.size(); i += 4)
+        for (int c = 0; c < 3; ++c) other.bytes[i + c] = static_cast<uint8_t>(255 - other.bytes[i + c]);
+    for (const int tile : {0, 16}) {
+        SCOPED_TRACE(tile ? "a grid" : "one coded picture");
+        HeifForm form;
+        form.tileWidth = form.tileHeight = tile;
+        form.thumbnail = &other;
+        const std::string bytes = EncodeHeif(stored, form);
+        ASSERT_NE(bytes.find("thmb"), std::string::npos) << "no thumbnail";
+        THeifImage picture;
+        picture.LoadFromBytes(bytes);
+        ASSERT_EQ(picture.Width(), 48);
+        ASSERT_EQ(picture.Height(), 32);
+        const PixelBuffer screen = DrawnWhole(picture);
+        for (const auto& [x, y] : {std::pair{12, 8}, {36, 8}, {12, 24}, {36, 24}})
+            EXPECT_LE(Distance(screen.Pixel(x, y), stored.At(x, y)), 24) << "at " << x << "," << y;
+    }
+}
+
 }  // namespace
