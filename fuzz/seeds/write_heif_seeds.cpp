@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
         return 2;
     }
-    HeifForm plain, turned, grid, alpha, alphaP3, pq, turnedMirrored, thirds;
+    HeifForm plain, turned, grid, alpha, alphaP3, pq, turnedMirrored, thirds, turnedGrid;
     turned.orientation = 6;
     turned.exif = ExifWithOrientation(3);
     grid.tileWidth = 8;  // two by two tiles, cropped by the grid
@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     pq.transfer = 16;
     turnedMirrored.orientation = 7;
     turnedMirrored.exif = ExifWithOrientation(6);
+    turnedGrid.orientation = 6;  // on the grid item, as phones write it
+    turnedGrid.exif = ExifWithOrientation(3);
+    turnedGrid.tileWidth = turnedGrid.tileHeight = 16;
     thirds.alpha = true;
     thirds.format = heif_compression_AV1;
     const struct {
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
         {"pq-10bit.heic", Gradients(16, 12, false), pq},
         {"turned-mirrored-exif.heic", Quarters(48, 32), turnedMirrored},
         {"alpha-thirds.avif", Thirds(48, 36), thirds},
+        {"turned-grid-exif.heic", Quarters(48, 32), turnedGrid},
     };
     for (const auto& seed : seeds) {
         const std::string bytes = EncodeHeif(seed.picture, seed.form);

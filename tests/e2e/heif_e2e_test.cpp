@@ -1,13 +1,10 @@
-// HEIF pictures shown full screen, read from the heif fuzz target's seeds (the Windows
-// build has libheif's decoders only): a HEIC turned by its transformation boxes whatever
-// "AutoRotate" says, its EXIF orientation never applied on top, and an AVIF whose alpha
-// lets the background colour through.
-//
-// turned-mirrored-exif.heic and alpha-thirds.avif were made natively with
-// heif_formats::EncodeHeif (tests/unit/HeifFormats.h): the first from heif_test's
-// Quarters(48, 32) with orientation 7 (irot and imir boxes) and an EXIF orientation of 6;
-// the second a 48 x 36 AV1 picture with alpha in thirds (transparent white, blue of
-// alpha 128, opaque green).
+// HEIF pictures shown full screen, read from the heif fuzz target's seeds (written
+// by fuzz/seeds/write_heif_seeds.cpp with libheif's encoders; the Windows build has
+// its decoders only): a HEIC, one coded picture or a grid of tiles, turned by its
+// transformation boxes whatever "AutoRotate" says, its EXIF orientation never applied
+// on top, and an AVIF whose alpha lets the background colour through. Without
+// libheif.dll beside Tolvex.scr, or with another DLL of its name, a HEIF picture
+// raises its message, and the search path is never asked for one.
 #include "tests/e2e/ScreenSaverRun.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +64,17 @@ TEST(FullScreenHeif, TheTransformationBoxesTurnAHeicWhateverAutoRotateSaysAndNot
         // quarter clockwise (irot), shown 12 x 16 as 576 x 768 at Left 224, each stored
         // pixel 48 square: green, black / white, red at the corners. Its EXIF (3) on top
         // would turn it upside down.
+        // A grid of 3 x 2 tiles of 16 x 16 of the same quarters, turned a quarter
+        // clockwise (irot on the grid item, as phones write it), shown 32 x 48 as
+        // 512 x 768 at Left 256: blue, red / white, green. Its EXIF (3) on top would
+        // turn it upside down.
+        {"turned-grid-exif.heic",
+         {{100, 384, kFuchsia},
+          {923, 384, kFuchsia},
+          {384, 192, 0x2829DC},
+          {640, 192, 0xE61E1E},
+          {384, 576, 0xF0F0F0},
+          {640, 576, 0x1EC829}}},
         {"turned-exif.heic",
          {{100, 384, kFuchsia},
           {900, 384, kFuchsia},
