@@ -33,6 +33,12 @@ public:
     HeifFile(const std::string& bytes) {
         context_ = lib().heif_context_alloc();
         if (!context_) return;
+        // libheif's limits, ours rather than its defaults (4 GB, 2^30 pixels).
+        if (heif_security_limits* limits = lib().heif_context_get_security_limits(context_)) {
+            limits->max_image_size_pixels = THeifImage::kMaxPixels;
+            limits->max_memory_block_size = THeifImage::kMaxDecoderMemory;
+            if (limits->version >= 2) limits->max_total_memory = THeifImage::kMaxDecoderMemory;
+        }
         if (lib().heif_context_read_from_memory_without_copy(context_, bytes.data(), bytes.size(), nullptr).code !=
             heif_error_Ok)
             return;
@@ -523,6 +529,24 @@ void DecodeTiles(const heif_image_handle* primary, const heif_image_tiling& tili
     }
 }
 
+// The memory the decode of `pixels` pixels takes: libheif's decoded planes (their
+// chroma as coded, alpha beside them) and the red, green and blue it turns them into.
+int64_t DecodeMemory(const heif_image_handle* primary, const DecodeRequest& request, int64_t pixels) {
+    heif_colorspace colorspace = heif_colorspace_undefined;
+    heif_chroma chroma = heif_chroma_undefined;
+    double samples = 3;  // 4:4:4, or not known
+    if (lib().heif_image_handle_get_preferred_decoding_colorspace(primary, &colorspace, &chroma).code ==
+        heif_error_Ok) {
+        if (chroma == heif_chroma_420) samples = 1.5;
+        if (chroma == heif_chroma_422) samples = 2;
+        if (chroma == heif_chroma_monochrome) samples = 1;
+    }
+    const int sampleBytes = request.wide ? 2 : 1;
+    const double planes = (samples + (request.alpha ? 1 : 0)) * sampleBytes;
+    const double output = request.channels * sampleBytes;
+    return static_cast<int64_t>(static_cast<double>(pixels) * (planes + output));
+}
+
 void DecodeInto(const std::string& data, RowSink& sink) {
     const HeifFile file(data);
     const heif_image_handle* primary = file.Primary();
@@ -544,10 +568,13 @@ void DecodeInto(const std::string& data, RowSink& sink) {
         static_cast<int>(tiling.image_width) == width && static_cast<int>(tiling.image_height) == height) {
         int offsetX = 0, offsetY = 0;
         if (ShownOffset(file.Context(), primary, offsetX, offsetY)) {
+            const int64_t rowOfTiles = int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height;
+            if (DecodeMemory(primary, request, rowOfTiles) > THeifImage::kMaxDecoderMemory) return;
             DecodeTiles(primary, tiling, offsetX, offsetY, request, sink);
             return;
         }
     }
+    if (DecodeMemory(primary, request, int64_t{width} * height) > THeifImage::kMaxDecoderMemory) return;
     DecodeWhole(primary, request, sink);
 }
 

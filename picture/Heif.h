@@ -18,6 +18,10 @@ public:
     // The most pixels a picture may claim: more are refused before anything is
     // allocated for them.
     static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+    // The most memory the decode of a picture may take, as for the other kinds: the
+    // decoded picture and libheif's planes for one coded picture, one row of tiles
+    // for a grid. A larger one draws nothing. libheif's own limits are set alike.
+    static constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 
     // Pushes BGR rows, or premultiplied BGRA rows for a picture with alpha. Colours
     // described by an nclx box other than sRGB come through the picture's colour

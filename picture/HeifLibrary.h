@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 #include <libheif/heif_items.h>
 #include <libheif/heif_properties.h>
+#include <libheif/heif_security.h>
 #include <libheif/heif_tiling.h>
 
 #include <string>
@@ -49,7 +50,9 @@
     X(heif_item_get_transformation_properties)       \
     X(heif_item_get_property_type)                   \
     X(heif_item_get_property_transform_rotation_ccw) \
-    X(heif_item_get_property_transform_mirror)
+    X(heif_item_get_property_transform_mirror)       \
+    X(heif_context_get_security_limits)              \
+    X(heif_image_handle_get_preferred_decoding_colorspace)
 
 struct HeifApi {
 #define TOLVEX_HEIF_POINTER(name) decltype(&::name) name;
