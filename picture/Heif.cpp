@@ -53,7 +53,7 @@ public:
 
     // Null when the bytes are no HEIF file libheif reads.
     const heif_image_handle* Primary() const { return primary_; }
-    const heif_context* Context() const { return context_; }
+    heif_context* Context() const { return context_; }
 
     // Whether the coded data of the primary picture is in the file: of the picture
     // itself, or of at least one tile of a grid (the tiles that read are shown).
@@ -373,11 +373,19 @@ void DecodeWhole(const heif_image_handle* primary, const DecodeRequest& request,
     }
 }
 
-// Where the shown picture's top left lies in its grid of tiles turned as libheif
-// turns it: the tiles' overhang, right and bottom as stored, moves with the turns and
-// mirrors, applied in the file's order. False for a grid with a crop (clap), which is
-// decoded whole.
-bool ShownOffset(const heif_context* context, const heif_image_handle* primary, int& offsetX, int& offsetY) {
+// How a grid's stored tiles make the shown picture: where its top left lies in the
+// grid of tiles turned as libheif turns it (the tiles' overhang, right and bottom as
+// stored, moves with the turns and mirrors, applied in the file's order), and the
+// turn of each tile's pixels, shown = turn x stored + shift within a tile.
+struct GridLayout {
+    int offsetX = 0, offsetY = 0;
+    int turn[2][2] = {{1, 0}, {0, 1}};
+    int storedTileWidth = 0, storedTileHeight = 0;
+    bool Turned() const { return turn[0][0] != 1 || turn[1][1] != 1; }
+};
+
+// False for a grid with a crop (clap), which is decoded whole.
+bool LayoutOf(const heif_context* context, const heif_image_handle* primary, GridLayout& layout) {
     heif_image_tiling stored{};
     if (lib().heif_image_handle_get_image_tiling(primary, 0, &stored).code != heif_error_Ok) return false;
     const heif_item_id item = lib().heif_image_handle_get_item_id(primary);
@@ -386,21 +394,26 @@ bool ShownOffset(const heif_context* context, const heif_image_handle* primary, 
     if (count < 0 || count >= 16) return false;
     int64_t w = int64_t{stored.num_columns} * stored.tile_width, h = int64_t{stored.num_rows} * stored.tile_height;
     int64_t x0 = 0, y0 = 0, x1 = int64_t{stored.image_width} - 1, y1 = int64_t{stored.image_height} - 1;
-    const auto each = [&](auto change) {
-        change(x0, y0);
-        change(x1, y1);
+    int turn[2][2] = {{1, 0}, {0, 1}};
+    // Each step as a linear map of directions (a, b; c, d) and of the two corners.
+    const auto step = [&](int a, int b, int c, int d, auto corner) {
+        corner(x0, y0);
+        corner(x1, y1);
+        const int t00 = a * turn[0][0] + b * turn[1][0], t01 = a * turn[0][1] + b * turn[1][1];
+        const int t10 = c * turn[0][0] + d * turn[1][0], t11 = c * turn[0][1] + d * turn[1][1];
+        turn[0][0] = t00, turn[0][1] = t01, turn[1][0] = t10, turn[1][1] = t11;
     };
     for (int i = 0; i < count; ++i) {
         const heif_item_property_type type = lib().heif_item_get_property_type(context, item, properties[i]);
         if (type == heif_item_property_type_transform_rotation) {
             const int ccw = lib().heif_item_get_property_transform_rotation_ccw(context, item, properties[i]);
             if (ccw == 90) {
-                each([&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{y, w - 1 - x}; });
+                step(0, 1, -1, 0, [&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{y, w - 1 - x}; });
                 std::swap(w, h);
             } else if (ccw == 180) {
-                each([&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{w - 1 - x, h - 1 - y}; });
+                step(-1, 0, 0, -1, [&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{w - 1 - x, h - 1 - y}; });
             } else if (ccw == 270) {
-                each([&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{h - 1 - y, x}; });
+                step(0, -1, 1, 0, [&](int64_t& x, int64_t& y) { std::tie(x, y) = std::pair{h - 1 - y, x}; });
                 std::swap(w, h);
             } else if (ccw != 0) {
                 return false;
@@ -409,17 +422,20 @@ bool ShownOffset(const heif_context* context, const heif_image_handle* primary, 
             const heif_transform_mirror_direction direction =
                 lib().heif_item_get_property_transform_mirror(context, item, properties[i]);
             if (direction == heif_transform_mirror_direction_vertical)
-                each([&](int64_t&, int64_t& y) { y = h - 1 - y; });
+                step(1, 0, 0, -1, [&](int64_t&, int64_t& y) { y = h - 1 - y; });
             else if (direction == heif_transform_mirror_direction_horizontal)
-                each([&](int64_t& x, int64_t&) { x = w - 1 - x; });
+                step(-1, 0, 0, 1, [&](int64_t& x, int64_t&) { x = w - 1 - x; });
             else
                 return false;
         } else {
             return false;
         }
     }
-    offsetX = static_cast<int>(std::min(x0, x1));
-    offsetY = static_cast<int>(std::min(y0, y1));
+    layout.offsetX = static_cast<int>(std::min(x0, x1));
+    layout.offsetY = static_cast<int>(std::min(y0, y1));
+    std::copy(&turn[0][0], &turn[0][0] + 4, &layout.turn[0][0]);
+    layout.storedTileWidth = static_cast<int>(stored.tile_width);
+    layout.storedTileHeight = static_cast<int>(stored.tile_height);
     return true;
 }
 
@@ -434,26 +450,42 @@ struct TileRow {
 
 // A grid, as phones store their photos: decoded a row of tiles at a time, the tiles of
 // a row side by side on up to kTileThreads threads, each row going down the sink as
-// it is ready, so that only one row of tiles is held. libheif applies the
-// transformations to the grid as a whole: the tiles come turned and mirrored, in the
-// shown picture's places. A tile that does not decode is left black (transparent in
-// a picture with alpha); the others are shown.
-void DecodeTiles(const heif_image_handle* primary, const heif_image_tiling& tiling, int offsetX, int offsetY,
-                 const DecodeRequest& request, RowSink& sink) {
+// it is ready, so that only one row of tiles is held. The turns and mirrors apply to
+// the grid as a whole: libheif says which stored tile each shown place takes, and
+// the tile's pixels are turned as they are copied into the rows. A tile that does not
+// decode is left black (transparent in a picture with alpha); the others are shown.
+//
+// Each tile of an opaque grid is decoded as an image of its own: libheif decodes the
+// tiles of one grid one at a time. An alpha grid's tiles come through libheif's tile
+// decode, which joins each to its alpha tile and turns it, one at a time.
+void DecodeTiles(heif_context* context, const heif_image_handle* primary, const heif_image_tiling& tiling,
+                 const GridLayout& layout, const DecodeRequest& request, RowSink& sink) {
     const int width = static_cast<int>(tiling.image_width), height = static_cast<int>(tiling.image_height);
     const int tileWidth = static_cast<int>(tiling.tile_width), tileHeight = static_cast<int>(tiling.tile_height);
     const TRect needed = sink.Begin(width, height, RowFormat(request.channels, request.alpha));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
+    const int offsetX = layout.offsetX, offsetY = layout.offsetY;
     // In the grid's place: the shown picture lies offsetX, offsetY into it.
     const int firstColumn = (needed.Left + offsetX) / tileWidth, lastColumn = (needed.Right - 1 + offsetX) / tileWidth;
     const int columns = lastColumn - firstColumn + 1;
     const size_t pixelBytes = static_cast<size_t>(request.channels) * (request.wide ? 2 : 1);
     const heif_chroma chroma = InterleavedChroma(request);
+    const bool ownImages = !request.alpha;
+    // The tiles as decoded: stored, or turned by libheif.
+    const bool turnHere = ownImages && layout.Turned();
+    const int decodedWidth = turnHere ? layout.storedTileWidth : tileWidth;
+    const int decodedHeight = turnHere ? layout.storedTileHeight : tileHeight;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = std::min({static_cast<int>(cores), kTileThreads, columns});
+    const int threads = ownImages ? std::min({static_cast<int>(cores), kTileThreads, columns}) : 1;
     // One codec thread a tile: the tiles are the parallel work.
     const Options options(1);
     if (!options.Get()) return;
+
+    // Where in a stored tile each shown pixel of a tile's row comes from: shown =
+    // turn x stored + shift, so stored = turn' x (shown - shift).
+    const int(&turn)[2][2] = layout.turn;
+    const int shiftX = std::max(0, -(turn[0][0] * (decodedWidth - 1) + turn[0][1] * (decodedHeight - 1)));
+    const int shiftY = std::max(0, -(turn[1][0] * (decodedWidth - 1) + turn[1][1] * (decodedHeight - 1)));
 
     std::unique_ptr<RowConverter> converter;
     // The samples of one row of the needed columns, as a tile row gives them.
@@ -466,10 +498,22 @@ void DecodeTiles(const heif_image_handle* primary, const heif_image_tiling& tili
         std::atomic<int> next{0};
         const auto work = [&] {
             for (int i = next++; i < columns; i = next++) {
+                const auto column = static_cast<uint32_t>(firstColumn + i), at = static_cast<uint32_t>(tileRow);
                 heif_image* tile = nullptr;
-                const heif_error error = lib().heif_image_handle_decode_image_tile(
-                    primary, &tile, heif_colorspace_RGB, chroma, options.Get(), static_cast<uint32_t>(firstColumn + i),
-                    static_cast<uint32_t>(tileRow));
+                heif_error error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, ""};
+                if (ownImages) {
+                    heif_item_id id = 0;
+                    heif_image_handle* handle = nullptr;
+                    if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, column, at, &id).code ==
+                            heif_error_Ok &&
+                        lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
+                        error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma, options.Get());
+                    }
+                    if (handle) lib().heif_image_handle_release(handle);
+                } else {
+                    error = lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma,
+                                                                      options.Get(), column, at);
+                }
                 if (error.code != heif_error_Ok && tile) {
                     lib().heif_image_release(tile);
                     tile = nullptr;
@@ -491,8 +535,8 @@ void DecodeTiles(const heif_image_handle* primary, const heif_image_tiling& tili
         for (int i = 0; i < columns; ++i) {
             heif_image* tile = decoded.tiles[static_cast<size_t>(i)];
             if (!tile) continue;
-            if (lib().heif_image_get_width(tile, heif_channel_interleaved) < tileWidth ||
-                lib().heif_image_get_height(tile, heif_channel_interleaved) < tileHeight)
+            if (lib().heif_image_get_width(tile, heif_channel_interleaved) < decodedWidth ||
+                lib().heif_image_get_height(tile, heif_channel_interleaved) < decodedHeight)
                 continue;
             planes[static_cast<size_t>(i)] =
                 lib().heif_image_get_plane_readonly(tile, heif_channel_interleaved, &strides[static_cast<size_t>(i)]);
@@ -510,16 +554,26 @@ void DecodeTiles(const heif_image_handle* primary, const heif_image_tiling& tili
         const int bottom = std::min(needed.Bottom, (tileRow + 1) * tileHeight - offsetY);
         const size_t tileBytes = static_cast<size_t>(tileWidth) * pixelBytes;
         for (int y = top; y < bottom && !sink.Done(); ++y) {
+            const int inTile = y + offsetY - tileRow * tileHeight;
             for (int i = 0; i < columns; ++i) {
                 uint8_t* into = samples.data() + static_cast<size_t>(i) * tileBytes;
                 const uint8_t* plane = planes[static_cast<size_t>(i)];
-                if (plane)
-                    std::memcpy(into,
-                                plane + static_cast<ptrdiff_t>(y + offsetY - tileRow * tileHeight) *
-                                            strides[static_cast<size_t>(i)],
-                                tileBytes);
-                else
+                const ptrdiff_t stride = strides[static_cast<size_t>(i)];
+                if (!plane) {
                     std::memset(into, 0, tileBytes);
+                } else if (!turnHere) {
+                    std::memcpy(into, plane + inTile * stride, tileBytes);
+                } else {
+                    const int dy = inTile - shiftY;
+                    for (int x = 0; x < tileWidth; ++x) {
+                        const int dx = x - shiftX;
+                        const int storedX = turn[0][0] * dx + turn[1][0] * dy;
+                        const int storedY = turn[0][1] * dx + turn[1][1] * dy;
+                        std::memcpy(into + static_cast<size_t>(x) * pixelBytes,
+                                    plane + storedY * stride + static_cast<ptrdiff_t>(storedX) * pixelBytes,
+                                    pixelBytes);
+                    }
+                }
             }
             const int offset = firstColumn * tileWidth - offsetX;
             converter->Convert(samples.data(), nullptr, nullptr, needed.Left - offset, needed.Right - offset,
@@ -566,11 +620,11 @@ void DecodeInto(const std::string& data, RowSink& sink) {
     if (lib().heif_image_handle_get_image_tiling(primary, 1, &tiling).code == heif_error_Ok &&
         tiling.num_columns * uint64_t{tiling.num_rows} > 1 && tiling.tile_width > 0 && tiling.tile_height > 0 &&
         static_cast<int>(tiling.image_width) == width && static_cast<int>(tiling.image_height) == height) {
-        int offsetX = 0, offsetY = 0;
-        if (ShownOffset(file.Context(), primary, offsetX, offsetY)) {
+        GridLayout layout;
+        if (LayoutOf(file.Context(), primary, layout)) {
             const int64_t rowOfTiles = int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height;
             if (DecodeMemory(primary, request, rowOfTiles) > THeifImage::kMaxDecoderMemory) return;
-            DecodeTiles(primary, tiling, offsetX, offsetY, request, sink);
+            DecodeTiles(file.Context(), primary, tiling, layout, request, sink);
             return;
         }
     }

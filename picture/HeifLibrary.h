@@ -22,6 +22,7 @@
     X(heif_image_handle_decode_image_tile)           \
     X(heif_context_read_from_memory_without_copy)    \
     X(heif_context_get_primary_image_handle)         \
+    X(heif_context_get_image_handle)                 \
     X(heif_image_handle_release)                     \
     X(heif_image_handle_get_width)                   \
     X(heif_image_handle_get_height)                  \

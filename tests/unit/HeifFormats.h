@@ -35,6 +35,9 @@ struct HeifForm {
     // A thumbnail of the primary picture, made of these pixels at half their size (a picture of its
     // own, so that taking it for the primary shows), when set.
     const Rgba* thumbnail = nullptr;
+    // The encoders' fast settings (x265's "fast" preset, aom's speed 8), for large
+    // pictures written once.
+    bool fastEncoder = false;
 };
 
 inline void Check(heif_error error, const char* what) {
@@ -93,6 +96,10 @@ inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
     heif_encoder* encoder = nullptr;
     Check(heif_context_get_encoder_for_format(context, form.format, &encoder), "encoder");
     Check(heif_encoder_set_lossy_quality(encoder, form.quality), "quality");
+    if (form.fastEncoder)
+        Check(form.format == heif_compression_AV1 ? heif_encoder_set_parameter(encoder, "speed", "8")
+                                                  : heif_encoder_set_parameter(encoder, "preset", "fast"),
+              "speed");
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = static_cast<heif_orientation>(form.orientation);
     options->output_nclx_profile = nclx;
