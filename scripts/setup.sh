@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
 # locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
-# giflib, libwebp), Little CMS and GoogleTest under the deps folder (DEPS_DIR, by
-# default $BUILD_DIR/deps, relative paths from the top folder), and the photographs
-# of `make run`'s demo group. Safe to run again: a quick check first, and only what
-# is missing is done. Every library built here is pinned to one version, checked
-# after the build.
+# giflib, libwebp), Little CMS, libheif.dll (libheif with libde265 and dav1d) and
+# GoogleTest under the deps folder (DEPS_DIR, by default $BUILD_DIR/deps, relative
+# paths from the top folder), native static builds of libheif, libde265 and dav1d from
+# the same sources, and the photographs of `make run`'s demo group. Safe to run again:
+# a quick check first, and only what is missing is done. Each library is built from
+# the newest version of its Debian source in its pin's suites, at or above the pin;
+# the version built is recorded and checked against the installed files.
+# `setup.sh --status` (make deps-status) lists the pins behind their suites.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
