@@ -107,14 +107,6 @@ private:
     bool valid_ = false;
 };
 
-// A decoded picture, released on every path.
-struct DecodedImage {
-    heif_image* image = nullptr;
-    ~DecodedImage() {
-        if (image) lib().heif_image_release(image);
-    }
-};
-
 enum class Transfer { Sdr, Pq, Hlg };
 
 Transfer TransferOf(const heif_color_profile_nclx* nclx) {
@@ -333,36 +325,47 @@ int SampleBits(const heif_image* image, const DecodeRequest& request) {
 }
 
 // A picture that is one coded image, decoded whole.
-void DecodeWhole(const heif_image_handle* primary, const DecodeRequest& request, RowSink& sink) {
-    // libheif turns every decoded picture into planes of red, green and blue first;
-    // 8-bit pictures without alpha are taken so, for interleaved pixels it would copy
-    // the whole picture once more.
-    const bool planar = !request.wide && !request.alpha;
-    const heif_chroma chroma = planar ? heif_chroma_444 : InterleavedChroma(request);
-    DecodedImage decoded;
-    {
-        const Options options(kCodecThreads);
-        if (!options.Get()) return;
-        const heif_error error =
-            lib().heif_decode_image(primary, &decoded.image, heif_colorspace_RGB, chroma, options.Get());
-        if (error.code != heif_error_Ok || !decoded.image) return;
+// libheif turns every decoded picture into planes of red, green and blue first; 8-bit
+// pictures without alpha are taken so, for interleaved pixels it would copy the whole
+// picture once more.
+bool Planar(const DecodeRequest& request) { return !request.wide && !request.alpha; }
+
+// The whole of one coded picture, or null when it does not decode.
+std::shared_ptr<heif_image> DecodedWhole(const heif_image_handle* primary, const DecodeRequest& request) {
+    const heif_chroma chroma = Planar(request) ? heif_chroma_444 : InterleavedChroma(request);
+    const Options options(kCodecThreads);
+    if (!options.Get()) return nullptr;
+    heif_image* image = nullptr;
+    const heif_error error = lib().heif_decode_image(primary, &image, heif_colorspace_RGB, chroma, options.Get());
+    if (error.code != heif_error_Ok || !image) {
+        if (image) lib().heif_image_release(image);
+        return nullptr;
     }
+    return std::shared_ptr<heif_image>(image, [](heif_image* held) { lib().heif_image_release(held); });
+}
+
+// Pushes the rows of one coded picture, decoded now unless given.
+void DecodeWhole(const heif_image_handle* primary, const DecodeRequest& request, RowSink& sink,
+                 std::shared_ptr<heif_image> given) {
+    const bool planar = Planar(request);
+    const std::shared_ptr<heif_image> held = given ? std::move(given) : DecodedWhole(primary, request);
+    if (!held) return;
+    heif_image* const image = held.get();
 
     const heif_channel first = planar ? heif_channel_R : heif_channel_interleaved;
     int stride = 0, greenStride = 0, blueStride = 0;
-    const uint8_t* plane = lib().heif_image_get_plane_readonly(decoded.image, first, &stride);
+    const uint8_t* plane = lib().heif_image_get_plane_readonly(image, first, &stride);
     const uint8_t* greenPlane =
-        planar ? lib().heif_image_get_plane_readonly(decoded.image, heif_channel_G, &greenStride) : nullptr;
+        planar ? lib().heif_image_get_plane_readonly(image, heif_channel_G, &greenStride) : nullptr;
     const uint8_t* bluePlane =
-        planar ? lib().heif_image_get_plane_readonly(decoded.image, heif_channel_B, &blueStride) : nullptr;
-    const int decodedWidth = lib().heif_image_get_width(decoded.image, first);
-    const int decodedHeight = lib().heif_image_get_height(decoded.image, first);
+        planar ? lib().heif_image_get_plane_readonly(image, heif_channel_B, &blueStride) : nullptr;
+    const int decodedWidth = lib().heif_image_get_width(image, first);
+    const int decodedHeight = lib().heif_image_get_height(image, first);
     if (!plane || decodedWidth <= 0 || decodedHeight <= 0 || (planar && (!greenPlane || !bluePlane))) return;
 
     const TRect needed = sink.Begin(decodedWidth, decodedHeight, RowFormat(request.channels, request.alpha));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
-    const RowConverter converter(SampleBits(decoded.image, request), request.transfer, request.alpha,
-                                 request.premultiplied);
+    const RowConverter converter(SampleBits(image, request), request.transfer, request.alpha, request.premultiplied);
     std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * request.channels);
     for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
         const uint8_t* source = plane + static_cast<ptrdiff_t>(y) * stride;
@@ -448,6 +451,32 @@ struct TileRow {
     }
 };
 
+// One tile of a grid, in the shown picture's place (column, row): as an image of its
+// own (stored, not turned), or through libheif's tile decode, which joins it to its
+// alpha tile and turns it. Null when it does not decode.
+heif_image* DecodeTile(heif_context* context, const heif_image_handle* primary, bool ownImage, heif_chroma chroma,
+                       const Options& options, int column, int row) {
+    const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
+    heif_image* tile = nullptr;
+    heif_error error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, ""};
+    if (ownImage) {
+        heif_item_id id = 0;
+        heif_image_handle* handle = nullptr;
+        if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
+            lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle)
+            error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma, options.Get());
+        if (handle) lib().heif_image_handle_release(handle);
+    } else {
+        error =
+            lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma, options.Get(), x, y);
+    }
+    if (error.code != heif_error_Ok && tile) {
+        lib().heif_image_release(tile);
+        tile = nullptr;
+    }
+    return tile;
+}
+
 // A grid, as phones store their photos: decoded a row of tiles at a time, the tiles of
 // a row side by side on up to kTileThreads threads, each row going down the sink as
 // it is ready, so that only one row of tiles is held. The turns and mirrors apply to
@@ -497,29 +526,9 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
         decoded.tiles.assign(static_cast<size_t>(columns), nullptr);
         std::atomic<int> next{0};
         const auto work = [&] {
-            for (int i = next++; i < columns; i = next++) {
-                const auto column = static_cast<uint32_t>(firstColumn + i), at = static_cast<uint32_t>(tileRow);
-                heif_image* tile = nullptr;
-                heif_error error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, ""};
-                if (ownImages) {
-                    heif_item_id id = 0;
-                    heif_image_handle* handle = nullptr;
-                    if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, column, at, &id).code ==
-                            heif_error_Ok &&
-                        lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
-                        error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma, options.Get());
-                    }
-                    if (handle) lib().heif_image_handle_release(handle);
-                } else {
-                    error = lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma,
-                                                                      options.Get(), column, at);
-                }
-                if (error.code != heif_error_Ok && tile) {
-                    lib().heif_image_release(tile);
-                    tile = nullptr;
-                }
-                decoded.tiles[static_cast<size_t>(i)] = tile;
-            }
+            for (int i = next++; i < columns; i = next++)
+                decoded.tiles[static_cast<size_t>(i)] =
+                    DecodeTile(context, primary, ownImages, chroma, options, firstColumn + i, tileRow);
         };
         {
             std::vector<std::thread> helpers;
@@ -601,13 +610,24 @@ int64_t DecodeMemory(const heif_image_handle* primary, const DecodeRequest& requ
     return static_cast<int64_t>(static_cast<double>(pixels) * (planes + output));
 }
 
-void DecodeInto(const std::string& data, RowSink& sink) {
-    const HeifFile file(data);
-    const heif_image_handle* primary = file.Primary();
-    if (!primary) return;
-    const int width = lib().heif_image_handle_get_width(primary), height = lib().heif_image_handle_get_height(primary);
-    if (width <= 0 || height <= 0 || int64_t{width} * height > THeifImage::kMaxPixels) return;
+// How a picture is decoded: what is asked of libheif, and a grid's tiles or the whole.
+struct Plan {
+    bool valid = false;  // false: nothing can be drawn
     DecodeRequest request;
+    bool tiles = false;
+    heif_image_tiling tiling{};
+    GridLayout layout;
+    bool withinMemory = false;
+};
+
+Plan PlanOf(const HeifFile& file) {
+    Plan plan;
+    const heif_image_handle* primary = file.Primary();
+    if (!primary) return plan;
+    const int width = lib().heif_image_handle_get_width(primary), height = lib().heif_image_handle_get_height(primary);
+    if (width <= 0 || height <= 0 || int64_t{width} * height > THeifImage::kMaxPixels) return plan;
+    plan.valid = true;
+    DecodeRequest& request = plan.request;
     request.alpha = lib().heif_image_handle_has_alpha_channel(primary) != 0;
     request.premultiplied = lib().heif_image_handle_is_premultiplied_alpha(primary) != 0;
     request.wide = std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16) > 8;
@@ -616,26 +636,49 @@ void DecodeInto(const std::string& data, RowSink& sink) {
         const Nclx nclx(primary);
         request.transfer = TransferOf(nclx.Get());
     }
-    heif_image_tiling tiling{};
-    if (lib().heif_image_handle_get_image_tiling(primary, 1, &tiling).code == heif_error_Ok &&
-        tiling.num_columns * uint64_t{tiling.num_rows} > 1 && tiling.tile_width > 0 && tiling.tile_height > 0 &&
-        static_cast<int>(tiling.image_width) == width && static_cast<int>(tiling.image_height) == height) {
-        GridLayout layout;
-        if (LayoutOf(file.Context(), primary, layout)) {
-            const int64_t rowOfTiles = int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height;
-            if (DecodeMemory(primary, request, rowOfTiles) > THeifImage::kMaxDecoderMemory) return;
-            DecodeTiles(file.Context(), primary, tiling, layout, request, sink);
-            return;
+    heif_image_tiling& tiling = plan.tiling;
+    plan.tiles = lib().heif_image_handle_get_image_tiling(primary, 1, &tiling).code == heif_error_Ok &&
+                 tiling.num_columns * uint64_t{tiling.num_rows} > 1 && tiling.tile_width > 0 &&
+                 tiling.tile_height > 0 && static_cast<int>(tiling.image_width) == width &&
+                 static_cast<int>(tiling.image_height) == height && LayoutOf(file.Context(), primary, plan.layout);
+    const int64_t pixels =
+        plan.tiles ? int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height : int64_t{width} * height;
+    plan.withinMemory = DecodeMemory(primary, request, pixels) <= THeifImage::kMaxDecoderMemory;
+    return plan;
+}
+
+// Whether any tile of a grid decodes: the first that does ends the search.
+bool AnyTileDecodes(const HeifFile& file, const Plan& plan) {
+    const Options options(1);
+    if (!options.Get()) return false;
+    const bool ownImages = !plan.request.alpha;
+    for (uint32_t row = 0; row < plan.tiling.num_rows; ++row)
+        for (uint32_t column = 0; column < plan.tiling.num_columns; ++column) {
+            if (heif_image* tile =
+                    DecodeTile(file.Context(), file.Primary(), ownImages, InterleavedChroma(plan.request), options,
+                               static_cast<int>(column), static_cast<int>(row))) {
+                lib().heif_image_release(tile);
+                return true;
+            }
         }
-    }
-    if (DecodeMemory(primary, request, int64_t{width} * height) > THeifImage::kMaxDecoderMemory) return;
-    DecodeWhole(primary, request, sink);
+    return false;
+}
+
+void DecodeInto(const std::string& data, RowSink& sink, std::shared_ptr<heif_image> decoded) {
+    const HeifFile file(data);
+    const Plan plan = PlanOf(file);
+    if (!plan.valid || !plan.withinMemory) return;
+    if (plan.tiles)
+        DecodeTiles(file.Context(), file.Primary(), plan.tiling, plan.layout, plan.request, sink);
+    else
+        DecodeWhole(file.Primary(), plan.request, sink, std::move(decoded));
 }
 
 }  // namespace
 
 void THeifImage::LoadFromBytes(std::string bytes) {
     Header header;
+    std::shared_ptr<heif_image> decoded;
     {
         const HeifFile file(bytes);
         const heif_image_handle* primary = file.Primary();
@@ -659,10 +702,32 @@ void THeifImage::LoadFromBytes(std::string bytes) {
             const Nclx nclx(primary);
             header.iccProfile = ProfileOfNclx(nclx.Get());
         }
+        // A header that reads is not yet a picture: a grid of which no tile decodes, or
+        // a picture that does not, is refused now. The picture decoded so is kept for
+        // its first drawing.
+        const Plan plan = PlanOf(file);
+        if (!plan.valid) Invalid();
+        if (plan.withinMemory) {
+            if (plan.tiles) {
+                if (!AnyTileDecodes(file, plan)) Invalid();
+            } else {
+                decoded = DecodedWhole(primary, plan.request);
+                if (!decoded) Invalid();
+            }
+        }
     }
     Hold(std::move(bytes), std::move(header));
+    firstDecode_ = std::make_shared<FirstDecode>();
+    firstDecode_->image = std::move(decoded);
 }
 
 void THeifImage::Decode(RowSink& sink, int /*drawnWidth*/, int /*drawnHeight*/) const {
-    if (Data()) DecodeInto(*Data(), sink);
+    if (!Data()) return;
+    // The picture decoded when it was read, once: later drawings decode again.
+    std::shared_ptr<heif_image> decoded;
+    if (firstDecode_) {
+        const std::lock_guard<std::mutex> lock(firstDecode_->mutex);
+        decoded = std::move(firstDecode_->image);
+    }
+    DecodeInto(*Data(), sink, std::move(decoded));
 }

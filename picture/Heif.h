@@ -11,7 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+
+struct heif_image;
 
 class THeifImage : public TFileGraphic {
 public:
@@ -32,8 +35,18 @@ public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<THeifImage>(*this); }
     // Reads the file and its boxes. Raises EFOpenError when it cannot be read and
     // EInvalidGraphic "HEIF イメージが不正です" when it is no HEIF libheif can
-    // read, which a file cut short is not (libheif refuses a picture whose data
-    // lies beyond the file's end), or when it claims more than kMaxPixels; the
-    // picture held before is kept then.
+    // read, which a file cut short is not, when it claims more than kMaxPixels, or
+    // when its picture does not decode (a grid: none of its tiles); the picture held
+    // before is kept then. Raises kHeifLibraryMissing (HeifLibrary.h) without
+    // libheif.dll.
     void LoadFromBytes(std::string bytes) override;
+
+private:
+    // The picture decoded while its file was read, to be drawn once: shared with the
+    // copies, taken by the first drawing.
+    struct FirstDecode {
+        std::mutex mutex;
+        std::shared_ptr<heif_image> image;
+    };
+    std::shared_ptr<FirstDecode> firstDecode_;
 };

@@ -275,6 +275,8 @@ TEST(Heif, PqAndHlgPicturesAreToneMappedToSdr) {
     }
 }
 
+std::string WithTileDamaged(std::string bytes, uint32_t column, uint32_t row);
+
 TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
     const std::string good = EncodeHeif(Quarters(16, 8), HeifForm{});
     const std::string jpeg = picture_support::ReadFixture("garden.jpg");
@@ -288,6 +290,10 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         }
         return bytes;
     };
+    HeifForm grid;
+    grid.tileWidth = grid.tileHeight = 16;
+    std::string damagedGrid = EncodeHeif(Quarters(32, 16), grid);
+    for (const uint32_t column : {0u, 1u}) damagedGrid = WithTileDamaged(damagedGrid, column, 0);
     const struct {
         const char* what;
         std::string bytes;
@@ -300,6 +306,12 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         {"cut in its picture data", good.substr(0, good.size() - 10)},
         {"more than 2^28 pixels", claiming(16384, 16385)},
         {"far more", claiming(0xFFFFFFFF, 0xFFFFFFFF)},
+        // Headers that read, of pictures that do not decode: a size box the coded
+        // picture does not have, a file of an encoder that coded its picture larger
+        // than its size box, and a grid none of whose tiles decodes.
+        {"a size box of 2^28 pixels", claiming(16384, 16384)},
+        {"coded larger than its size box", picture_support::ReadFixture("heif-coded-larger-than-its-size.heic")},
+        {"a grid of damaged tiles", damagedGrid},
     };
     const TempFolder folder;
     const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, good, ".heic");
@@ -318,12 +330,6 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         EXPECT_EQ(graphic->Height(), 8);
     }
     EXPECT_THROW(graphic->LoadFromFile(folder.path("missing.heic")), EFOpenError);
-    // A size box of 2^28 pixels is taken; the size is the coded picture's, which
-    // libheif reads from the codec's own header.
-    THeifImage largest;
-    EXPECT_NO_THROW(largest.LoadFromBytes(claiming(16384, 16384)));
-    EXPECT_EQ(largest.Width(), 16);
-    EXPECT_EQ(largest.Height(), 8);
 }
 
 // A sink that takes every row and counts what came.
