@@ -397,6 +397,10 @@ bool LayoutOf(const heif_context* context, const heif_image_handle* primary, Gri
     if (count < 0 || count >= 16) return false;
     int64_t w = int64_t{stored.num_columns} * stored.tile_width, h = int64_t{stored.num_rows} * stored.tile_height;
     int64_t x0 = 0, y0 = 0, x1 = int64_t{stored.image_width} - 1, y1 = int64_t{stored.image_height} - 1;
+    // The tiles must cover the picture (libheif's decode of the whole refuses one they
+    // do not).
+    if (stored.image_width == 0 || stored.image_height == 0 || stored.image_width > w || stored.image_height > h)
+        return false;
     int turn[2][2] = {{1, 0}, {0, 1}};
     // Each step as a linear map of directions (a, b; c, d) and of the two corners.
     const auto step = [&](int a, int b, int c, int d, auto corner) {
@@ -436,6 +440,7 @@ bool LayoutOf(const heif_context* context, const heif_image_handle* primary, Gri
     }
     layout.offsetX = static_cast<int>(std::min(x0, x1));
     layout.offsetY = static_cast<int>(std::min(y0, y1));
+    if (layout.offsetX < 0 || layout.offsetY < 0) return false;
     std::copy(&turn[0][0], &turn[0][0] + 4, &layout.turn[0][0]);
     layout.storedTileWidth = static_cast<int>(stored.tile_width);
     layout.storedTileHeight = static_cast<int>(stored.tile_height);
