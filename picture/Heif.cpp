@@ -525,23 +525,41 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     // The samples of one row of the needed columns, as a tile row gives them.
     std::vector<uint8_t> samples(static_cast<size_t>(columns) * tileWidth * pixelBytes);
     std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * request.channels);
-    for (int tileRow = (needed.Top + offsetY) / tileHeight; tileRow * tileHeight - offsetY < needed.Bottom; ++tileRow) {
-        if (sink.Done() || ReadingCancel::Requested()) return;
-        TileRow decoded;
-        decoded.tiles.assign(static_cast<size_t>(columns), nullptr);
+    // A row of tiles decoded side by side, the rest of it left once the reading is told
+    // to stop (the flag is the reading thread's, the tiles decode on others).
+    const std::atomic<bool>* const stop = ReadingCancel::Flag();
+    const auto decodeRow = [&](int tileRow) {
+        auto decoded = std::make_unique<TileRow>();
+        decoded->tiles.assign(static_cast<size_t>(columns), nullptr);
         std::atomic<int> next{0};
         const auto work = [&] {
-            for (int i = next++; i < columns; i = next++)
-                decoded.tiles[static_cast<size_t>(i)] =
+            for (int i = next++; i < columns && !(stop && stop->load(std::memory_order_relaxed)); i = next++)
+                decoded->tiles[static_cast<size_t>(i)] =
                     DecodeTile(context, primary, ownImages, chroma, options, firstColumn + i, tileRow);
         };
-        {
-            std::vector<std::thread> helpers;
-            for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
-            work();
-            for (std::thread& helper : helpers) helper.join();
-        }
-        if (ReadingCancel::Requested()) return;
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers) helper.join();
+        return decoded;
+    };
+    const int firstRow = (needed.Top + offsetY) / tileHeight;
+    const auto within = [&](int tileRow) { return tileRow * tileHeight - offsetY < needed.Bottom; };
+    if (ReadingCancel::Requested()) return;
+    std::unique_ptr<TileRow> current = decodeRow(firstRow);
+    for (int tileRow = firstRow; within(tileRow); ++tileRow) {
+        if (sink.Done() || ReadingCancel::Requested()) return;
+        // The next row of tiles is decoded while this one goes down the sink: two rows
+        // are held at most.
+        std::unique_ptr<TileRow> upcoming;
+        struct Ahead {
+            std::thread thread;
+            ~Ahead() {
+                if (thread.joinable()) thread.join();
+            }
+        } ahead;
+        if (within(tileRow + 1)) ahead.thread = std::thread([&, tileRow] { upcoming = decodeRow(tileRow + 1); });
+        TileRow& decoded = *current;
 
         // Each tile's plane, or none for a tile that did not decode.
         std::vector<const uint8_t*> planes(static_cast<size_t>(columns), nullptr);
@@ -594,6 +612,8 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
                                row.data());
             sink.PushRow(row.data());
         }
+        if (ahead.thread.joinable()) ahead.thread.join();
+        current = std::move(upcoming);
     }
 }
 

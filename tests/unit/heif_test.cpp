@@ -437,4 +437,33 @@ TEST(Heif, AThumbnailIsNeverTakenForThePicture) {
     }
 }
 
+// A grid told to stop part-way ends within the row of tiles it is in: the sink asks
+// to stop at its first row, and no more than one row of tiles comes.
+TEST(Heif, AGridToldToStopPartWayEndsWithinARowOfTiles) {
+    class StoppingSink : public CountingSink {
+    public:
+        explicit StoppingSink(std::atomic<bool>& stop) : stop_(stop) {}
+        void PushRow(const uint8_t* pixels) override {
+            CountingSink::PushRow(pixels);
+            stop_ = true;
+        }
+
+    private:
+        std::atomic<bool>& stop_;
+    };
+    HeifForm grid;
+    grid.tileWidth = grid.tileHeight = 16;
+    THeifImage picture;
+    picture.LoadFromBytes(EncodeHeif(Smooth(64, 256, false), grid));  // 16 rows of 4 tiles
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        SCOPED_TRACE(drawing == 0 ? "the first drawing" : "a later one");
+        std::atomic<bool> stop{false};
+        ReadingCancel cancel(stop);
+        StoppingSink sink(stop);
+        picture.Decode(sink, 64, 256);
+        EXPECT_GE(sink.rows, 1);
+        EXPECT_LE(sink.rows, 16);
+    }
+}
+
 }  // namespace
