@@ -456,11 +456,23 @@ struct TileRow {
     }
 };
 
+// The decoding options of a grid's tiles, each tile on one thread: libde265 in the
+// decoding thread itself (no worker threads, whose hand-overs lock for every row of
+// blocks: a system call each on Windows, a wineserver round trip under Wine), dav1d on
+// one thread of its own.
+struct TileOptions {
+    Options hevc{kInThread}, other{1};
+    // libheif's libde265 plug-in starts as many workers as it is given threads, none
+    // for a negative number; 0 would mean its default of one.
+    static constexpr int kInThread = -1;
+    bool Valid() const { return hevc.Get() && other.Get(); }
+};
+
 // One tile of a grid, in the shown picture's place (column, row): as an image of its
 // own (stored, not turned), or through libheif's tile decode, which joins it to its
 // alpha tile and turns it. Null when it does not decode.
 heif_image* DecodeTile(heif_context* context, const heif_image_handle* primary, bool ownImage, heif_chroma chroma,
-                       const Options& options, int column, int row) {
+                       const TileOptions& options, int column, int row) {
     const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
     heif_image* tile = nullptr;
     heif_error error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, ""};
@@ -468,12 +480,15 @@ heif_image* DecodeTile(heif_context* context, const heif_image_handle* primary, 
         heif_item_id id = 0;
         heif_image_handle* handle = nullptr;
         if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
-            lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle)
-            error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma, options.Get());
+            lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
+            const bool hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
+            error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma,
+                                            (hevc ? options.hevc : options.other).Get());
+        }
         if (handle) lib().heif_image_handle_release(handle);
     } else {
-        error =
-            lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma, options.Get(), x, y);
+        error = lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma,
+                                                          options.other.Get(), x, y);
     }
     if (error.code != heif_error_Ok && tile) {
         lib().heif_image_release(tile);
@@ -511,9 +526,9 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     const int decodedHeight = turnHere ? layout.storedTileHeight : tileHeight;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int threads = ownImages ? std::min({static_cast<int>(cores), kTileThreads, columns}) : 1;
-    // One codec thread a tile: the tiles are the parallel work.
-    const Options options(1);
-    if (!options.Get()) return;
+    // One thread a tile: the tiles are the parallel work.
+    const TileOptions options;
+    if (!options.Valid()) return;
 
     // Where in a stored tile each shown pixel of a tile's row comes from: shown =
     // turn x stored + shift, so stored = turn' x (shown - shift).
@@ -674,8 +689,8 @@ Plan PlanOf(const HeifFile& file) {
 
 // Whether any tile of a grid decodes: the first that does ends the search.
 bool AnyTileDecodes(const HeifFile& file, const Plan& plan) {
-    const Options options(1);
-    if (!options.Get()) return false;
+    const TileOptions options;
+    if (!options.Valid()) return false;
     const bool ownImages = !plan.request.alpha;
     for (uint32_t row = 0; row < plan.tiling.num_rows; ++row)
         for (uint32_t column = 0; column < plan.tiling.num_columns; ++column) {

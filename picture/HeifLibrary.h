@@ -48,6 +48,7 @@
     X(heif_image_handle_get_grid_image_tile_id)      \
     X(heif_item_get_item_data)                       \
     X(heif_release_item_data)                        \
+    X(heif_item_get_item_type)                       \
     X(heif_item_get_transformation_properties)       \
     X(heif_item_get_property_type)                   \
     X(heif_item_get_property_transform_rotation_ccw) \
