@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -447,6 +451,82 @@ bool LayoutOf(const heif_context* context, const heif_image_handle* primary, Gri
     return true;
 }
 
+// A batch of work for the tile workers: work(i) for each i below count.
+class TileBatch {
+public:
+    TileBatch(int count, std::function<void(int)> work) : count_(count), work_(std::move(work)) {}
+
+    // Runs one piece; false once every piece is taken.
+    bool RunOne() {
+        const int i = next_++;
+        if (i >= count_) return false;
+        work_(i);
+        if (++done_ == count_) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            finished_.notify_all();
+        }
+        return true;
+    }
+    // Helps with the pieces left, then waits for those others are running.
+    void Finish() {
+        while (RunOne()) {
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [this] { return done_.load() == count_; });
+    }
+
+private:
+    const int count_;
+    const std::function<void(int)> work_;
+    std::atomic<int> next_{0}, done_{0};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+};
+
+// Threads that decode the tiles of grids, started with the first grid and kept for
+// the program's life (starting threads for every row of tiles costs, under Wine most).
+// They take the batches in turn; whoever waits for a batch helps with it.
+class TileWorkers {
+public:
+    static TileWorkers& Get() {
+        // Never destroyed: a worker may still be in a tile when the program ends.
+        static TileWorkers* const workers = new TileWorkers;
+        return *workers;
+    }
+    void Submit(const std::shared_ptr<TileBatch>& batch) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            batches_.push_back(batch);
+        }
+        ready_.notify_all();
+    }
+
+private:
+    TileWorkers() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned t = 0; t < std::min(cores, static_cast<unsigned>(kTileThreads)); ++t)
+            std::thread([this] { Work(); }).detach();
+    }
+    void Work() {
+        for (;;) {
+            std::shared_ptr<TileBatch> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return !batches_.empty(); });
+                batch = batches_.front();
+            }
+            if (!batch->RunOne()) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (!batches_.empty() && batches_.front() == batch) batches_.pop_front();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::shared_ptr<TileBatch>> batches_;
+};
+
 // The decoded tiles of one row of a grid, released on every path.
 struct TileRow {
     std::vector<heif_image*> tiles;
@@ -524,8 +604,6 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     const bool turnHere = ownImages && layout.Turned();
     const int decodedWidth = turnHere ? layout.storedTileWidth : tileWidth;
     const int decodedHeight = turnHere ? layout.storedTileHeight : tileHeight;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const int threads = ownImages ? std::min({static_cast<int>(cores), kTileThreads, columns}) : 1;
     // One thread a tile: the tiles are the parallel work.
     const TileOptions options;
     if (!options.Valid()) return;
@@ -540,41 +618,43 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     // The samples of one row of the needed columns, as a tile row gives them.
     std::vector<uint8_t> samples(static_cast<size_t>(columns) * tileWidth * pixelBytes);
     std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * request.channels);
-    // A row of tiles decoded side by side, the rest of it left once the reading is told
-    // to stop (the flag is the reading thread's, the tiles decode on others).
+    // A row of tiles decoded side by side by the tile workers, the rest of it left once
+    // the reading is told to stop (the flag is the reading thread's, the tiles decode
+    // on others).
     const std::atomic<bool>* const stop = ReadingCancel::Flag();
-    const auto decodeRow = [&](int tileRow) {
-        auto decoded = std::make_unique<TileRow>();
-        decoded->tiles.assign(static_cast<size_t>(columns), nullptr);
-        std::atomic<int> next{0};
-        const auto work = [&] {
-            for (int i = next++; i < columns && !(stop && stop->load(std::memory_order_relaxed)); i = next++)
-                decoded->tiles[static_cast<size_t>(i)] =
-                    DecodeTile(context, primary, ownImages, chroma, options, firstColumn + i, tileRow);
-        };
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers) helper.join();
-        return decoded;
+    struct PendingRow {
+        std::unique_ptr<TileRow> tiles;
+        std::shared_ptr<TileBatch> batch;
+        // Waits for (and helps with) the row's tiles: on every path, since the work
+        // refers to this decode.
+        ~PendingRow() {
+            if (batch) batch->Finish();
+        }
+    };
+    const auto startRow = [&](int tileRow) {
+        auto pending = std::make_unique<PendingRow>();
+        pending->tiles = std::make_unique<TileRow>();
+        pending->tiles->tiles.assign(static_cast<size_t>(columns), nullptr);
+        TileRow* const tiles = pending->tiles.get();
+        pending->batch = std::make_shared<TileBatch>(columns, [=, &options](int i) {
+            if (stop && stop->load(std::memory_order_relaxed)) return;
+            tiles->tiles[static_cast<size_t>(i)] =
+                DecodeTile(context, primary, ownImages, chroma, options, firstColumn + i, tileRow);
+        });
+        TileWorkers::Get().Submit(pending->batch);
+        return pending;
     };
     const int firstRow = (needed.Top + offsetY) / tileHeight;
     const auto within = [&](int tileRow) { return tileRow * tileHeight - offsetY < needed.Bottom; };
     if (ReadingCancel::Requested()) return;
-    std::unique_ptr<TileRow> current = decodeRow(firstRow);
+    std::unique_ptr<PendingRow> current = startRow(firstRow);
     for (int tileRow = firstRow; within(tileRow); ++tileRow) {
+        current->batch->Finish();
         if (sink.Done() || ReadingCancel::Requested()) return;
         // The next row of tiles is decoded while this one goes down the sink: two rows
         // are held at most.
-        std::unique_ptr<TileRow> upcoming;
-        struct Ahead {
-            std::thread thread;
-            ~Ahead() {
-                if (thread.joinable()) thread.join();
-            }
-        } ahead;
-        if (within(tileRow + 1)) ahead.thread = std::thread([&, tileRow] { upcoming = decodeRow(tileRow + 1); });
-        TileRow& decoded = *current;
+        std::unique_ptr<PendingRow> upcoming = within(tileRow + 1) ? startRow(tileRow + 1) : nullptr;
+        TileRow& decoded = *current->tiles;
 
         // Each tile's plane, or none for a tile that did not decode.
         std::vector<const uint8_t*> planes(static_cast<size_t>(columns), nullptr);
@@ -627,7 +707,6 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
                                row.data());
             sink.PushRow(row.data());
         }
-        if (ahead.thread.joinable()) ahead.thread.join();
         current = std::move(upcoming);
     }
 }
