@@ -12,12 +12,14 @@ PICTURES ?=
 JOBS ?= $(shell nproc)
 NATIVE := $(BUILD_DIR)/native
 WINDOWS := $(BUILD_DIR)/windows
+# The tests of the code that runs on threads, built with clang's ThreadSanitizer.
+TSAN := $(BUILD_DIR)/tsan
 WINE_BENCH := scripts/wine-bench.sh
 
 # The product's own code, which `make test` requires formatted by .clang-format.
-PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
+PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture render config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
-.PHONY: all setup deps-status native windows test test-native test-windows run dist fuzz bench clean format check-format
+.PHONY: all setup deps-status native windows tsan test test-native test-windows test-tsan run dist fuzz bench clean format check-format
 
 all: native windows
 
@@ -42,18 +44,30 @@ native: setup $(NATIVE)/CMakeCache.txt
 windows: setup $(WINDOWS)/CMakeCache.txt
 	cmake --build $(WINDOWS) -j $(JOBS)
 
-test: native windows
+$(TSAN)/CMakeCache.txt: | setup
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_THREAD_SANITIZER=ON -DTOLVEX_DEPS_DIR=$(DEPS)
+
+tsan: setup $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) -j $(JOBS) --target tolvex_thread_tests
+
+test: native windows tsan
 	@status=0; \
 	echo "== formatting of the product code =="; \
 	$(MAKE) -s check-format || status=1; \
 	echo "== native tests =="; \
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) || status=1; \
+	echo "== native tests of the threads, under the thread sanitizer =="; \
+	ctest --test-dir $(TSAN) --output-on-failure || status=1; \
 	echo "== Windows tests (Wine) =="; \
 	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure || status=1; \
 	exit $$status
 
 test-native: native
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+test-tsan: tsan
+	ctest --test-dir $(TSAN) --output-on-failure $(CTEST_ARGS)
 
 test-windows: windows
 	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) ctest --test-dir $(WINDOWS) --output-on-failure $(CTEST_ARGS)
@@ -79,15 +93,20 @@ fuzz: setup
 # the set-up builds, with the HEIC and AVIF photos of the native HEIF benchmark.
 SLIDE_BENCH_SCREENS ?= 1920x1080x24 3840x2160x24
 SLIDE_BENCH := $(WINDOWS)/bench/bench_slide_bench.exe
+RENDER_BENCH := $(WINDOWS)/bench/bench_render_bench.exe
 SLIDE_BENCH_HEIF := $(BUILD_DIR)/bench-heif-files
 bench: native windows
 	@for b in $(NATIVE)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
-	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
+	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ "$$b" = $(RENDER_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
 	@$(NATIVE)/bench/bench_heif_bench --write-heif $(SLIDE_BENCH_HEIF)
 	@status=0; for screen in $(SLIDE_BENCH_SCREENS); do \
 	  echo "== $(SLIDE_BENCH) on $$screen"; \
 	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe \
 	    TOLVEX_SLIDE_EXTRA=$(abspath $(SLIDE_BENCH_HEIF)) $(WINE_BENCH) wine $(SLIDE_BENCH) || status=1; \
+	done; \
+	for screen in $(SLIDE_BENCH_SCREENS); do \
+	  echo "== $(RENDER_BENCH) on $$screen"; \
+	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen $(WINE_BENCH) wine $(RENDER_BENCH) || status=1; \
 	done; \
 	echo "== $(SLIDE_BENCH) on two monitors"; \
 	BUILD_DIR=$(BUILD_DIR) TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe TOLVEX_SLIDE_EXTRA=$(abspath $(SLIDE_BENCH_HEIF)) \
@@ -101,4 +120,4 @@ check-format:
 	@clang-format --dry-run -Werror $(PRODUCT_SOURCES) && echo "product code formatted"
 
 clean:
-	rm -rf $(NATIVE) $(WINDOWS)
+	rm -rf $(NATIVE) $(WINDOWS) $(TSAN)

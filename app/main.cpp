@@ -2,7 +2,9 @@
 // the run mode, and each mode runs its one main window until it closes.
 #include "base/CodePage.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "config/UnCfg.h"
+#include "show/ReadAhead.h"
 #include "show/UnMain.h"
 #include "vcl/Forms.h"
 
@@ -50,7 +52,7 @@ void hideFromTaskbar() {
 }
 
 void runSettings() {
-    Application.SetTitle("Tolvex スライドショー");
+    Application.SetTitle(LoadStr(IDS_APP_TITLE));
     Application.CreateForm<TFmCfg>();
     Application.Run();
 }
@@ -60,7 +62,7 @@ void runPreview(const std::vector<std::wstring>& arguments) {
     PreviewWnd = reinterpret_cast<HWND>(static_cast<intptr_t>(StrToInt(handleText)));
     // A number that names no window ends the run here, before any window is made.
     if (!IsWindow(PreviewWnd) || !GetWindowRect(PreviewWnd, &PreviewRect))
-        throw Exception(Format("'%s' はウィンドウのハンドルではありません", {handleText}));
+        throw Exception(Format(LoadStr(IDS_NOT_A_WINDOW_HANDLE), {handleText}));
     TFmMain* form = Application.CreateForm<TFmMain>();
     form->SetLeft(0);
     form->SetTop(0);
@@ -88,7 +90,7 @@ void runFullScreen() {
 void run(const std::vector<std::wstring>& arguments) {
     const wchar_t letter = switchLetter(arguments);
     if (letter == L'A') {
-        ShowMessage("パスワード対応はしていません");
+        ShowMessage(LoadStr(IDS_PASSWORD_UNSUPPORTED));
         return;
     }
     hideFromTaskbar();
@@ -110,8 +112,9 @@ std::string errorClassName(const std::exception& error) {
 
 // An error outside any message loop ends the run with this box and exit code 1.
 void showStartupError(const std::exception& error) {
-    const std::string text = "例外 " + errorClassName(error) + " が発生しました。\r\n\r\n" + error.what();
-    MessageBoxW(nullptr, codepage::widen(text).c_str(), L"アプリケーション エラー", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    const std::string text = Format(LoadStr(IDS_EXCEPTION_OCCURRED), {errorClassName(error), error.what()});
+    MessageBoxW(nullptr, codepage::widen(text).c_str(), codepage::widen(LoadStr(IDS_APPLICATION_ERROR)).c_str(),
+                MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 }  // namespace
@@ -125,5 +128,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         exitCode = 1;
     }
     Application.DestroyForms();
+    // A reading thread left stuck in a hung file system must not see the static
+    // objects destroyed under it: the process ends here, the thread with it.
+    if (ReadAhead::ThreadsRunning()) ExitProcess(static_cast<UINT>(exitCode));
     return exitCode;
 }

@@ -4,12 +4,13 @@
 #include "base/Files.h"
 #include "base/LineSplit.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <algorithm>
 
 void TStringList::checkIndex(int index, int limit) const {
     if (index < 0 || index > limit)
-        throw EStringListError(Format("リストのインデックスが範囲を超えています (%d)", {IntToStr(index)}));
+        throw EStringListError(Format(LoadStr(IDS_LIST_INDEX_OUT_OF_BOUNDS), {IntToStr(index)}));
 }
 
 const std::string& TStringList::Strings(int index) const {
@@ -106,7 +107,7 @@ void TStringList::LoadFromReading(files::ReadingFile& file) {
     bool first = true, utf8 = false;
     for (;;) {
         if (!file.ended() && file.readPiece(kPiece) != 0)
-            throw EFOpenError(Format("ファイル %s は開けません", {file.path()}));
+            throw EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {file.path()}));
         if (first) {
             // A file opened by the byte-order mark is UTF-8, any other in the code page.
             first = false;

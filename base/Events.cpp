@@ -1,6 +1,7 @@
 #include "base/Events.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <cstdio>
 #include <deque>
@@ -8,8 +9,6 @@
 #include <utility>
 
 namespace {
-
-const char* const kOutOfMemory = "メモリが不足しています";
 
 ErrorReporter& currentReporter() {
     static ErrorReporter reporter = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
@@ -40,7 +39,11 @@ void wake() noexcept {
 
 }  // namespace
 
-ErrorReporter SetErrorReporter(ErrorReporter reporter) { return std::exchange(currentReporter(), std::move(reporter)); }
+ErrorReporter SetErrorReporter(ErrorReporter reporter) {
+    // Looked up now, while memory is there: it is the report when memory runs out.
+    LoadStr(IDS_OUT_OF_MEMORY);
+    return std::exchange(currentReporter(), std::move(reporter));
+}
 
 void ReportError(const std::string& message) {
     if (currentReporter()) currentReporter()(message);
@@ -52,11 +55,11 @@ std::string ErrorMessage(std::exception_ptr error) {
     } catch (const Exception& raised) {
         return raised.Message();
     } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
+        return LoadStr(IDS_OUT_OF_MEMORY);
     } catch (const std::exception& raised) {
         return raised.what();
     } catch (...) {
-        return "不明な例外が発生しました";
+        return LoadStr(IDS_UNKNOWN_EXCEPTION);
     }
 }
 
@@ -94,7 +97,7 @@ void ReportPendingErrors() noexcept {
     std::string previous;
     while (!errors.queue.empty() || errors.lostToMemory) {
         try {
-            std::string message = kOutOfMemory;
+            std::string message = LoadStr(IDS_OUT_OF_MEMORY);
             if (errors.lostToMemory) {
                 errors.lostToMemory = false;
             } else {

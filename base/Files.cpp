@@ -1,6 +1,7 @@
 #include "base/Files.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <algorithm>
 #include <new>
@@ -9,7 +10,8 @@ namespace files {
 
 std::string readAll(const std::string& path) {
     ReadingFile file(path);
-    if (file.openError() != 0 || file.readToEnd() != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    if (file.openError() != 0 || file.readToEnd() != 0)
+        throw EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path}));
     return file.takeBytes();
 }
 
@@ -30,7 +32,7 @@ size_t readAllInto(const std::string& path, const std::function<char*(size_t)>& 
             size += count;
         }
     }
-    if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    if (error != 0) throw EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path}));
     return size;
 }
 
@@ -50,7 +52,7 @@ ReplacingFile::~ReplacingFile() {
 void ReplacingFile::fail() {
     abandon();
     finished_ = true;  // nothing left to clean up
-    throw EFCreateError(Format("ファイル %s を作成できません", {path_}));
+    throw EFCreateError(Format(LoadStr(IDS_CANNOT_CREATE_FILE), {path_}));
 }
 
 void writeAllReplacing(const std::string& path, const std::string& bytes) {

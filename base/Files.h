@@ -9,7 +9,8 @@
 
 namespace files {
 
-// A file read from its start, admitting other readers but no writer. Error codes
+// A file read from its start, admitting other readers and a replacement moved over
+// it (ReplacingFile; the reader reads on in the old file), but no writer. Error codes
 // are the system's (ERROR_FILE_NOT_FOUND = 2, ...; the matching code natively).
 class ReadingFile {
 public:
@@ -64,8 +65,9 @@ private:
 
 // A file replaced whole: the bytes go to a temporary file in the same folder,
 // which commit() then moves over the old file in one step, so a failed or
-// interrupted save leaves the old content intact. A read-only file is not
-// replaced. Failures raise EFCreateError "ファイル %s を作成できません"; a
+// interrupted save leaves the old content intact; a file being read (ReadingFile)
+// is replaced under its reader, who reads on in the old content. A read-only file
+// is not replaced. Failures raise EFCreateError "ファイル %s を作成できません"; a
 // replacement dropped before commit() removes its temporary file.
 class ReplacingFile {
 public:

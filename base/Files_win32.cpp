@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <windows.h>
 
@@ -18,12 +19,30 @@ std::wstring temporaryPathFor(const std::wstring& path) {
     return path + L".~" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
 }
 
+// Moves the new file over the old one. A file that another program holds open
+// for reading (with delete sharing, as ReadingFile does) cannot be renamed over,
+// but it can be replaced, which moves the old file aside under the reader. One
+// held without delete sharing cannot be replaced either: it is not tried then, as
+// a failed replacement may leave its own temporary file behind.
+bool moveOver(const std::wstring& from, const std::wstring& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+    const HANDLE old = CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (old == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(old);
+    return ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+}
+
 }  // namespace
 
 ReadingFile::ReadingFile(const std::string& path)
     : path_(path),
-      handle_(fromHandle(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))) {
+      // Delete sharing lets a writer move its new file over this one meanwhile: a
+      // reader (a starting preview, a virus scanner) must not make a save fail.
+      handle_(
+          fromHandle(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr))) {
     if (asHandle(handle_) == INVALID_HANDLE_VALUE) openError_ = static_cast<int>(GetLastError());
 }
 
@@ -86,7 +105,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : path_(path), handle_(fro
     // answer on file systems that would let the rename through.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+        throw EFCreateError(Format(LoadStr(IDS_CANNOT_CREATE_FILE), {path}));
     handle_ = fromHandle(CreateFileW(codepage::widen(temporary_).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (asHandle(handle_) == INVALID_HANDLE_VALUE) fail();
@@ -105,9 +124,7 @@ void ReplacingFile::commit() {
     const bool flushed = FlushFileBuffers(asHandle(handle_));
     CloseHandle(asHandle(handle_));
     handle_ = fromHandle(INVALID_HANDLE_VALUE);
-    if (!flushed || !MoveFileExW(codepage::widen(temporary_).c_str(), codepage::widen(path_).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        fail();
+    if (!flushed || !moveOver(codepage::widen(temporary_), codepage::widen(path_))) fail();
     finished_ = true;
 }
 

@@ -1,7 +1,8 @@
 // Native stand-in for the platform's private-profile functions, keeping the
 // properties the program relies on: defaults for what is missing, empty values,
 // 2047 bytes at most of a value, new sections appended in the order of the writes,
-// ANSI code page and CR LF.
+// CR LF, the ANSI code page until a text it cannot hold turns the file into UTF-16
+// LE behind its mark, which is then kept.
 #include "base/IniFiles.h"
 
 #include "base/CodePage.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,21 +30,109 @@ std::string trim(const std::string& text) {
 
 bool sameAscii(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
 
-// The file's lines in the ANSI code page; none when there is no file.
-std::vector<std::string> readLines(const std::string& path) {
+// UTF-16 LE as the platform converts it: an unpaired surrogate or a byte that
+// starts no well-formed UTF-8 character becomes U+FFFD.
+void appendUtf8(char32_t point, std::string& out) {
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+std::string utf8FromUtf16(std::string_view bytes) {
+    std::string text;
+    const auto unit = [&](size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+    };
+    const size_t units = bytes.size() / 2;
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t first = unit(i);
+        if (first >= 0xD800 && first < 0xDC00 && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) < 0xE000) {
+            appendUtf8(0x10000 + ((first - 0xD800u) << 10) + (unit(i + 1) - 0xDC00u), text);
+            ++i;
+        } else {
+            appendUtf8(first >= 0xD800 && first < 0xE000 ? 0xFFFD : first, text);
+        }
+    }
+    return text;
+}
+
+void appendUnit(char32_t unit, std::string& out) {
+    out += static_cast<char>(unit & 0xFF);
+    out += static_cast<char>(unit >> 8);
+}
+
+std::string utf16FromUtf8(const std::string& text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+        if (i + length > text.size() || !codepage::isUtf8(std::string_view(text).substr(i, length))) length = 1;
+        char32_t point = length == 1 ? (lead < 0x80 ? lead : 0xFFFD) : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length; ++k) point = point << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (point >= 0x10000) {
+            appendUnit(0xD800 + ((point - 0x10000) >> 10), bytes);
+            appendUnit(0xDC00 + ((point - 0x10000) & 0x3FF), bytes);
+        } else {
+            appendUnit(point, bytes);
+        }
+        i += length;
+    }
+    return bytes;
+}
+
+// A settings file's lines: ANSI bytes in the code page's form, UTF-8 in UTF-16's.
+struct Content {
+    bool utf16 = false;
     std::vector<std::string> lines;
-    if (!files::fileExists(path)) return lines;
-    const std::string bytes = files::readAll(path);
+
+    // A section, key or value in the lines' form.
+    std::string encode(const std::string& text) const { return utf16 ? text : codepage::toAnsi(text); }
+
+    void turnUtf16() {
+        if (utf16) return;
+        for (std::string& line : lines) line = codepage::fromAnsi(line);
+        utf16 = true;
+    }
+
+    std::string bytes() const {
+        std::string text;
+        for (const std::string& line : lines) text += line + "\r\n";
+        return utf16 ? std::string(kUtf16Mark) + utf16FromUtf8(text) : text;
+    }
+};
+
+// None when there is no file.
+Content readContent(const std::string& path) {
+    Content content;
+    if (!files::fileExists(path)) return content;
+    std::string bytes = files::readAll(path);
+    if (bytes.compare(0, kUtf16Mark.size(), kUtf16Mark) == 0) {
+        content.utf16 = true;
+        bytes = utf8FromUtf16(std::string_view(bytes).substr(kUtf16Mark.size()));
+    }
     size_t start = 0;
     while (start < bytes.size()) {
         size_t stop = bytes.find_first_of("\r\n", start);
         if (stop == std::string::npos) stop = bytes.size();
-        lines.push_back(bytes.substr(start, stop - start));
+        content.lines.push_back(bytes.substr(start, stop - start));
         if (stop < bytes.size() && bytes[stop] == '\r') ++stop;
         if (stop < bytes.size() && bytes[stop] == '\n') ++stop;
         start = stop;
     }
-    return lines;
+    return content;
 }
 
 bool isSection(const std::string& line, std::string& name) {
@@ -101,42 +191,57 @@ std::string workingCopyPathFor(const std::string& fileName) {
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-    std::vector<std::string> lines;
+    Content content;
     try {
-        lines = readLines(readPath());
+        content = readContent(readPath());
     } catch (const Exception&) {
         return defaultValue;  // an unreadable file reads like a missing one
     }
+    const std::vector<std::string>& lines = content.lines;
     std::string value;
-    if (findKey(lines, findSection(lines, codepage::toAnsi(section)), codepage::toAnsi(key), value) ==
-        std::string::npos)
+    if (findKey(lines, findSection(lines, content.encode(section)), content.encode(key), value) == std::string::npos)
         return defaultValue;
+    if (content.utf16) return cutToValueLimit(value);
     if (value.size() > kValueBufferBytes - 1) value.resize(kValueBufferBytes - 1);
     return codepage::fromAnsi(value);
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     if (workingCopy_.empty()) beginWriting();
-    const std::string ansiSection = codepage::toAnsi(section), ansiKey = codepage::toAnsi(key);
-    const std::string line = ansiKey + "=" + codepage::toAnsi(value);
+    holdAnyText(section, key, value);
     try {
-        std::vector<std::string> lines = readLines(workingCopy_);
-        const SectionRange range = findSection(lines, ansiSection);
+        Content content = readContent(workingCopy_);
+        const std::string encodedSection = content.encode(section), encodedKey = content.encode(key);
+        const std::string line = encodedKey + "=" + content.encode(value);
+        std::vector<std::string>& lines = content.lines;
+        const SectionRange range = findSection(lines, encodedSection);
         std::string old;
-        const size_t at = findKey(lines, range, ansiKey, old);
+        const size_t at = findKey(lines, range, encodedKey, old);
         if (at != std::string::npos) {
-            lines[at] = line;
+            // The key keeps the spelling it has in the file.
+            lines[at] = trim(lines[at].substr(0, lines[at].find('='))) + "=" + content.encode(value);
         } else if (range.first != std::string::npos) {
             size_t insertAt = range.end;
             while (insertAt > range.first && trim(lines[insertAt - 1]).empty()) --insertAt;
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), line);
         } else {
-            lines.push_back("[" + ansiSection + "]");
+            lines.push_back("[" + encodedSection + "]");
             lines.push_back(line);
         }
-        std::string bytes;
-        for (const std::string& text : lines) bytes += text + "\r\n";
-        files::writeAllReplacing(workingCopy_, bytes);
+        files::writeAllReplacing(workingCopy_, content.bytes());
+    } catch (const Exception&) {
+        raiseWriteError();
+    }
+}
+
+// The working copy's lines, converted, in UTF-16 from here on.
+void TIniFile::holdAnyText(const std::string& section, const std::string& key, const std::string& value) {
+    if (codepage::fitsAnsi(section) && codepage::fitsAnsi(key) && codepage::fitsAnsi(value)) return;
+    try {
+        Content content = readContent(workingCopy_);
+        if (content.utf16) return;
+        content.turnUtf16();
+        files::writeAllReplacing(workingCopy_, content.bytes());
     } catch (const Exception&) {
         raiseWriteError();
     }

@@ -1,6 +1,7 @@
 #include "base/IniFiles.h"
 
 #include "base/CodePage.h"
+#include "base/Files.h"
 #include "base/Handles.h"
 #include "base/SysUtils.h"
 
@@ -20,18 +21,14 @@ std::string workingCopyPathFor(const std::string& fileName) {
     return fileName + ".~" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".tmp";
 }
 
-// At most the given number of ANSI bytes of the text, never half a double-byte
-// character.
-std::string cutToAnsiBytes(const std::string& text, size_t limit) {
-    const std::string ansi = codepage::toAnsi(text);
-    if (ansi.size() <= limit) return text;
-    size_t end = 0;
-    while (end < ansi.size()) {
-        const size_t width = IsDBCSLeadByte(static_cast<BYTE>(ansi[end])) ? 2 : 1;
-        if (end + width > limit) break;
-        end += width;
-    }
-    return codepage::fromAnsi(ansi.substr(0, end));
+bool startsWithUtf16Mark(const std::string& path) {
+    FileHandle file(CreateFileW(codepage::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    char mark[2] = {};
+    DWORD read = 0;
+    return ReadFile(file.get(), mark, sizeof mark, &read, nullptr) && read == sizeof mark &&
+           std::string_view(mark, read) == kUtf16Mark;
 }
 
 }  // namespace
@@ -45,11 +42,12 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
         codepage::widen(section).c_str(), codepage::widen(key).c_str(), codepage::widen(defaultValue).c_str(),
         buffer.data(), static_cast<DWORD>(buffer.size()), codepage::widen(readPath()).c_str());
     buffer.resize(length);
-    return cutToAnsiBytes(codepage::narrow(buffer), kValueBufferBytes - 1);
+    return cutToValueLimit(codepage::narrow(buffer));
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     if (workingCopy_.empty()) beginWriting();
+    holdAnyText(section, key, value);
     if (!WritePrivateProfileStringW(codepage::widen(section).c_str(), codepage::widen(key).c_str(),
                                     codepage::widen(value).c_str(), codepage::widen(workingCopy_).c_str()))
         raiseWriteError();
@@ -72,6 +70,36 @@ void TIniFile::beginWriting() {
     } else {
         DeleteFileW(wideCopy.c_str());
     }
+    workingCopy_ = copy;
+}
+
+// The platform writes a file in the form it has: a file that starts with the mark
+// gets its writes in UTF-16. The converted copy takes a new name, so that the
+// platform's cache of the old one is never taken for it.
+void TIniFile::holdAnyText(const std::string& section, const std::string& key, const std::string& value) {
+    if (codepage::fitsAnsi(section) && codepage::fitsAnsi(key) && codepage::fitsAnsi(value)) return;
+    const std::wstring oldCopy = codepage::widen(workingCopy_);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, oldCopy.c_str());  // the platform's cache to disk
+    std::string bytes;
+    if (GetFileAttributesW(oldCopy.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (startsWithUtf16Mark(workingCopy_)) return;
+        try {
+            bytes = files::readAll(workingCopy_);
+        } catch (const Exception&) {
+            raiseWriteError();
+        }
+    }
+    const std::wstring text = codepage::widen(codepage::fromAnsi(bytes));
+    std::string utf16(kUtf16Mark);
+    utf16.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    const std::string copy = workingCopyPathFor(fileName_);
+    try {
+        files::writeAllReplacing(copy, utf16);
+    } catch (const Exception&) {
+        DeleteFileW(codepage::widen(copy).c_str());
+        raiseWriteError();
+    }
+    DeleteFileW(oldCopy.c_str());
     workingCopy_ = copy;
 }
 

@@ -1,5 +1,7 @@
 #include "base/SysUtils.h"
 
+#include "base/Texts.h"
+
 namespace {
 
 bool isDelimiter(char c) { return c == '\\' || c == ':' || c == '/'; }
@@ -49,11 +51,11 @@ EInOutError::EInOutError(int errorCode) : Exception(MessageFor(errorCode)), erro
 
 std::string EInOutError::MessageFor(int errorCode) {
     switch (errorCode) {
-    case 2: return "ファイルが見つかりません";
-    case 3: return "不正なファイル名です";
-    case 4: return "オープンしたファイルが多すぎます";
-    case 5: return "ファイルへのアクセスが拒否されました";
-    default: return Format("I/O エラー (%d)", {IntToStr(errorCode)});
+    case 2: return LoadStr(IDS_FILE_NOT_FOUND);
+    case 3: return LoadStr(IDS_INVALID_FILE_NAME);
+    case 4: return LoadStr(IDS_TOO_MANY_OPEN_FILES);
+    case 5: return LoadStr(IDS_FILE_ACCESS_DENIED);
+    default: return Format(LoadStr(IDS_IO_ERROR), {IntToStr(errorCode)});
     }
 }
 
@@ -86,7 +88,7 @@ bool TryStrToInt(const std::string& text, int32_t& value) {
 
 int32_t StrToInt(const std::string& text) {
     int32_t value = 0;
-    if (!TryStrToInt(text, value)) throw EConvertError(Format("'%s' は整数ではありません", {text}));
+    if (!TryStrToInt(text, value)) throw EConvertError(Format(LoadStr(IDS_NOT_AN_INTEGER), {text}));
     return value;
 }
 

@@ -1,49 +1,23 @@
 #include "config/GroupEditing.h"
 
-#include "base/CodePage.h"
+#include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <utility>
 
 namespace groupediting {
 
-const char* const kCreateCaption = "グループの新規作成";
-const char* const kCreatePrompt = "新規作成するグループ名を入力して下さい。";
-const char* const kNewGroupName = "新規グループ";
-const char* const kRenameCaption = "グループ名称の変更";
-const char* const kRenamePrompt = "変更後のグループ名を入力して下さい。";
-
-namespace {
-
-const char* const kTwoLineBreaks = "\r\r";
-const char* const kEnterAnotherName = "別名で入力して下さい。";
-
-}  // namespace
-
-std::string DuplicateNameMessage(const std::string& name) {
-    return "[ " + name + " ]のグループ名は既に登録されています。" + kTwoLineBreaks + kEnterAnotherName;
-}
+std::string DuplicateNameMessage(const std::string& name) { return Format(LoadStr(IDS_DUPLICATE_GROUP_NAME), {name}); }
 
 std::string SeparatorInNameMessage(const std::string& name) {
-    return "[ " + name + " ]のグループ名には「=」を使用できません。" + kTwoLineBreaks + kEnterAnotherName;
+    return Format(LoadStr(IDS_SEPARATOR_IN_GROUP_NAME), {name});
 }
 
-std::string QuotedNameMessage(const std::string& name) {
-    return "[ " + name + " ]のグループ名は引用符で囲めません。" + kTwoLineBreaks + kEnterAnotherName;
-}
+std::string QuotedNameMessage(const std::string& name) { return Format(LoadStr(IDS_QUOTED_GROUP_NAME), {name}); }
 
-std::string UnheldCharacterMessage(const std::string& name) {
-    return "[ " + name + " ]のグループ名には使用できない文字が含まれています。" + kTwoLineBreaks + kEnterAnotherName;
-}
+std::string NoFreeGroupFileMessage(const std::string& name) { return Format(LoadStr(IDS_NO_FREE_GROUP_FILE), {name}); }
 
-std::string NoFreeGroupFileMessage(const std::string& name) {
-    return "[ " + name + " ]のグループを作成できませんでした。" + kTwoLineBreaks +
-           "グループファイルに空きがありません。";
-}
-
-std::string DeleteConfirmation(const std::string& name) {
-    return "[" + name + "]グループを削除しますか？" + kTwoLineBreaks +
-           "グループに登録してある画像ファイルリストも削除されます。";
-}
+std::string DeleteConfirmation(const std::string& name) { return Format(LoadStr(IDS_DELETE_GROUP_QUESTION), {name}); }
 
 std::string TrimGroupName(const std::string& name) {
     // The blanks the private-profile functions strip from a value's ends. The
@@ -61,7 +35,6 @@ std::string NameRefusal(const NameList& names, const std::string& name) {
     // The private-profile functions take one pair of quotes off a value's ends.
     if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
         return QuotedNameMessage(name);
-    if (!codepage::fitsAnsi(name)) return UnheldCharacterMessage(name);
     return "";
 }
 
@@ -75,8 +48,8 @@ bool GroupEditor::CanDelete() const { return names_.Count() > 1; }
 void GroupEditor::CreateGroup() {
     if (!CanCreate()) return;
     for (;;) {
-        std::string name = kNewGroupName;
-        if (!user_.InputQuery(kCreateCaption, kCreatePrompt, name)) return;
+        std::string name = LoadStr(IDS_NEW_GROUP_NAME);
+        if (!user_.InputQuery(LoadStr(IDS_CREATE_GROUP_CAPTION), LoadStr(IDS_CREATE_GROUP_PROMPT), name)) return;
         name = TrimGroupName(name);
         const std::string refusal = NameRefusal(names_, name);
         if (!refusal.empty()) {
@@ -101,7 +74,7 @@ void GroupEditor::RenameGroup() {
         if (index < 0) return;
         const std::string oldName = names_.Strings(index);
         std::string newName = oldName;
-        if (!user_.InputQuery(kRenameCaption, kRenamePrompt, newName)) return;
+        if (!user_.InputQuery(LoadStr(IDS_RENAME_GROUP_CAPTION), LoadStr(IDS_RENAME_GROUP_PROMPT), newName)) return;
         newName = TrimGroupName(newName);
         const std::string refusal = NameRefusal(names_, newName);
         if (!refusal.empty()) {

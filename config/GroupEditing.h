@@ -44,15 +44,9 @@ struct UserDialogs {
 };
 
 // The texts of the dialog.
-extern const char* const kCreateCaption;
-extern const char* const kCreatePrompt;
-extern const char* const kNewGroupName;
-extern const char* const kRenameCaption;
-extern const char* const kRenamePrompt;
 std::string DuplicateNameMessage(const std::string& name);
 std::string SeparatorInNameMessage(const std::string& name);
 std::string QuotedNameMessage(const std::string& name);
-std::string UnheldCharacterMessage(const std::string& name);
 std::string NoFreeGroupFileMessage(const std::string& name);
 std::string DeleteConfirmation(const std::string& name);
 
@@ -64,8 +58,7 @@ std::string TrimGroupName(const std::string& name);
 // The message that refuses a name for the list, or "" when the name may be used:
 // a name already listed (ignoring case, the name itself included), a name holding
 // "=", which the group directory cannot keep apart from the file path, and a name
-// between a pair of double or single quotes, which the settings file would lose, and
-// a name holding a character the ANSI code page of the settings file cannot hold.
+// between a pair of double or single quotes, which the settings file would lose.
 std::string NameRefusal(const NameList& names, const std::string& name);
 
 class GroupEditor {

@@ -2,6 +2,7 @@
 
 #include "base/CodePage.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "config/AboutText.h"
 #include "config/DialogPlacement.h"
 #include "res/resource.h"
@@ -82,11 +83,15 @@ void TBevel::PaintTo(HDC dc, UINT dpi) const {
 TLinkLabel::TLinkLabel() {
     Font = fontOf(kGothic, 12, clActiveCaption);
     LOGFONTW font{};
-    font.lfHeight = -ScaleByDpi(12);
-    font.lfWeight = FW_NORMAL;
+    if (UiLanguage() == TUiLanguage::Japanese) {
+        font.lfHeight = -ScaleByDpi(12);
+        font.lfWeight = FW_NORMAL;
+        font.lfCharSet = SHIFTJIS_CHARSET;
+        wcscpy(font.lfFaceName, codepage::widen(kGothic).c_str());
+    } else {
+        font = SystemMessageFont();
+    }
     font.lfUnderline = TRUE;
-    font.lfCharSet = SHIFTJIS_CHARSET;
-    wcscpy(font.lfFaceName, codepage::widen(kGothic).c_str());
     underlinedFont_.reset(CreateFontIndirectW(&font));
 }
 
@@ -127,8 +132,34 @@ TResourceFile::~TResourceFile() {
     if (loaded_) FreeLibrary(module_);
 }
 
+namespace {
+
+// A string of the string table of the user interface's language, the block of 16
+// strings holding it as Windows stores it: each a length and that many UTF-16 units.
+bool findLanguageString(HMODULE module, unsigned id, std::string& text) {
+    const WORD language = static_cast<WORD>(UiLanguage());
+    HRSRC found = FindResourceExW(module, MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(id / 16 + 1), language);
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const WCHAR* at = loaded ? static_cast<const WCHAR*>(LockResource(loaded)) : nullptr;
+    if (!at) return false;
+    const WCHAR* end = at + SizeofResource(module, found) / sizeof(WCHAR);
+    for (unsigned place = 0; place < 16 && at < end; ++place) {
+        const unsigned length = *at++;
+        if (length > static_cast<unsigned>(end - at)) return false;
+        if (place == id % 16) {
+            text = codepage::narrow(std::wstring(at, length));
+            return length > 0;
+        }
+        at += length;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool TResourceFile::StringResource(unsigned id, std::string& text) const {
     if (!module_) return false;
+    if (findLanguageString(module_, id, text)) return true;
     const wchar_t* resource = nullptr;
     // With a zero buffer size the string is given in place, without copying.
     const int length = LoadStringW(module_, id, reinterpret_cast<wchar_t*>(&resource), 0);
@@ -162,13 +193,13 @@ TAboutBox::~TAboutBox() = default;
 void TAboutBox::layOut() {
     Font = fontOf(kGothic, 12);
     SetBorderStyle(bsDialog);
-    SetCaption("バージョン情報");
+    SetCaption(LoadStr(IDS_ABOUT_CAPTION));
     SetColor(clBtnFace);
     ActiveControl = &OKButton;
     SetClientSize(ScaleByDpi(280), ScaleByDpi(160));
 
     place(OKButton, *this, 199, 132, 75, 25);
-    OKButton.SetCaption("OK");
+    OKButton.SetCaption(LoadStr(IDS_OK));
     OKButton.OnClick = [this] { ModalResult = mrOk; };
 
     placeLabel(LbProductName, *this, 56, 16, 72, 12, "Product Name");

@@ -53,6 +53,12 @@ public:
     TComboBox OrderComboBox;
     TLabel Label6;
     TComboBox FadeComboBox;
+    TLabel Label7;
+    TComboBox MotionComboBox;
+    TLabel Label8;
+    TComboBox CaptionComboBox;
+    TLabel Label9;
+    TComboBox FolderDropComboBox;
     TPanel Panel1;
     TSpeedButton BtnAbout;
     TButton BtnOK;
@@ -66,6 +72,8 @@ public:
     std::string FFilter;                     // accepted picture patterns
     std::unique_ptr<TStringList> FGroupMap;  // the group directory: "name=path" per group
     int32_t FStoredFade = 0;                 // the fade time read, written back while no entry is chosen
+    int32_t FStoredMotion = 0;               // likewise the motion
+    int32_t FStoredCaption = 0;              // and the caption
     int FShownGroup = -1;                    // index in GrpCBox of the group BmpListBox holds
 
     void FormCreate();

@@ -3,6 +3,7 @@
 #include "base/Events.h"
 #include "base/IniFiles.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "config/ListEditing.h"
 #include "config/ListWidths.h"
 #include "config/UnAbout.h"
@@ -20,9 +21,6 @@ TFmCfg* FmCfg = nullptr;
 
 namespace {
 
-const char* const kDefaultPrompt = "表示する画像ファイルをドラッグ＆ドロップして下さい。";
-const char* const kCloseUnsavedQuestion = "設定を保存できませんでした。保存せずに閉じますか?";
-
 // Runs the body, then the closing step, also when the body raised (whose error then
 // goes on). Not a destructor: the closing step fills controls and may raise itself.
 template <typename Body, typename Closing>
@@ -37,7 +35,7 @@ void RunThenClose(Body body, Closing closing) {
 }
 
 void placeSpeedButton(TSpeedButton& button, TWinControl& parent, int left, int top, int width, int height,
-                      const char* caption, const char* hint, int tag = 0) {
+                      const std::string& caption, const std::string& hint, int tag = 0) {
     TDialogForm::place(button, parent, left, top, width, height);
     button.SetCaption(caption);
     button.Hint = hint;
@@ -51,26 +49,28 @@ class PageRows {
 public:
     explicit PageRows(TWinControl& page) : page_(page) {}
 
-    void CheckBox(TCheckBox& box, const char* caption, const char* hint, bool checked) {
-        TDialogForm::place(box, page_, kLeft, top_ + 2, kWidth, 17);
+    void CheckBox(TCheckBox& box, const std::string& caption, const std::string& hint, bool checked) {
+        TDialogForm::place(box, page_, kLeft, top_, kWidth, kCheckBoxHeight);
         box.SetCaption(caption);
         box.Hint = hint;
         box.SetChecked(checked);
-        top_ += kStep;
+        top_ += kCheckBoxHeight + kGap;
     }
-    void ComboBox(TLabel& label, TComboBox& box, const char* caption, const char* hint) {
-        TDialogForm::place(label, page_, kLeft, top_ + 5, 0, 0);
+    void ComboBox(TLabel& label, TComboBox& box, const std::string& caption, const std::string& hint) {
+        TDialogForm::place(label, page_, kLeft, top_ + 4, 0, 0);
         label.SetCaption(caption);
         label.FocusControl = &box;
-        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, 20);
+        TDialogForm::place(box, page_, kListLeft, top_, kLeft + kWidth - kListLeft, kComboBoxHeight);
         box.Hint = hint;
-        top_ += kStep;
+        top_ += kComboBoxHeight + kGap;
     }
 
 private:
-    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152, kStep = 32;
+    // Eight rows fill the page: two check boxes and six drop-down lists.
+    static constexpr int kLeft = 8, kWidth = 345, kListLeft = 152;
+    static constexpr int kCheckBoxHeight = 17, kComboBoxHeight = 20, kGap = 4;
     TWinControl& page_;
-    int top_ = 8;
+    int top_ = 5;
 };
 
 }  // namespace
@@ -102,7 +102,7 @@ TFmCfg::~TFmCfg() {
 // the order of the Tab key.
 void TFmCfg::layOut() {
     SetBorderStyle(bsDialog);
-    SetCaption("Tolvex スライドショーの設定");
+    SetCaption(LoadStr(IDS_SETTINGS_CAPTION));
     Position = poScreenCenter;
     SetColor(clBtnFace);
     SetClientSize(ScaleByDpi(370), ScaleByDpi(270));
@@ -117,29 +117,29 @@ void TFmCfg::layOut() {
     TFont scrollFont = Font;
     scrollFont.Color = clAqua;
     LbScroll.SetFont(scrollFont);
-    LbScroll.SetCaption(kDefaultPrompt);
+    LbScroll.SetCaption(LoadStr(IDS_DEFAULT_PROMPT));
 
     place(PageControl1, *this, 0, 25, 370, 218);
-    TabSheet1.SetCaption("画像リスト");
-    TabSheet1.Hint = "|スクリーンセーバに使用する画像ファイルの一覧です。";
+    TabSheet1.SetCaption(LoadStr(IDS_PAGE_PICTURES));
+    TabSheet1.Hint = LoadStr(IDS_PAGE_PICTURES_HINT);
     PageControl1.AddPage(TabSheet1);
-    TabSheet2.SetCaption("設定");
+    TabSheet2.SetCaption(LoadStr(IDS_PAGE_SETTINGS));
     PageControl1.AddPage(TabSheet2);
-    TabSheet3.SetCaption("詳細");
+    TabSheet3.SetCaption(LoadStr(IDS_PAGE_DETAILS));
     PageControl1.AddPage(TabSheet3);
 
     place(GrpCBox, TabSheet1, 0, 0, 265, 20);
     GrpCBox.DropDownCount = 16;
     GrpCBox.ItemHeight = 12;
-    GrpCBox.Hint = "|現在選択している画像グループ名です。";
+    GrpCBox.Hint = LoadStr(IDS_GROUP_SELECTOR_HINT);
     GrpCBox.OnChange = [this] { GrpCBoxChange(); };
-    placeSpeedButton(BtnGrpcfg, TabSheet1, 272, 0, 88, 20, "ｸﾞﾙｰﾌﾟ設定(&G)", "|画像グループの設定を行います。");
+    placeSpeedButton(BtnGrpcfg, TabSheet1, 272, 0, 88, 20, LoadStr(IDS_GROUPS_BUTTON), LoadStr(IDS_GROUPS_BUTTON_HINT));
     BtnGrpcfg.OnClick = [this] { BtnGrpcfgClick(); };
     place(BmpListBox, TabSheet1, 0, 24, 361, 137);
     BmpListBox.MultiSelect = true;
     BmpListBox.DragMode = dmAutomatic;
     BmpListBox.ItemHeight = 12;
-    BmpListBox.Hint = "|表示する画像ファイルの一覧です。";
+    BmpListBox.Hint = LoadStr(IDS_PICTURE_LIST_HINT);
     BmpListBox.OnStartDrag = [this] { BmpListBoxStartDrag(); };
     BmpListBox.OnDragOver = [this](TWinControl* source, int x, int y, TDragState state, bool& accept) {
         BmpListBoxDragOver(source, x, y, state, accept);
@@ -151,36 +151,37 @@ void TFmCfg::layOut() {
     PaBase.BevelOuter = bvLowered;
     PaBase.Alignment = taRightJustify;
     PaBase.SetCaption("0000 ");
-    PaBase.Hint = "|右側の数値はリストに表示されているファイル数です。";
-    placeSpeedButton(BtnAllCls, PaBase, 8, 2, 72, 22, "ﾘｽﾄｸﾘｱ(&C)", "|画像ファイルをリストからすべてクリアします。");
+    PaBase.Hint = LoadStr(IDS_COUNT_HINT);
+    placeSpeedButton(BtnAllCls, PaBase, 8, 2, 72, 22, LoadStr(IDS_CLEAR_ALL), LoadStr(IDS_CLEAR_ALL_HINT));
     BtnAllCls.OnClick = [this] { BtnAllClsClick(); };
-    placeSpeedButton(BtnDel, PaBase, 80, 2, 48, 22, "削除(&D)", "|指定した画像ファイルをリストからクリアします。");
+    placeSpeedButton(BtnDel, PaBase, 80, 2, 48, 22, LoadStr(IDS_REMOVE), LoadStr(IDS_REMOVE_HINT));
     BtnDel.OnClick = [this] { BtnDelClick(); };
-    placeSpeedButton(BtnSort, PaBase, 128, 2, 48, 22, "昇順(&X)", "|画像ファイルを昇順ソートします。", 0);
+    placeSpeedButton(BtnSort, PaBase, 128, 2, 48, 22, LoadStr(IDS_SORT_ASCENDING), LoadStr(IDS_SORT_ASCENDING_HINT), 0);
     BtnSort.OnClick = [this] { BtnSortClick(BtnSort); };
-    placeSpeedButton(BtnrevSort, PaBase, 176, 2, 48, 22, "降順(&Z)", "|画像ファイルを降順ソートします。", 1);
+    placeSpeedButton(BtnrevSort, PaBase, 176, 2, 48, 22, LoadStr(IDS_SORT_DESCENDING),
+                     LoadStr(IDS_SORT_DESCENDING_HINT), 1);
     BtnrevSort.OnClick = [this] { BtnSortClick(BtnrevSort); };
-    placeSpeedButton(BtnUp, PaBase, 224, 2, 48, 22, "上(&A)", "|選択した画像ファイルを一番上に移動します。", 0);
+    placeSpeedButton(BtnUp, PaBase, 224, 2, 48, 22, LoadStr(IDS_MOVE_TO_TOP), LoadStr(IDS_MOVE_TO_TOP_HINT), 0);
     BtnUp.OnClick = [this] { BtnDownClick(BtnUp); };
-    placeSpeedButton(BtnDown, PaBase, 272, 2, 48, 22, "下(&S)", "|選択した画像ファイルを一番下に移動します。", 1);
+    placeSpeedButton(BtnDown, PaBase, 272, 2, 48, 22, LoadStr(IDS_MOVE_TO_BOTTOM), LoadStr(IDS_MOVE_TO_BOTTOM_HINT), 1);
     BtnDown.OnClick = [this] { BtnDownClick(BtnDown); };
 
     // Each label stands just before the control its accelerator focuses.
     place(Label2, TabSheet2, 8, 13, 0, 0);
-    Label2.SetCaption("画像切り替え時間[10=1秒 最大300まで]:(&T)");
+    Label2.SetCaption(LoadStr(IDS_TIME_LABEL));
     Label2.FocusControl = &SpinTime;
     place(SpinTime, TabSheet2, 280, 8, 73, 21);
     SpinTime.MinValue = 10;
     SpinTime.MaxValue = 300;
     SpinTime.SetValue(20);
-    SpinTime.Hint = "|画像の切り替え時間を設定します。";
+    SpinTime.Hint = LoadStr(IDS_TIME_HINT);
     place(Label3, TabSheet2, 8, 45, 0, 0);
-    Label3.SetCaption("画像表示サイズ:(&S)");
+    Label3.SetCaption(LoadStr(IDS_SIZE_LABEL));
     Label3.FocusControl = &SizeComboBox;
     place(SizeComboBox, TabSheet2, 152, 40, 201, 20);
-    SizeComboBox.Hint = "|画像の表示サイズを設定します。";
+    SizeComboBox.Hint = LoadStr(IDS_SIZE_HINT);
     place(Label1, TabSheet2, 8, 77, 0, 0);
-    Label1.SetCaption("スクリーンセーバーの背景色:(&B)");
+    Label1.SetCaption(LoadStr(IDS_COLOR_LABEL));
     Label1.FocusControl = &PaBgColor;
     place(PaBgColor, TabSheet2, 224, 72, 129, 25);
     PaBgColor.BevelInner = bvLowered;
@@ -188,18 +189,17 @@ void TFmCfg::layOut() {
     TFont colorFont = Font;
     colorFont.Color = clWhite;
     PaBgColor.SetFont(colorFont);
-    PaBgColor.SetCaption("色変更時はクリック");
-    PaBgColor.Hint = "|スクリーンセーバの背景色を変更します。";
+    PaBgColor.SetCaption(LoadStr(IDS_COLOR_PANEL));
+    PaBgColor.Hint = LoadStr(IDS_COLOR_HINT);
     PaBgColor.OnClick = [this] { PaBgColorClick(); };
     layOutDetails();
     place(Panel1, *this, 0, 245, 370, 25);
     Panel1.BevelOuter = bvNone;
-    placeSpeedButton(BtnAbout, Panel1, 8, 2, 113, 21, "バージョン情報(&A)",
-                     "|Tolvex スライドショーのバージョン情報を表示します。");
+    placeSpeedButton(BtnAbout, Panel1, 8, 2, 113, 21, LoadStr(IDS_ABOUT_BUTTON), LoadStr(IDS_ABOUT_BUTTON_HINT));
     BtnAbout.OnClick = [this] { BtnAboutClick(); };
     place(BtnOK, Panel1, 264, 2, 105, 21);
-    BtnOK.SetCaption("閉じる");
-    BtnOK.Hint = "|Tolvex スライドショーの設定を終了します。";
+    BtnOK.SetCaption(LoadStr(IDS_CLOSE_BUTTON));
+    BtnOK.Hint = LoadStr(IDS_CLOSE_BUTTON_HINT);
     BtnOK.OnClick = [this] { BtnOKClick(); };
 
     Timer1.SetInterval(200);
@@ -209,34 +209,39 @@ void TFmCfg::layOut() {
 // The settings beyond the list, the time, the size and the colour, one row each.
 void TFmCfg::layOutDetails() {
     PageRows rows(TabSheet3);
-    rows.CheckBox(CbAutoRotate, "写真の向きを撮影時の向きに合わせる(&R)",
-                  "|写真に記録された向きに合わせて画像を回転します。", store::keys::AutoRotate.defaultValue != 0);
-    rows.ComboBox(Label4, MonitorsComboBox, "複数モニターの表示:(&M)",
-                  "|複数のモニターでの画像の表示方法を設定します。");
+    rows.CheckBox(CbAutoRotate, LoadStr(IDS_AUTO_ROTATE), LoadStr(IDS_AUTO_ROTATE_HINT),
+                  store::keys::AutoRotate.defaultValue != 0);
+    rows.ComboBox(Label4, MonitorsComboBox, LoadStr(IDS_MONITORS_LABEL), LoadStr(IDS_MONITORS_HINT));
     MonitorsComboBox.OnChange = [this] { MonitorsComboBoxChange(); };
-    rows.CheckBox(CbMatchShape, "縦長の画像は縦長のモニターに表示する(&V)",
-                  "|モニターの向きに合う画像を選んで表示します。", store::keys::MatchShape.defaultValue != 0);
-    rows.ComboBox(Label5, OrderComboBox, "表示順:(&O)", "|画像を表示する順番を設定します。");
-    rows.ComboBox(Label6, FadeComboBox, "切り替え効果:(&E)", "|画像を切り替えるときの効果を設定します。");
+    rows.CheckBox(CbMatchShape, LoadStr(IDS_MATCH_SHAPE), LoadStr(IDS_MATCH_SHAPE_HINT),
+                  store::keys::MatchShape.defaultValue != 0);
+    rows.ComboBox(Label5, OrderComboBox, LoadStr(IDS_ORDER_LABEL), LoadStr(IDS_ORDER_HINT));
+    rows.ComboBox(Label6, FadeComboBox, LoadStr(IDS_FADE_LABEL), LoadStr(IDS_FADE_HINT));
+    rows.ComboBox(Label7, MotionComboBox, LoadStr(IDS_MOTION_LABEL), LoadStr(IDS_MOTION_HINT));
+    rows.ComboBox(Label8, CaptionComboBox, LoadStr(IDS_CAPTION_LABEL), LoadStr(IDS_CAPTION_HINT));
+    rows.ComboBox(Label9, FolderDropComboBox, LoadStr(IDS_FOLDER_DROP_LABEL), LoadStr(IDS_FOLDER_DROP_HINT));
 }
 
 void TFmCfg::createWindows() {
     CreateWindows();
-    GrpCBox.Add("標準");
-    SizeComboBox.Add("元のサイズで表示");
-    SizeComboBox.Add("画面いっぱいに表示");
-    SizeComboBox.Add("縦横比を保ったまま拡大縮小表示");
-    MonitorsComboBox.Add("主モニターだけに表示");
-    MonitorsComboBox.Add("すべてのモニターに同じ画像");
-    MonitorsComboBox.Add("モニターごとに別の画像");
+    GrpCBox.Add(store::StandardGroupName());
+    for (unsigned entry : {IDS_SIZE_NATURAL, IDS_SIZE_FILL, IDS_SIZE_SCALE}) SizeComboBox.Add(LoadStr(entry));
+    for (unsigned entry : {IDS_MONITORS_PRIMARY, IDS_MONITORS_SAME, IDS_MONITORS_EACH})
+        MonitorsComboBox.Add(LoadStr(entry));
     MonitorsComboBox.SetItemIndex(store::keys::Monitors.defaultValue);
-    OrderComboBox.Add("一覧の順 (毎回最初から)");
-    OrderComboBox.Add("一覧の順 (前回の続きから)");
-    OrderComboBox.Add("ランダム (すべて表示してから繰り返す)");
+    for (unsigned entry : {IDS_ORDER_FROM_START, IDS_ORDER_CONTINUE, IDS_ORDER_SHUFFLE})
+        OrderComboBox.Add(LoadStr(entry));
     OrderComboBox.SetItemIndex(store::keys::Order.defaultValue);
-    for (const char* entry : {"なし", "フェード (0.5 秒)", "フェード (1 秒)", "フェード (2 秒)"})
-        FadeComboBox.Add(entry);
+    for (unsigned entry : {IDS_FADE_NONE, IDS_FADE_HALF_SECOND, IDS_FADE_ONE_SECOND, IDS_FADE_TWO_SECONDS})
+        FadeComboBox.Add(LoadStr(entry));
     FadeComboBox.SetItemIndex(store::FadeChoiceIndex(store::keys::Fade.defaultValue));
+    for (unsigned entry : {IDS_MOTION_NONE, IDS_MOTION_GENTLE, IDS_MOTION_STRONG}) MotionComboBox.Add(LoadStr(entry));
+    MotionComboBox.SetItemIndex(store::keys::Motion.defaultValue);
+    for (unsigned entry : {IDS_CAPTION_NONE, IDS_CAPTION_DATE, IDS_CAPTION_DATE_AND_FOLDER, IDS_CAPTION_FILE_NAME})
+        CaptionComboBox.Add(LoadStr(entry));
+    CaptionComboBox.SetItemIndex(store::keys::Caption.defaultValue);
+    for (unsigned entry : {IDS_FOLDER_DROP_PICTURES, IDS_FOLDER_DROP_FOLDER}) FolderDropComboBox.Add(LoadStr(entry));
+    FolderDropComboBox.SetItemIndex(store::keys::FolderEntries.defaultValue);
 }
 
 void TFmCfg::WndProc(TMessage& message) {
@@ -277,6 +282,11 @@ void TFmCfg::FormCreate() {
                 OrderComboBox.SetItemIndex(store::Read(ini, store::keys::Order));
                 FStoredFade = store::Read(ini, store::keys::Fade);
                 FadeComboBox.SetItemIndex(store::FadeChoiceIndex(FStoredFade));
+                FStoredMotion = store::Read(ini, store::keys::Motion);
+                MotionComboBox.SetItemIndex(FStoredMotion);
+                FolderDropComboBox.SetItemIndex(store::Read(ini, store::keys::FolderEntries) == 1 ? 1 : 0);
+                FStoredCaption = store::Read(ini, store::keys::Caption);
+                CaptionComboBox.SetItemIndex(FStoredCaption);
                 MonitorsComboBoxChange();
                 resolving = true;
                 store::ResolveDialogGroups(basePath_, ini, groupName, legacyCount, names, *FGroupMap, pictures,
@@ -313,7 +323,10 @@ void TFmCfg::FormCloseQuery(bool& canClose) {
                                          MonitorsComboBox.ItemIndex(),
                                          CbMatchShape.Checked(),
                                          OrderComboBox.ItemIndex(),
-                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade)};
+                                         store::FadeChoiceTenths(FadeComboBox.ItemIndex(), FStoredFade),
+                                         store::EntryOrKept(MotionComboBox.ItemIndex(), FStoredMotion),
+                                         FolderDropComboBox.ItemIndex() == 1,
+                                         store::EntryOrKept(CaptionComboBox.ItemIndex(), FStoredCaption)};
         store::SaveDialogSettings(ini, values, [this] {
             if (ShowsSelectedGroup()) SavePictureList(GrpCBox.Text());
         });
@@ -322,7 +335,7 @@ void TFmCfg::FormCloseQuery(bool& canClose) {
         // good: after the error, the user may leave without saving. Staying is the
         // default, as it was.
         ReportError(ErrorMessage(std::current_exception()));
-        canClose = MessageDlg(kCloseUnsavedQuestion, mtConfirmation, {mbYes, mbNo}, 0, mbNo) == mrYes;
+        canClose = MessageDlg(LoadStr(IDS_CLOSE_UNSAVED_QUESTION), mtConfirmation, {mbYes, mbNo}, 0, mbNo) == mrYes;
     }
 }
 
@@ -421,7 +434,7 @@ void TFmCfg::AppHint() { FScrollText = GetLongHint(Application.Hint); }
 
 // Draws straight on the label, one fill-and-draw call; nothing is invalidated.
 void TFmCfg::Timer1Timer() {
-    if (FScrollText.empty()) FScrollText = kDefaultPrompt;
+    if (FScrollText.empty()) FScrollText = LoadStr(IDS_DEFAULT_PROMPT);
     TCanvas canvas = LbScroll.Canvas();
     canvas.BrushColor = PaScroll.Color();
     canvas.TextRect(Rect(0, 0, LbScroll.Width(), LbScroll.Height()), FScrollPos, ScaleToDpi(2, Dpi.Dpi()), FScrollText);

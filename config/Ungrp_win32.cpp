@@ -1,6 +1,7 @@
 #include "config/Ungrp.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "config/DialogPlacement.h"
 #include "config/UnCfg.h"
 #include "vcl/Dialogs.h"
@@ -9,7 +10,8 @@ namespace {
 
 const char* const kGothic = "ＭＳ ゴシック";
 
-void placeButton(TSpeedButton& button, TWinControl& parent, int top, const char* caption, const char* hint) {
+void placeButton(TSpeedButton& button, TWinControl& parent, int top, const std::string& caption,
+                 const std::string& hint) {
     TDialogForm::place(button, parent, 216, top, 97, 22);
     button.SetCaption(caption);
     button.Hint = hint;
@@ -73,21 +75,21 @@ TFmGrp::~TFmGrp() = default;
 // box takes the focus; the speed buttons answer the mouse and their Alt keys.
 void TFmGrp::layOut() {
     SetBorderStyle(bsDialog);
-    SetCaption("グループ設定");
+    SetCaption(LoadStr(IDS_GROUP_DIALOG_CAPTION));
     SetColor(clBtnFace);
     SetClientSize(ScaleByDpi(320), ScaleByDpi(216));
     ActiveControl = &GrpListBox;
 
     place(GrpListBox, *this, 8, 8, 201, 200);
     GrpListBox.ItemHeight = 12;
-    GrpListBox.Hint = "|登録されているグループ名一覧です。";
-    placeButton(BtnGrpnew, *this, 8, "新規作成(&N)", "|グループを新規作成します。");
+    GrpListBox.Hint = LoadStr(IDS_GROUP_LIST_HINT);
+    placeButton(BtnGrpnew, *this, 8, LoadStr(IDS_GROUP_NEW), LoadStr(IDS_GROUP_NEW_HINT));
     BtnGrpnew.OnClick = [this] { BtnGrpnewClick(); };
-    placeButton(BtnGrpedit, *this, 32, "名称変更(&E)", "|選択しているグループの名称を変更します。");
+    placeButton(BtnGrpedit, *this, 32, LoadStr(IDS_GROUP_RENAME), LoadStr(IDS_GROUP_RENAME_HINT));
     BtnGrpedit.OnClick = [this] { BtnGrpeditClick(); };
-    placeButton(BtnGrpdel, *this, 56, "削　　除(&D)", "選択しているグループを削除します。");
+    placeButton(BtnGrpdel, *this, 56, LoadStr(IDS_GROUP_DELETE), LoadStr(IDS_GROUP_DELETE_HINT));
     BtnGrpdel.OnClick = [this] { BtnGrpdelClick(); };
-    placeButton(BtnOk, *this, 184, "閉じる　(&X)", "|グループ設定を終了します。");
+    placeButton(BtnOk, *this, 184, LoadStr(IDS_GROUP_CLOSE), LoadStr(IDS_GROUP_CLOSE_HINT));
     BtnOk.OnClick = [this] { BtnOkClick(); };
 }
 

@@ -1,6 +1,7 @@
 #include "picture/Bitmap.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "picture/FileBytes.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic("ビットマップイメージが不正です"); }
+[[noreturn]] void Invalid() { throw EInvalidGraphic(LoadStr(IDS_INVALID_BITMAP)); }
 
 // Little-endian fields of the file, each read only when it lies inside the file.
 class Reader {

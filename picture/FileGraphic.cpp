@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "picture/Exif.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::string ReadPictureFile(const std::string& path) {
         if (ReadingCancel::Requested()) throw Exception("");
         error = file.readPiece(std::min(kReadPiece, file.sizeLeft() + 1));
     }
-    if (error != 0) throw EFOpenError(Format("ファイル %s は開けません", {path}));
+    if (error != 0) throw EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path}));
     return file.takeBytes();
 }
 
@@ -34,13 +35,17 @@ void TFileGraphic::Clear() {
     exif_.clear();
     iccProfile_.clear();
     orientation_ = Orientation::Normal;
+    dateTaken_.reset();
     colourTransform_.reset();
     PictureChanged();
 }
 
 void TFileGraphic::Hold(std::string bytes, Header header) {
     const auto* exif = reinterpret_cast<const uint8_t*>(header.exif.data());
-    const Orientation orientation = ExifOrientation(exif, header.exif.size()).value_or(Orientation::Normal);
+    const Orientation orientation = header.exifOrientation
+                                        ? ExifOrientation(exif, header.exif.size()).value_or(Orientation::Normal)
+                                        : Orientation::Normal;
+    const std::optional<ExifDateTime> dateTaken = ExifDateTaken(exif, header.exif.size());
     // The readers push RGB rows (with alpha or without): the profile must be RGB.
     auto colourTransform = ProfileTransform::FromProfile(header.iccProfile, ProfileInput::Rgb, RowFormat(3));
     data_ = std::make_shared<const std::string>(std::move(bytes));
@@ -49,6 +54,7 @@ void TFileGraphic::Hold(std::string bytes, Header header) {
     exif_ = std::move(header.exif);
     iccProfile_ = std::move(header.iccProfile);
     orientation_ = orientation;
+    dateTaken_ = dateTaken;
     colourTransform_ = std::move(colourTransform);
     PictureChanged();
 }

@@ -23,6 +23,7 @@ public:
     int Height() const override;
     Orientation PictureOrientation() const override { return orientation_; }
     const RowTransform* ColourTransform() const override { return colourTransform_.get(); }
+    std::optional<ExifDateTime> DateTaken() const override { return dateTaken_; }
     void LoadFromFile(const std::string& path) override;
     // Reads a file's bytes with its header; raises the kind's error when they are
     // not of that kind, keeping the picture held before.
@@ -38,7 +39,8 @@ protected:
     struct Header {
         int width = 0;  // stored
         int height = 0;
-        std::string exif;  // a JPEG APP1 payload or bare TIFF data
+        std::string exif;             // a JPEG APP1 payload or bare TIFF data
+        bool exifOrientation = true;  // whether its orientation is applied
         std::string iccProfile;
     };
     // Holds the picture of these bytes with their header, and its metadata's use.
@@ -52,5 +54,6 @@ private:
     std::string exif_;
     std::string iccProfile_;
     Orientation orientation_ = Orientation::Normal;
+    std::optional<ExifDateTime> dateTaken_;
     std::shared_ptr<const ProfileTransform> colourTransform_;
 };

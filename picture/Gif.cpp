@@ -1,5 +1,6 @@
 #include "picture/Gif.h"
 
+#include "base/Texts.h"
 #include "picture/FileGraphic.h"
 
 #include "base/Files.h"
@@ -155,7 +156,7 @@ void TGIFImage::LoadFromBytes(std::string bytes) {
     {
         Reader reader(bytes);
         if (!reader.FindFirstFrame() || reader.CanvasWidth() <= 0 || reader.CanvasHeight() <= 0)
-            throw EInvalidGraphic("GIF イメージが不正です");
+            throw EInvalidGraphic(LoadStr(IDS_INVALID_GIF));
         width = reader.CanvasWidth();
         height = reader.CanvasHeight();
     }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include "base/Types.h"
+#include "picture/Exif.h"
 #include "picture/Orientation.h"
 #include "picture/PictureRows.h"
 #include "picture/PixelBuffer.h"
 #include "picture/Surface.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class TGraphic {
@@ -42,6 +44,9 @@ public:
     // The part of the target a Draw with these arguments covers with opaque pixels
     // (prepared here, so that the Draw only copies); empty when nothing is sure.
     TRect OpaqueArea(const PixelBuffer& target, const TRect& destination, const TRect& clip);
+    // What was prepared last, of whatever layout, for drawing without decoding
+    // anything; null when nothing is held.
+    const Surface* Prepared() const { return surface_.Held() ? &surface_ : nullptr; }
 
     // The reader: decodes the picture, as stored, for drawing at drawnWidth x
     // drawnHeight (stored orientation), at the smallest scale of its own that still
@@ -50,6 +55,8 @@ public:
     virtual void Decode(RowSink& sink, int drawnWidth, int drawnHeight) const = 0;
     // How the stored pixels are turned to be shown.
     virtual Orientation PictureOrientation() const { return Orientation::Normal; }
+    // When the picture was taken, as its EXIF data records it; none by default.
+    virtual std::optional<ExifDateTime> DateTaken() const { return std::nullopt; }
     // A change made to each decoded row (colour conversion); none by default.
     virtual const RowTransform* ColourTransform() const { return nullptr; }
 

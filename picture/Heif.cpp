@@ -1,6 +1,7 @@
 #include "picture/Heif.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "picture/HeifLibrary.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@
 
 namespace {
 
-[[noreturn]] void Invalid() { throw EInvalidGraphic("HEIF イメージが不正です"); }
+[[noreturn]] void Invalid() { throw EInvalidGraphic(LoadStr(IDS_INVALID_HEIF)); }
 
 // The threads of a single coded picture's decoder (libde265, dav1d), and the most
 // tiles of a grid decoded side by side.
@@ -793,6 +794,21 @@ void DecodeInto(const std::string& data, RowSink& sink, std::shared_ptr<heif_ima
         DecodeWhole(file.Primary(), plan.request, sink, std::move(decoded));
 }
 
+// The TIFF data of the picture's first EXIF block, empty without one. libheif hands
+// the block out as stored: a big-endian offset to the TIFF header, then the data.
+std::string ExifOf(const heif_image_handle* handle) {
+    heif_item_id id = 0;
+    if (lib().heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) < 1) return {};
+    const size_t size = lib().heif_image_handle_get_metadata_size(handle, id);
+    if (size < 4) return {};
+    std::string block(size, '\0');
+    if (lib().heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+    const size_t offset = size_t{bytes[0]} << 24 | size_t{bytes[1]} << 16 | size_t{bytes[2]} << 8 | bytes[3];
+    if (offset > size - 4) return {};
+    return block.substr(4 + offset);
+}
+
 }  // namespace
 
 void THeifImage::LoadFromBytes(std::string bytes) {
@@ -811,7 +827,9 @@ void THeifImage::LoadFromBytes(std::string bytes) {
             storedWidth < 0 || storedHeight < 0 || int64_t{storedWidth} * storedHeight > kMaxPixels)
             Invalid();
         // The colours: an embedded ICC profile, or one made for an nclx description.
-        // The EXIF block is left out: its orientation is not applied.
+        // The EXIF block gives the date taken; its orientation is not applied.
+        header.exif = ExifOf(primary);
+        header.exifOrientation = false;
         const size_t profileSize = lib().heif_image_handle_get_raw_color_profile_size(primary);
         if (profileSize > 0) {
             header.iccProfile.resize(profileSize);

@@ -37,7 +37,7 @@ public:
     // EInvalidGraphic "HEIF イメージが不正です" when it is no HEIF libheif can
     // read, which a file cut short is not, when it claims more than kMaxPixels, or
     // when its picture does not decode (a grid: none of its tiles); the picture held
-    // before is kept then. Raises kHeifLibraryMissing (HeifLibrary.h) without
+    // before is kept then. Raises IDS_HEIF_LIBRARY_MISSING's text without
     // libheif.dll.
     void LoadFromBytes(std::string bytes) override;
 

@@ -1,8 +1,5 @@
 #include "picture/HeifLibrary.h"
 
-const char* const kHeifLibraryMissing = "HEIF イメージを表示できません。libheif.dll が見つかりません。";
-const char* const kHeifLibraryIncompatible = "HEIF イメージを表示できません。libheif.dll の版が合いません。";
-
 bool HeifLibraryUsable(const HeifApi& api) {
 #define TOLVEX_HEIF_FOUND(name) \
     if (!api.name) return false;

@@ -70,13 +70,10 @@ constexpr int kHeifMajorVersion = 1;
 constexpr int kHeifLowestMinorVersion = 23;
 
 // The library's functions, initialised. Raises EInvalidGraphic when it cannot be had:
-// kHeifLibraryMissing when libheif.dll is not in the program's folder (or does not
-// load), kHeifLibraryIncompatible when it is not a libheif of a version the reader
-// works with.
+// IDS_HEIF_LIBRARY_MISSING when libheif.dll is not in the program's folder (or does
+// not load), IDS_HEIF_LIBRARY_INCOMPATIBLE when it is not a libheif of a version the
+// reader works with.
 const HeifApi& HeifLibrary();
-
-extern const char* const kHeifLibraryMissing;
-extern const char* const kHeifLibraryIncompatible;
 
 // Whether a loaded library of this version, with every function found, can be used.
 bool HeifLibraryUsable(const HeifApi& api);

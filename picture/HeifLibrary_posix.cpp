@@ -1,6 +1,7 @@
 #include "picture/HeifLibrary.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 // Natively libheif is linked into the program.
 const HeifApi& HeifLibrary() {
@@ -13,6 +14,6 @@ const HeifApi& HeifLibrary() {
         if (HeifLibraryUsable(linked)) linked.heif_init(nullptr);
         return linked;
     }();
-    if (!HeifLibraryUsable(api)) throw EInvalidGraphic(kHeifLibraryIncompatible);
+    if (!HeifLibraryUsable(api)) throw EInvalidGraphic(LoadStr(IDS_HEIF_LIBRARY_INCOMPATIBLE));
     return api;
 }

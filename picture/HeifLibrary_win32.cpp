@@ -1,6 +1,7 @@
 #include "picture/HeifLibrary.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <mutex>
 #include <string>
@@ -40,7 +41,7 @@ const HeifApi& HeifLibrary() {
     const std::wstring path = LibraryPath();
     // The DLL's own imports (system DLLs only) are looked for from its folder.
     HMODULE module = path.empty() ? nullptr : LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) throw EInvalidGraphic(kHeifLibraryMissing);
+    if (!module) throw EInvalidGraphic(LoadStr(IDS_HEIF_LIBRARY_MISSING));
     HeifApi found{};
 #define TOLVEX_HEIF_ADDRESS(name) \
     found.name = reinterpret_cast<decltype(found.name)>(reinterpret_cast<void*>(GetProcAddress(module, #name)));
@@ -48,7 +49,7 @@ const HeifApi& HeifLibrary() {
 #undef TOLVEX_HEIF_ADDRESS
     if (!HeifLibraryUsable(found)) {
         FreeLibrary(module);
-        throw EInvalidGraphic(kHeifLibraryIncompatible);
+        throw EInvalidGraphic(LoadStr(IDS_HEIF_LIBRARY_INCOMPATIBLE));
     }
     found.heif_init(nullptr);
     api = found;

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "picture/Exif.h"
 #include "picture/FileBytes.h"
 #include "picture/JpegMemory.h"
@@ -213,9 +214,10 @@ void CmykToBlueGreenRed(uint8_t* pixels, size_t count, bool inverted) {
 }
 
 // What a JPEG's header carries besides its size: the first EXIF segment's
-// orientation and the ICC profile's conversion.
+// orientation and date taken, and the ICC profile's conversion.
 struct Metadata {
     Orientation orientation = Orientation::Normal;
+    std::optional<ExifDateTime> dateTaken;
     std::shared_ptr<const ProfileTransform> colourTransform;
 };
 
@@ -241,6 +243,7 @@ Metadata ReadMetadata(const jpeg_decompress_struct& info) {
             if (const auto orientation = ExifOrientation(marker->data, marker->data_length)) {
                 metadata.orientation = *orientation;
             }
+            metadata.dateTaken = ExifDateTaken(marker->data, marker->data_length);
         } else if (marker->marker == JPEG_APP0 + 2) {
             app2.emplace_back(reinterpret_cast<const char*>(marker->data), marker->data_length);
         }
@@ -376,6 +379,7 @@ TJPEGImage::TJPEGImage(const TJPEGImage& other)
       width_(other.width_),
       height_(other.height_),
       orientation_(other.orientation_),
+      dateTaken_(other.dateTaken_),
       colourTransform_(other.colourTransform_),
       applyOrientation_(other.applyOrientation_),
       other_(other.other_ ? other.other_->Clone() : nullptr) {}
@@ -387,6 +391,7 @@ TJPEGImage& TJPEGImage::operator=(const TJPEGImage& other) {
         width_ = other.width_;
         height_ = other.height_;
         orientation_ = other.orientation_;
+        dateTaken_ = other.dateTaken_;
         colourTransform_ = other.colourTransform_;
         applyOrientation_ = other.applyOrientation_;
         other_ = other.other_ ? other.other_->Clone() : nullptr;
@@ -412,6 +417,8 @@ Orientation TJPEGImage::PictureOrientation() const {
     return other_ ? other_->PictureOrientation() : orientation_;
 }
 
+std::optional<ExifDateTime> TJPEGImage::DateTaken() const { return other_ ? other_->DateTaken() : dateTaken_; }
+
 const RowTransform* TJPEGImage::ColourTransform() const {
     return other_ ? other_->ColourTransform() : colourTransform_.get();
 }
@@ -426,7 +433,7 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const { return std::make_unique<TJ
 
 void TJPEGImage::LoadFromFile(const std::string& path) {
     std::shared_ptr<const FileBytes> data = FileBytes::Read(path, kMaxFileBytes);
-    if (!data) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(JERR_IMAGE_TOO_BIG)}));
+    if (!data) throw EJPEG(Format(LoadStr(IDS_JPEG_ERROR), {IntToStr(JERR_IMAGE_TOO_BIG)}));
     Load(std::move(data));
 }
 
@@ -441,7 +448,7 @@ void TJPEGImage::Load(std::shared_ptr<const FileBytes> data) {
         int errorCode = 0;
         // Saving markers fails only as creation does; the header read reports it.
         decompressor.SaveMetadata();
-        if (!decompressor.ReadHeader(errorCode)) throw EJPEG(Format("JPEG エラー #%d", {IntToStr(errorCode)}));
+        if (!decompressor.ReadHeader(errorCode)) throw EJPEG(Format(LoadStr(IDS_JPEG_ERROR), {IntToStr(errorCode)}));
         width = static_cast<int>(decompressor.Info().image_width);
         height = static_cast<int>(decompressor.Info().image_height);
         metadata = ReadMetadata(decompressor.Info());
@@ -450,6 +457,7 @@ void TJPEGImage::Load(std::shared_ptr<const FileBytes> data) {
     width_ = width;
     height_ = height;
     orientation_ = metadata.orientation;
+    dateTaken_ = metadata.dateTaken;
     colourTransform_ = std::move(metadata.colourTransform);
     other_.reset();
     PictureChanged();
@@ -465,6 +473,7 @@ void TJPEGImage::Assign(const TGraphic& graphic) {
     width_ = 0;
     height_ = 0;
     orientation_ = Orientation::Normal;
+    dateTaken_.reset();
     colourTransform_.reset();
     PictureChanged();
 }
@@ -474,6 +483,7 @@ void TJPEGImage::Clear() {
     width_ = 0;
     height_ = 0;
     orientation_ = Orientation::Normal;
+    dateTaken_.reset();
     colourTransform_.reset();
     other_.reset();
     PictureChanged();

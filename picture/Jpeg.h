@@ -33,6 +33,8 @@ public:
     Orientation PictureOrientation() const override;
     // The conversion from the picture's embedded ICC profile to sRGB, if any.
     const RowTransform* ColourTransform() const override;
+    // The date of the first EXIF segment, or that of the picture of another kind held.
+    std::optional<ExifDateTime> DateTaken() const override;
     // Whether the recorded orientation is applied (the default); off, the pixels are
     // shown as stored. Copies and Assign take it along with the picture.
     void SetApplyOrientation(bool apply);
@@ -70,6 +72,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     Orientation orientation_ = Orientation::Normal;  // as recorded
+    std::optional<ExifDateTime> dateTaken_;
     std::shared_ptr<const ProfileTransform> colourTransform_;
     bool applyOrientation_ = true;
     std::unique_ptr<TGraphic> other_;  // a picture of another kind, held instead

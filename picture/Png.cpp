@@ -1,6 +1,7 @@
 #include "picture/Png.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -205,7 +206,7 @@ void TPngImage::LoadFromBytes(std::string bytes) {
         const bool signature =
             bytes.size() >= 8 && png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) == 0;
         Reader reader(bytes);
-        if (!signature || !reader.ReadHeader()) throw EInvalidGraphic("PNG イメージが不正です");
+        if (!signature || !reader.ReadHeader()) throw EInvalidGraphic(LoadStr(IDS_INVALID_PNG));
         header.width = static_cast<int>(png_get_image_width(reader.Png(), reader.Info()));
         header.height = static_cast<int>(png_get_image_height(reader.Png(), reader.Info()));
         png_uint_32 exifSize = 0;

@@ -31,8 +31,12 @@ public:
     // drawing of the same layout tries again.
     bool Finished(const TRect& destination, const TRect& area) const { return finished_ && Holds(destination, area); }
 
+    // Whether it holds a drawing, of any layout; at what destination.
+    bool Held() const { return held_; }
+    const TRect& Destination() const { return destination_; }
     const TRect& Area() const { return area_; }
     uint32_t* Row(int y) { return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(area_.Width()); }
+    const uint32_t* Row(int y) const { return pixels_ + static_cast<size_t>(y) * static_cast<size_t>(area_.Width()); }
     size_t Stride() const { return static_cast<size_t>(area_.Width()); }
 
     // After drawing: the part of the area whose pixels were written (target
@@ -45,6 +49,13 @@ public:
     // Blends the drawn pixels over the target inside the clip; pixels never drawn
     // leave the target as it was.
     void BlendInto(PixelBuffer& target, const TRect& clip) const;
+    // The same, scaled and moved: the target pixel x shows the point
+    // (x + 0.5) * scaleX + offsetX of the destination's coordinates (y likewise),
+    // sampled between its four nearest pixels. Target pixels whose point lies
+    // outside what was drawn are left as they were. Returns the part of the target
+    // written.
+    TRect BlendScaledInto(PixelBuffer& target, const TRect& clip, double scaleX, double offsetX, double scaleY,
+                          double offsetY) const;
 
     // Memory for a transformation on the way to the surface (orientation), kept
     // with it.

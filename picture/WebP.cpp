@@ -1,6 +1,7 @@
 #include "picture/WebP.h"
 
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -188,7 +189,7 @@ void TWebPImage::LoadFromBytes(std::string bytes) {
     WebPBitstreamFeatures features{};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 || features.height <= 0)
-        throw EInvalidGraphic("WebP イメージが不正です");
+        throw EInvalidGraphic(LoadStr(IDS_INVALID_WEBP));
     Header header;
     header.width = features.width;
     header.height = features.height;

@@ -122,6 +122,13 @@ write_demo_settings() {
 choose_standard_group() {
   local settings="$windows/Tolvex.INI"
   [ -e "$settings" ] || return 0
+  # Settings that keep a name outside the code page are in UTF-16 LE behind its mark.
+  if [ "$(head -c 2 "$settings" | od -An -tx1 | tr -d ' \n')" = fffe ]; then
+    iconv -f UTF-16LE -t UTF-8 "$settings" | LC_ALL=C sed "s/^GroupName=.*\$/GroupName=標準\r/I" |
+      iconv -f UTF-8 -t UTF-16LE >"$settings.new"
+    mv "$settings.new" "$settings"
+    return
+  fi
   LC_ALL=C sed -i "s/^GroupName=.*\$/GroupName=$standard_group\r/I" "$settings"
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, once: Debian packages, the Japanese
-# locale, the Windows builds of the picture libraries (libjpeg-turbo, zlib, libpng,
-# giflib, libwebp), Little CMS, libheif.dll (libheif with libde265 and dav1d) and
+# and English locales, the Windows builds of the picture libraries (libjpeg-turbo, zlib,
+# libpng, giflib, libwebp), Little CMS, libheif.dll (libheif with libde265 and dav1d) and
 # GoogleTest under the deps folder (DEPS_DIR, by default $BUILD_DIR/deps, relative
 # paths from the top folder), native static builds of libheif, libde265 and dav1d from
 # the same sources, and the photographs of `make run`'s demo group. Safe to run again:
@@ -21,11 +21,11 @@ bookworm="bookworm bookworm-updates bookworm-security"
 trixie="trixie trixie-updates trixie-security"
 
 packages=(
-  cmake make g++ clang clang-format libclang-rt-14-dev
+  cmake make g++ clang clang-format libclang-rt-14-dev llvm-14
   g++-mingw-w64-x86-64 mingw-w64-tools nasm
   wine wine64 xvfb xauth xdotool imagemagick x11-utils
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  locales fonts-ipafont-gothic
+  locales fonts-ipafont-gothic fonts-dejavu-core
   libjpeg62-turbo-dev libjpeg-turbo-progs googletest liblcms2-dev
   libx265-dev libaom-dev pkgconf meson
   zlib1g-dev libpng-dev libgif-dev libwebp-dev webp netpbm
@@ -128,6 +128,7 @@ everything_present() {
   [ "$(dpkg-query -W -f='${Status}\n' "${packages[@]}" 2>/dev/null | grep -c 'install ok installed')" \
     -eq ${#packages[@]} ] || return 1
   locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' || return 1
+  locale -a 2>/dev/null | grep -qi '^en_US\.utf-\?8$' || return 1
   local library
   for library in "${windows_libraries[@]}" googletest; do has_built_version "$library" "$prefix" || return 1; done
   for library in "${native_libraries[@]}"; do has_built_version "$library" "$native" || return 1; done
@@ -149,11 +150,14 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-enable_japanese_locale() {
-  locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$' && return
-  echo "setup: generating ja_JP.UTF-8"
-  as_root sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+# The Japanese locale the tests run in, and the English one of the English user
+# interface's tests.
+enable_locale() {
+  local name=$1 pattern=$2
+  locale -a 2>/dev/null | grep -qi "^$pattern\$" && return
+  echo "setup: generating $name"
+  as_root sed -i "s/^# *\($name UTF-8\)/\1/" /etc/locale.gen
+  grep -q "^$name UTF-8" /etc/locale.gen || echo "$name UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
   as_root locale-gen >/dev/null
 }
 
@@ -510,7 +514,8 @@ fi
 
 everything_present && exit 0
 install_packages
-enable_japanese_locale
+enable_locale ja_JP.UTF-8 'ja_JP\.utf-\?8'
+enable_locale en_US.UTF-8 'en_US\.utf-\?8'
 fetch_demo_photos
 build_libjpeg
 build_zlib

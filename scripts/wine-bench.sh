@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command in the Wine test bench: a private prefix under the build folder,
-# the Japanese locale (ANSI code page 932), a private virtual display of 1024x768
-# (the tests assume that screen and drive its pointer), and one persistent wine
-# server for the whole run. Stops only what it started.
+# the Japanese locale (ANSI code page 932) unless WINE_BENCH_LANG names another, a
+# private virtual display of 1024x768 (the tests assume that screen and drive its
+# pointer), and one persistent wine server for the whole run. Stops only what it
+# started.
 # TOLVEX_BENCH_DISPLAY=user keeps the DISPLAY given instead (make run on the user's
 # screen); any inherited DISPLAY is otherwise ignored.
 # WINE_BENCH_SCREEN=<width>x<height>x<depth> gives the virtual display another size
@@ -19,7 +20,9 @@ build=$(cd "$top" && mkdir -p "${BUILD_DIR:-build}" && cd "${BUILD_DIR:-build}" 
 export WINEPREFIX="${WINE_BENCH_PREFIX:-$build/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG=-all
-export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+# WINE_BENCH_LANG: another locale (the English user interface's tests run in
+# en_US.UTF-8, ANSI code page 1252), in a prefix of its own.
+export LANG="${WINE_BENCH_LANG:-ja_JP.UTF-8}" LC_ALL="${WINE_BENCH_LANG:-ja_JP.UTF-8}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 screen="${WINE_BENCH_SCREEN:-1024x768x24}"
@@ -65,7 +68,7 @@ start_display() {
 
 prefix_ready() {
   [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/.tolvex-ready" ] && [ -f "$WINEPREFIX/.tolvex-fonts" ] \
-    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ]
+    && [ -f "$WINEPREFIX/.tolvex-nodebugger" ] && [ -f "$WINEPREFIX/.tolvex-dialog-fonts" ]
 }
 
 # One step of the prefix's set-up, its output hidden; a failure names the step.
@@ -85,11 +88,21 @@ set_up_prefix() {
   # The dialogs' font, a proportional Japanese Gothic, drawn with the installed IPA one.
   step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
     /v 'ＭＳ Ｐゴシック' /d 'IPAPGothic' /f || return 1
+  if [[ "$LANG" != ja_JP* ]]; then
+    # Windows' own dialog font, which Wine lacks, drawn with DejaVu Sans; Japanese
+    # names in it with the IPA Gothic, as Windows links its Western dialog fonts to a
+    # Japanese one.
+    step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+      /v 'MS Shell Dlg' /d 'DejaVu Sans' /f || return 1
+    step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v 'DejaVu Sans' /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f || return 1
+  fi
   # A crashing test program ends at once instead of waiting in Wine's debugger.
   step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 1 /f || return 1
   step wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'false' /f || return 1
   step wineserver -w || return 1
-  touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts" "$WINEPREFIX/.tolvex-nodebugger"
+  touch "$WINEPREFIX/.tolvex-ready" "$WINEPREFIX/.tolvex-fonts" "$WINEPREFIX/.tolvex-nodebugger" \
+    "$WINEPREFIX/.tolvex-dialog-fonts"
 }
 
 # A failed set-up of a new prefix is tried once more, after its wine server is gone:

@@ -6,25 +6,28 @@
 // monitors'.
 #pragma once
 
+#include "show/Motion.h"
 #include "show/SlideShow.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 // A monitor's control as the window lays it out: its client area's size and
-// where that area starts in the window.
+// where that area starts in the window; and the size of its captions there.
 struct MonitorLayout {
     int width = 0;
     int height = 0;
     int left = 0;
     int top = 0;
+    CaptionMetrics caption;
 };
 
 // What one tick shows, prepared.
@@ -32,9 +35,14 @@ struct PreparedTick {
     // One entry per monitor, in dealing order: the picture drawn for that monitor's
     // layout, or null where the monitor keeps what it shows (a missing file).
     std::vector<std::unique_ptr<TGraphic>> pictures;
-    // A picture that failed to load: its message. Then nothing of the tick is
-    // shown and the order stays where the tick began.
-    std::optional<std::string> error;
+    // Each picture's pan and zoom, which it was prepared for (still without motion).
+    std::vector<MotionPath> paths;
+    // Beside each picture its caption (FCaptionStyle), null for none.
+    std::vector<std::shared_ptr<const CaptionPixels>> captions;
+    // A picture that failed to load: its error, raised again at the tick's turn as
+    // it was raised (running out of memory keeps its own message). Then nothing of
+    // the tick is shown and the order stays where the tick began.
+    std::exception_ptr error;
     // Where the order stands once the tick is shown.
     int slideIndex = 1;
     std::optional<store::ShuffledRounds> rounds;
@@ -45,7 +53,10 @@ public:
     // The run's list, order and settings are copied from `show`, which stays the
     // window's. `onReady` is called on the reading thread each time a tick is ready.
     ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists = files::fileExists);
-    // Stops a reading under way between two rows and waits for the thread.
+    // Tells the thread to stop (a reading under way stops between two rows) and
+    // returns at once, without waiting for it: a read stuck in the file system (a
+    // hung network path) or in a decoder keeps the thread, which ends on its own and
+    // lets go of what it holds then. `onReady` is not called once this has returned.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -63,30 +74,47 @@ public:
     // memory of a large picture can take the window's thread milliseconds.
     void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
 
+    // Whether a reading thread of this process has not ended yet, told to stop or
+    // not. The process must not run its static destructors under one.
+    static bool ThreadsRunning();
+    // Waits at most `wait` until every reading thread has ended; false when one still runs.
+    static bool WaitForThreads(std::chrono::milliseconds wait);
+
 private:
-    void run();
-    PreparedTick prepare(const std::vector<MonitorLayout>& monitors);
+    // Everything the thread touches; the thread holds it too, so that a thread left
+    // running finds it in place after the reader is gone.
+    struct State {
+        SlideShow show;  // the thread's own: its readers, its FJpeg, its position
+        std::vector<std::unique_ptr<TImage>> images;
+        std::vector<uint64_t> shownOn;  // per monitor, the pictures prepared for it: their paths alternate
+        FileExistsTest fileExists;
+        std::function<void()> onReady;
+        std::mutex onReadyMutex;  // held while onReady runs, so that the destructor waits for it
 
-    SlideShow show_;  // the thread's own: its readers, its FJpeg, its position
-    std::vector<std::unique_ptr<TImage>> images_;
-    FileExistsTest fileExists_;
-    std::function<void()> onReady_;
+        mutable std::mutex mutex;
+        std::condition_variable wake;
+        std::vector<MonitorLayout> request;
+        bool requested = false;
+        bool busy = false;
+        std::optional<PreparedTick> ready;
+        std::vector<std::unique_ptr<TGraphic>> retired;
+        std::atomic<bool> stopping{false};
+    };
 
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::vector<MonitorLayout> request_;
-    bool requested_ = false;
-    bool busy_ = false;
-    std::optional<PreparedTick> ready_;
-    std::vector<std::unique_ptr<TGraphic>> retired_;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;  // last: started once everything else is in place
+    static void run(State& state);
+    static PreparedTick prepare(State& state, const std::vector<MonitorLayout>& monitors) noexcept;
+    static std::shared_ptr<const CaptionPixels> makeCaption(const SlideShow& show, size_t monitor,
+                                                            const TGraphic* picture, const MonitorLayout& layout);
+    static void publish(State& state, PreparedTick tick);
+    static void prepareMotion(State& state, PreparedTick& tick, const std::vector<TImage*>& images);
+
+    std::shared_ptr<State> state_;
 };
 
 // Shows a prepared tick on the monitors' controls (dealing order, laid out as the
 // tick was prepared for): each picture is taken with what was drawn of it and placed
-// in FSizeMode; the others keep theirs. The order moves on to where the tick left it.
-// A tick that failed raises its message and changes nothing. Returns the pictures
+// in FSizeMode, nothing decoded; the others keep theirs. The order moves on to where the tick left it.
+// A tick that failed raises its error and changes nothing. Returns the pictures
 // it replaced.
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,
                                                         const std::vector<TImage*>& images);

@@ -41,11 +41,15 @@ bool loadPicture(SlideShow& show, const std::string& path, TJPEGImage& target, c
     return true;
 }
 
-void showOn(TImage& image, const TJPEGImage& picture, int sizeMode) {
+void showOn(SlideShow& show, size_t control, TImage& image, const TJPEGImage& picture, const std::string& path) {
+    if (show.FShownPaths.size() <= control) show.FShownPaths.resize(control + 1);
+    show.FShownPaths[control] = path;
+    const int sizeMode = show.FSizeMode;
     image.Picture().Assign(picture);
     LayoutPicture(image, sizeMode);
-    // Decoded now, inside the tick: a paint then only blends the result.
-    image.Prepare();
+    // Decoded now, inside the tick: a paint then only blends the result. A moving
+    // picture is prepared for its path instead.
+    if (show.FMotion == 0) image.Prepare();
     image.SetVisible(true);
 }
 
@@ -62,7 +66,7 @@ void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, Interv
         for (TImage* image : images) image->SetVisible(false);
         loadPicture(show, path, show.FJpeg, images);
         show.FJpeg.SetApplyOrientation(show.FAutoRotate);
-        for (TImage* image : images) showOn(*image, show.FJpeg, show.FSizeMode);
+        for (size_t m = 0; m < images.size(); ++m) showOn(show, m, *images[m], show.FJpeg, path);
     }
     advance(show, 1);
     timer.SetInterval(show.FInterval);
@@ -77,11 +81,13 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
     const int monitors = static_cast<int>(images.size());
     while (show.FDealt.size() < images.size()) show.FDealt.push_back(std::make_unique<TJPEGImage>());
     std::vector<std::optional<Shape>> pictures(images.size());
+    std::vector<std::string> paths(images.size());
     std::vector<Shape> shapes;
     for (size_t m = 0; m < images.size(); ++m) {
         shapes.push_back(ShapeOf(images[m]->ParentClientWidth(), images[m]->ParentClientHeight()));
         const std::string& path = show.FPictureList[entryAhead(show, static_cast<int>(m))];
         if (!fileExists(AnsiUpperCase(path))) continue;
+        paths[m] = path;
         TJPEGImage& dealt = *show.FDealt[m];
         try {
             // The monitor's control keeps its picture (and its pixels) until the new one comes.
@@ -98,7 +104,10 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
     for (size_t m = 0; m < order.size(); ++m) order[m] = static_cast<int>(m);
     if (show.FMatchShape) order = MatchShapes(shapes, pictures);
     for (size_t m = 0; m < images.size(); ++m)
-        if (pictures[m]) showOn(*images[m], *show.FDealt[static_cast<size_t>(order[m])], show.FSizeMode);
+        if (pictures[m]) {
+            const auto dealt = static_cast<size_t>(order[m]);
+            showOn(show, m, *images[m], *show.FDealt[dealt], paths[dealt]);
+        }
     advance(show, monitors);
     timer.SetInterval(show.FInterval);
 }

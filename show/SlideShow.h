@@ -14,6 +14,7 @@
 #include "base/Files.h"
 #include "picture/Jpeg.h"
 #include "picture/PictureKinds.h"
+#include "show/Caption.h"
 #include "store/PictureOrder.h"
 #include "vcl/ExtCtrls.h"
 
@@ -32,19 +33,27 @@ struct SlideShow {
     // Shuffled: the rounds the pictures are taken from (FSlideIndex then stays as it
     // is). In list order there are none.
     std::optional<store::ShuffledRounds> FRounds;
-    int FInterval = 0;        // milliseconds between slides; 0 leaves the timer stopped
-    int FSizeMode = 0;        // placement of each picture (show/Placement.h)
-    bool FAutoRotate = true;  // pictures turned to their recorded orientation (off: as stored)
-    int FMonitors = 2;        // how several monitors show pictures (store::MonitorsMode)
-    bool FMatchShape = true;  // portrait pictures swapped onto portrait monitors within a tick
-    TJPEGImage FJpeg;         // every picture passes through it; holds the last one loaded
-                              // until a file of a listed kind is read next
+    int FInterval = 0;           // milliseconds between slides; 0 leaves the timer stopped
+    int FSizeMode = 0;           // placement of each picture (show/Placement.h)
+    bool FAutoRotate = true;     // pictures turned to their recorded orientation (off: as stored)
+    int FMonitors = 2;           // how several monitors show pictures (store::MonitorsMode)
+    bool FMatchShape = true;     // portrait pictures swapped onto portrait monitors within a tick
+    CaptionStyle FCaptionStyle;  // what each picture's caption tells, and how it is drawn
+    // Pan and zoom (store::MotionMode): with motion the pictures are prepared for the
+    // path they take, not here; the paths are drawn from the seed.
+    int FMotion = 0;
+    uint64_t FMotionSeed = 0;
+    TJPEGImage FJpeg;  // every picture passes through it; holds the last one loaded
+                       // until a file of a listed kind is read next
     // One reader per picture kind, made when a file of the kind first comes and
     // reused for the run; FJpeg takes each picture read from it.
     std::map<const PictureKind*, std::unique_ptr<TGraphic>> FReaders;
     // The pictures one tick deals to the monitors, one object per monitor kept for
     // the run, until each goes to its monitor's control.
     std::vector<std::unique_ptr<TJPEGImage>> FDealt;
+    // The file of the picture each control was last given, by control (dealing
+    // order): what its caption names.
+    std::vector<std::string> FShownPaths;
 };
 
 // Sets the order (FOrder) and where the run starts, from the place the last full-screen

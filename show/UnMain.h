@@ -3,8 +3,11 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "show/Caption.h"
 #include "show/Fade.h"
+#include "show/FramePainting.h"
 #include "show/ReadAhead.h"
+#include "show/Schedule.h"
 #include "show/SlideShow.h"
 #include "store/PositionFile.h"
 #include "store/PositionWriter.h"
@@ -14,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,7 @@ public:
     void FormDestroy();
     void FormKeyDown(WORD& key, TShiftState shift);
     void FormMouseMove(TShiftState shift, int x, int y);
+    // The schedule's timer: a frame, a tick due, or the end of a fade.
     void Timer1Timer();
     void AppActivate();
     // Writes the place of this run into the positions file, on the writer's thread:
@@ -45,9 +50,9 @@ public:
     // unchanged when no group does.
     void LoadGroupList(const std::string& groupName);
     bool ScaleToFit(TImage& control, int target);
-    // A tick is due: shows the pictures read ahead for it (and starts reading the
-    // next tick's), or, while they are still being read, shows them the moment they
-    // are ready. The window's thread never decodes.
+    // A tick is due now, whatever the clock says: shows the pictures read ahead for
+    // it (and starts reading the next tick's), or, while they are still being read,
+    // shows them the moment they are ready. The window's thread never decodes.
     void ShowNextPicture();
     // The reading thread has the next tick ready.
     void PictureReady();
@@ -70,25 +75,35 @@ public:
     // as read at creation; the full-screen run writes its own place into them.
     int FGroupSlot = -1;
     store::GroupPlaces FPlaces;
-    // When the place was last written (GetTickCount64), and how often at most.
-    uint64_t FPlaceWrittenAt = 0;
+    // How often at most the place is written while the run lasts.
     uint64_t FPlaceWriteInterval = 60000;
     std::unique_ptr<store::PositionWriter> FPlaceWriter;  // made at the first write
-    // Prepares each tick's pictures while the one before is shown; none with an
-    // empty list, and gone once a picture failed. FTickDue: a tick came before its
-    // pictures were ready.
-    // The cross-fade: its time in milliseconds (0: a cut), the frame on screen when
-    // it began, and the frame timer that runs while it lasts. FClock gives the
-    // milliseconds the fade's weight follows.
+    // The cross-fade's time in milliseconds (0: a cut), and the pan and zoom
+    // (store::MotionMode).
     int FFadeTime = 0;
-    CrossFade FFade;
-    PixelBuffer FOutgoing;
-    TTimer FFadeTimer;
+    int FMotion = 0;
+    // The run's timing: what is shown when, and what each monitor shows at each
+    // moment; none with an empty list. FClock gives its milliseconds.
+    std::unique_ptr<Schedule> FSchedule;
     std::function<uint64_t()> FClock;
+    // Prepares each tick's pictures while the one before is shown; none with an
+    // empty list, and gone once a picture failed.
     TThreadSignal FPictureReady;  // before the reader, which raises it until it goes
     std::unique_ptr<ReadAhead> FReadAhead;
-    bool FTickDue = false;
-    bool FShownOnce = false;  // a tick has shown its pictures: the next may fade in
+    // The numbers the schedule knows the pictures by: each monitor's shown picture
+    // (its control holds it), and the pictures replaced but still drawn (fading out).
+    std::vector<uint64_t> FShownPictures;
+    // A picture leaving keeps its caption while it is drawn.
+    struct LeavingPicture {
+        std::unique_ptr<TGraphic> picture;
+        std::shared_ptr<const CaptionPixels> caption;
+    };
+    std::map<uint64_t, LeavingPicture> FLeavingPictures;
+    uint64_t FLastPicture = 0;
+    // What the captions tell ("Show"/"Caption"), and the caption of each monitor's
+    // picture, in dealing order (null: none).
+    int FCaptionMode = store::cmNone;
+    std::vector<std::shared_ptr<const CaptionPixels>> FCaptions;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -96,6 +111,9 @@ protected:
 
 private:
     void WMSysCommand(TMessage& message);
+    void hideWindow();
+    // Input ends a full-screen run: the window goes at once, the run after it.
+    void closeOnInput();
     // The client area the picture is placed in: the window's own once shown, before
     // that the area the maximized window is going to cover.
     TRect pictureArea();
@@ -105,17 +123,28 @@ private:
     bool coversMonitors() const { return FMonitorAreas.size() > 1; }
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
-    void showPrepared();
-    void readNextTick();
-    void addFadeChild();
-    void fadeFrame();
-    void paintFade(PixelBuffer& target, const TRect& clip) const;
+    // Carries out what the schedule asks at this moment: shows a tick, lets go of
+    // pictures, starts reading, writes the place, arms the timer, repaints.
+    void carryOut();
+    // Takes the ready tick onto the monitors' controls and tells the schedule what
+    // each now shows.
+    void showPrepared(uint64_t now, PreparedTick tick);
+    void retirePictures();
+    void armTimer(uint64_t now);
+    std::vector<TRect> scheduleAreas();
+    void addFrameChild();
+    // Draws the frame of this moment: the one place the window draws pictures.
+    void paintFrame(PixelBuffer& target, const TRect& clip);
+    const TGraphic* pictureNumbered(uint64_t picture);
+    const CaptionPixels* captionOf(uint64_t picture) const;
     bool keepsPlace() const;
     void addImageChild(TImage& image);
     // The part of the control seen, in client coordinates.
     TRect imageBounds(const TImage& image) const;
 
     std::string basePath_;
+    FrameLayers frameLayers_;  // what a frame keeps for the next
+    bool moving_ = false;      // the last frame moved: the next is painted too
 };
 
 // The window of this run; set while it exists.

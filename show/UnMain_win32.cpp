@@ -2,12 +2,15 @@
 
 #include "base/Events.h"
 #include "base/IniFiles.h"
+#include "base/Texts.h"
 #include "picture/Blend.h"
 #include "picture/PixelMemory.h"
+#include "show/CaptionText.h"
 #include "show/Dealing.h"
 #include "show/Placement.h"
 #include "store/GroupStore.h"
 #include "store/Settings.h"
+#include "vcl/DialogDpi.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,19 +19,6 @@ TFmMain* FmMain = nullptr;
 HWND PreviewWnd = nullptr;
 
 namespace {
-
-// Repaints the window when leaving a scope, also when an error leaves it: a failed
-// load hides the picture and the background must show.
-class InvalidateOnExit {
-public:
-    explicit InvalidateOnExit(TWinControl& control) : control_(control) {}
-    ~InvalidateOnExit() { control_.Invalidate(); }
-    InvalidateOnExit(const InvalidateOnExit&) = delete;
-    InvalidateOnExit& operator=(const InvalidateOnExit&) = delete;
-
-private:
-    TWinControl& control_;
-};
 
 // The display monitors as Win32 reports them, in physical pixels (the program is
 // per-monitor DPI aware).
@@ -56,21 +46,42 @@ std::vector<MonitorArea> displayMonitors() {
     return enumeration.monitors;
 }
 
+// The DPI of a monitor as Windows reports it (the system's where it cannot tell).
+UINT monitorDpi(HMONITOR monitor) {
+    using GetDpiForMonitorFunction = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    static const auto getDpiForMonitor = [] {
+        HMODULE shcore = LoadLibraryW(L"shcore.dll");
+        return shcore ? reinterpret_cast<GetDpiForMonitorFunction>(
+                            reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
+                      : nullptr;
+    }();
+    UINT x = 0, y = 0;
+    if (getDpiForMonitor && getDpiForMonitor(monitor, 0 /* MDT_EFFECTIVE_DPI */, &x, &y) == S_OK && y > 0) return y;
+    return SystemDpi();
+}
+
+// The captions of an area of this height on the monitor: sized from the monitor's
+// height and DPI.
+CaptionMetrics captionSizeOn(HMONITOR monitor, int areaHeight) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const int monitorHeight =
+        GetMonitorInfoW(monitor, &info) ? info.rcMonitor.bottom - info.rcMonitor.top : GetSystemMetrics(SM_CYSCREEN);
+    return CaptionSize(areaHeight, monitorHeight, static_cast<int>(monitorDpi(monitor)));
+}
+
 }  // namespace
 
 TFmMain::TFmMain() : TFmMain(store::BasePath(Application.ExeName())) {}
 
 TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     FmMain = this;
-    SetCaption("Tolvex Vol.1 スライドショウ");
+    SetCaption(LoadStr(IDS_SLIDESHOW_CAPTION));
     SetFormStyle(fsStayOnTop);
     GrpImage.SetCenter(true);
     Timer1.SetEnabled(false);
     Timer1.OnTimer = [this] { Timer1Timer(); };
     FPictureReady.OnSignal = [this] { PictureReady(); };
-    FFadeTimer.SetEnabled(false);
-    FFadeTimer.SetInterval(10);
-    FFadeTimer.OnTimer = [this] { fadeFrame(); };
     FClock = [] {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -82,20 +93,16 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     OnKeyDown = [this](WORD& key, TShiftState shift) { FormKeyDown(key, shift); };
     OnMouseMove = [this](TShiftState shift, int x, int y) { FormMouseMove(shift, x, y); };
 
+    addFrameChild();
     addImageChild(GrpImage);
 }
 
+// A picture's control places it and takes the mouse movements over it; the frame
+// child draws it.
 void TFmMain::addImageChild(TImage& image) {
     TGraphicChild child;
     child.BoundsRect = [this, &image] { return imageBounds(image); };
     child.Visible = [&image] { return image.Visible(); };
-    child.Paint = [this, &image](PixelBuffer& target, const TRect& clip) {
-        if (!coversMonitors()) return image.Paint(target, clip);
-        PaintInArea(image, target, clip);
-    };
-    child.OpaqueArea = [this, &image](const PixelBuffer& target, const TRect& clip) {
-        return coversMonitors() ? Rect(0, 0, 0, 0) : image.OpaqueArea(target, clip);
-    };
     child.OnMouseMove = [this, &image](TShiftState shift, int x, int y) {
         if (!coversMonitors()) return FormMouseMove(shift, x, y);
         // Over several monitors one first position holds for the whole window: every
@@ -136,34 +143,42 @@ void TFmMain::FormCreate() {
         FShow->FMonitors = settings.monitors;
         FShow->FMatchShape = settings.MatchShape();
         FFadeTime = FadeDuration(settings.fade, FShow->FInterval);
+        FMotion = settings.Motion();
+        // With an interval of 0 the first picture stays for good, and stands still.
+        FShow->FMotion = FShow->FInterval > 0 ? FMotion : 0;
+        FShow->FMotionSeed = store::FreshSeed();
         SetColor(settings.BackColor());
+        FCaptionMode = settings.Caption();
+        FShow->FCaptionStyle = {FCaptionMode, UserLongDate, SystemFontTextDrawer()};
         FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
         if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
             FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
             const auto kept = FPlaces.find(FGroupSlot);
             StartOrder(*FShow, settings.Order(), kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
         }
-        FPlaceWrittenAt = GetTickCount64();
     }
-    addFadeChild();
     if (FShow->FPictureList.Count() > 0) {
         // The first picture is read like every other, and shown the moment it is ready.
         if (!coversMonitors()) {
             const TRect area = pictureArea();
             GrpImage.SetParentClientSize(area.Width(), area.Height());
         }
-        Timer1.SetInterval(FShow->FInterval);
+        Timer1.SetInterval(0);
+        FSchedule = std::make_unique<Schedule>(FShow->FInterval, FFadeTime, scheduleAreas());
+        FShownPictures.assign(monitorImages().size(), 0);
         FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
-        FReadAhead->Start(monitorLayouts());
-        FTickDue = true;
+        FSchedule->Start(FClock());
+        carryOut();
     }
     Timer1.SetEnabled(true);
 }
 
 void TFmMain::FormDestroy() {
+    // The user sees the run end at once, whatever is left to do.
+    hideWindow();
     Timer1.SetEnabled(false);
-    FFadeTimer.SetEnabled(false);
-    // A picture being read is given up between two rows.
+    // A picture being read is given up between two rows; a read that hangs keeps its
+    // thread, which is not waited for.
     FReadAhead.reset();
     SavePlace();
     FPlaceWriter.reset();  // the place is written before the run ends
@@ -172,9 +187,18 @@ void TFmMain::FormDestroy() {
     if (FmMain) FmMain = nullptr;
 }
 
-void TFmMain::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) {
-    if (FCloseOnInput) Close();
+void TFmMain::hideWindow() {
+    if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
 }
+
+void TFmMain::closeOnInput() {
+    if (!FCloseOnInput) return;
+    if (FSchedule) FSchedule->End();
+    hideWindow();
+    Close();
+}
+
+void TFmMain::FormKeyDown(WORD& /*key*/, TShiftState /*shift*/) { closeOnInput(); }
 
 void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
     if (FMouseX == -1 && FMouseY == -1) {
@@ -182,12 +206,13 @@ void TFmMain::FormMouseMove(TShiftState /*shift*/, int x, int y) {
         FMouseY = y;
         return;
     }
-    if ((x != FMouseX || y != FMouseY) && FCloseOnInput) Close();
+    if (x != FMouseX || y != FMouseY) closeOnInput();
 }
 
 void TFmMain::Timer1Timer() {
-    ShowNextPicture();
-    if (GetTickCount64() - FPlaceWrittenAt >= FPlaceWriteInterval) SavePlace();
+    if (!FSchedule) return;
+    FSchedule->Wake(FClock());
+    carryOut();
 }
 
 bool TFmMain::keepsPlace() const { return !PreviewWnd && FShow && FGroupSlot >= 0; }
@@ -196,7 +221,7 @@ void TFmMain::SavePlace() {
     if (!keepsPlace()) return;
     std::function<store::GroupPlace()> place = PlaceLater(*FShow, FGroupSlot);
     if (!place) return;
-    FPlaceWrittenAt = GetTickCount64();
+    if (FSchedule) FSchedule->PlaceWritten(FClock());
     if (!FPlaceWriter) FPlaceWriter = std::make_unique<store::PositionWriter>(store::PositionFilePath(basePath_));
     // Made on the writer's thread, which goes before FShow and its list.
     FPlaceWriter->Write([places = FPlaces, slot = FGroupSlot, place = std::move(place)]() mutable {
@@ -220,97 +245,184 @@ void TFmMain::LoadGroupList(const std::string& groupName) {
 bool TFmMain::ScaleToFit(TImage& control, int target) { return ::ScaleToFit(control, target); }
 
 void TFmMain::ShowNextPicture() {
-    if (!FReadAhead) return;
-    // A tick whose pictures are late waits for them; a further tick meanwhile adds nothing.
-    if (!FReadAhead->Ready()) {
-        FTickDue = true;
-        return;
-    }
-    showPrepared();
+    if (!FSchedule) return;
+    FSchedule->TickNow(FClock());
+    carryOut();
 }
 
 void TFmMain::PictureReady() {
-    if (!FTickDue || !FReadAhead || !FReadAhead->Ready()) return;
-    showPrepared();
+    if (!FSchedule) return;
+    carryOut();
 }
 
-void TFmMain::showPrepared() {
-    FTickDue = false;
-    PreparedTick tick = FReadAhead->Take();
-    if (tick.error) {
-        // The slideshow stops at the picture that failed: the pictures on screen stay,
-        // the position stays, and no further tick comes.
-        Timer1.SetInterval(0);
-        FReadAhead.reset();
+void TFmMain::carryOut() {
+    const uint64_t now = FClock();
+    // Ready pictures count from the moment seen, whether their signal has come yet or not.
+    if (FReadAhead && FReadAhead->Ready()) FSchedule->PicturesReady(now);
+    std::exception_ptr error;
+    bool shown = false;
+    if (FSchedule->ShowDue(now) && FReadAhead && FReadAhead->Ready()) {
+        PreparedTick tick = FReadAhead->Take();
+        if (tick.error) {
+            // The slideshow stops at the picture that failed: the pictures on screen
+            // stay, the position stays, and no further tick comes.
+            error = tick.error;
+            FSchedule->Failed();
+            FReadAhead.reset();
+        } else {
+            showPrepared(now, std::move(tick));
+            shown = true;
+        }
     }
-    InvalidateOnExit repaint(*this);
+    retirePictures();
+    if (FReadAhead && FSchedule->ReadDue()) {
+        FReadAhead->Start(monitorLayouts());
+        FSchedule->ReadingStarted();
+    }
+    // The place moves on with each tick shown: it is written then, at most once in its interval.
+    if (shown && keepsPlace() && FSchedule->PlaceDue(now, FPlaceWriteInterval)) SavePlace();
+    armTimer(now);
+    const bool moving = FSchedule->FrameAt(now).moving;
+    if (shown || moving || moving_) Invalidate();
+    moving_ = moving;
+    // Raised as it was raised on the reading thread, once the schedule is carried out.
+    if (error) std::rethrow_exception(error);
+}
+
+void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
     if (!coversMonitors()) {
         const TRect area = pictureArea();
         GrpImage.SetParentClientSize(area.Width(), area.Height());
     }
-    // A fade starts from the frame on screen: the pictures of the last tick over the
-    // background, each at its own place and size. The first picture comes at once.
-    const bool fade = !tick.error && FFadeTime > 0 && FShownOnce && HandleAllocated() && IsWindowVisible(Handle());
-    if (fade) {
-        const TRect client = ClientRect();
-        FOutgoing.Resize(client.Width(), client.Height());
-        PaintTo(FOutgoing);
+    const std::vector<TImage*> images = monitorImages();
+    std::vector<bool> replacing;
+    for (size_t m = 0; m < images.size(); ++m) replacing.push_back(m < tick.pictures.size() && tick.pictures[m]);
+    const std::vector<MotionPath> paths = tick.paths;
+    std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
+    std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), images);
+    std::vector<std::optional<ShownPicture>> pictures(images.size());
+    FCaptions.resize(images.size());
+    size_t next = 0;
+    for (size_t m = 0; m < images.size(); ++m) {
+        if (!replacing[m]) continue;
+        // Drawn until the schedule lets go of it, with its caption: through a fade, the
+        // picture fading out.
+        if (next < replaced.size() && replaced[next] && FShownPictures[m])
+            FLeavingPictures[FShownPictures[m]] = {std::move(replaced[next]), std::move(FCaptions[m])};
+        ++next;
+        // Each new picture comes with its caption; a monitor keeping its picture keeps its own.
+        FCaptions[m] = m < captions.size() ? std::move(captions[m]) : nullptr;
+        const TImage& image = *images[m];
+        const TRect area = ParentArea(image);
+        const TRect inArea = image.PictureRect();
+        ShownPicture shown;
+        shown.picture = FShownPictures[m] = ++FLastPicture;
+        shown.placed =
+            Rect(inArea.Left + area.Left, inArea.Top + area.Top, inArea.Right + area.Left, inArea.Bottom + area.Top);
+        shown.seen = SeenBounds(image);
+        if (m < paths.size()) shown.path = paths[m];
+        pictures[m] = shown;
     }
-    std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), monitorImages());
-    if (FReadAhead) FReadAhead->Retire(std::move(replaced));
-    FShownOnce = true;
-    // The next tick's pictures are read once the fade is over: while it runs, its
-    // frames have the processor to themselves.
-    if (fade) {
-        FFade.Start(FClock(), FFadeTime);
-        FFadeTimer.SetEnabled(true);
-    } else {
-        readNextTick();
-    }
+    // Pictures replaced without a number (none was shown there yet) go at once.
+    std::vector<std::unique_ptr<TGraphic>> unnumbered;
+    for (std::unique_ptr<TGraphic>& picture : replaced)
+        if (picture) unnumbered.push_back(std::move(picture));
+    if (FReadAhead) FReadAhead->Retire(std::move(unnumbered));
+    FSchedule->Shown(now, pictures, HandleAllocated() && IsWindowVisible(Handle()));
 }
 
-void TFmMain::readNextTick() {
-    // With an interval of 0 the first picture stays for good.
-    if (FReadAhead && FShow->FInterval > 0) FReadAhead->Start(monitorLayouts());
+// The pictures the schedule no longer shows are let go of on the reading thread:
+// giving back a large picture's memory can take milliseconds.
+void TFmMain::retirePictures() {
+    std::vector<std::unique_ptr<TGraphic>> retired;
+    for (uint64_t picture : FSchedule->TakeRetired()) {
+        const auto found = FLeavingPictures.find(picture);
+        if (found == FLeavingPictures.end()) continue;
+        retired.push_back(std::move(found->second.picture));
+        FLeavingPictures.erase(found);
+    }
+    if (FReadAhead) FReadAhead->Retire(std::move(retired));
 }
 
-// Painted over every other child while a fade runs; it takes no mouse movements
-// (no bounds), which go to the pictures under it as at any other time.
-void TFmMain::addFadeChild() {
-    if (FFadeTime <= 0) return;
+// The timer wakes the window when the schedule next needs it, and not at all while
+// nothing is to happen but events. An interval that stays keeps its rhythm (the
+// frames'); a wake that comes early finds nothing due and sets the time left.
+void TFmMain::armTimer(uint64_t now) {
+    const std::optional<int> wake = FSchedule->NextWake(now);
+    Timer1.SetInterval(wake ? std::max(*wake, 1) : 0);
+}
+
+std::vector<TRect> TFmMain::scheduleAreas() {
+    std::vector<TRect> areas;
+    for (TImage* image : monitorImages()) areas.push_back(ParentArea(*image));
+    return areas;
+}
+
+// Painted under every other child; it takes no mouse movements (no bounds), which go
+// to the pictures' controls as at any other time.
+void TFmMain::addFrameChild() {
     TGraphicChild child;
     child.BoundsRect = [] { return Rect(0, 0, 0, 0); };
-    child.Visible = [this] { return FFade.Running(); };
-    child.Paint = [this](PixelBuffer& target, const TRect& clip) { paintFade(target, clip); };
+    child.Visible = [] { return true; };
+    child.Paint = [this](PixelBuffer& target, const TRect& clip) { paintFrame(target, clip); };
+    // The frame fills each monitor's area itself: the background need not be painted first.
+    child.OpaqueArea = [this](const PixelBuffer&, const TRect& clip) {
+        if (!FSchedule || coversMonitors()) return Rect(0, 0, 0, 0);
+        return Intersection(clip, ParentArea(GrpImage));
+    };
     AddGraphicChild(std::move(child));
 }
 
-// A frame of the fade: the weight is the clock's, whatever frames came before.
-// Once the fade time has passed, the new pictures are painted alone, the frame
-// timer stops until the next fade, and the next tick's pictures are read.
-void TFmMain::fadeFrame() {
-    if (FFade.Over(FClock())) {
-        FFade.Stop();
-        FFadeTimer.SetEnabled(false);
-        readNextTick();
-    }
-    Invalidate();
+void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
+    if (!FSchedule) return;
+    const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
+    // Each caption is drawn with its picture: it fades in and out with it.
+    PaintFrame(
+        FSchedule->FrameAt(FClock()), [this](uint64_t picture) { return pictureNumbered(picture); }, background, target,
+        clip, frameLayers_,
+        [this](uint64_t picture, PixelBuffer& pixels, const TRect& area) {
+            if (const CaptionPixels* caption = captionOf(picture)) BlendCaption(pixels, area, *caption, kFullWeight);
+        });
 }
 
-void TFmMain::paintFade(PixelBuffer& target, const TRect& clip) const {
-    const int weight = FFade.Weight(FClock());
-    const TRect area = Intersection(
-        clip, Rect(0, 0, std::min(target.Width(), FOutgoing.Width()), std::min(target.Height(), FOutgoing.Height())));
-    if (area.Width() <= 0 || area.Height() <= 0) return;
-    for (int y = area.Top; y < area.Bottom; ++y)
-        BlendPixels(FOutgoing.Row(y) + area.Left, target.Row(y) + area.Left, static_cast<size_t>(area.Width()), weight);
+const TGraphic* TFmMain::pictureNumbered(uint64_t picture) {
+    const std::vector<TImage*> images = monitorImages();
+    for (size_t m = 0; m < images.size() && m < FShownPictures.size(); ++m)
+        if (FShownPictures[m] == picture) return images[m]->Visible() ? images[m]->Picture().Graphic() : nullptr;
+    const auto found = FLeavingPictures.find(picture);
+    return found == FLeavingPictures.end() ? nullptr : found->second.picture.get();
+}
+
+const CaptionPixels* TFmMain::captionOf(uint64_t picture) const {
+    for (size_t m = 0; m < FShownPictures.size() && m < FCaptions.size(); ++m)
+        if (FShownPictures[m] == picture) return FCaptions[m].get();
+    const auto found = FLeavingPictures.find(picture);
+    return found == FLeavingPictures.end() ? nullptr : found->second.caption.get();
 }
 
 std::vector<MonitorLayout> TFmMain::monitorLayouts() {
     std::vector<MonitorLayout> layouts;
     for (TImage* image : monitorImages())
         layouts.push_back(
-            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop()});
+            {image->ParentClientWidth(), image->ParentClientHeight(), image->ParentLeft(), image->ParentTop(), {}});
+    if (FCaptionMode == store::cmNone) return layouts;
+    // The captions' size follows each monitor's height and DPI, asked now: the preview
+    // shows its monitor's caption scaled to the host.
+    for (size_t m = 0; m < layouts.size(); ++m) {
+        HMONITOR monitor = nullptr;
+        if (coversMonitors() && m < FMonitorAreas.size()) {
+            const TRect& area = FMonitorAreas[m];
+            POINT origin{0, 0};
+            if (HandleAllocated()) ClientToScreen(Handle(), &origin);
+            const RECT screen{area.Left + origin.x, area.Top + origin.y, area.Right + origin.x, area.Bottom + origin.y};
+            monitor = MonitorFromRect(&screen, MONITOR_DEFAULTTOPRIMARY);
+        } else {
+            HWND window = HandleAllocated() ? Handle() : PreviewWnd;
+            monitor = window ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                             : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+        }
+        layouts[m].caption = captionSizeOn(monitor, layouts[m].height);
+    }
     return layouts;
 }
 
@@ -388,7 +500,10 @@ void TFmMain::WndProc(TMessage& message) {
     case WM_SIZE:
         TForm::WndProc(message);
         // Over several monitors each control keeps its monitor's area.
-        if (!coversMonitors()) GrpImage.SetParentClientSize(ClientRect().Width(), ClientRect().Height());
+        if (!coversMonitors()) {
+            GrpImage.SetParentClientSize(ClientRect().Width(), ClientRect().Height());
+            if (FSchedule) FSchedule->SetAreas(scheduleAreas());
+        }
         return;
     case WM_NCDESTROY:
         // A preview window is destroyed with its host: the run ends with it.

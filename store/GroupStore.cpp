@@ -2,6 +2,8 @@
 
 #include "base/CodePage.h"
 #include "base/Files.h"
+#include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "store/Settings.h"
 
 #include <algorithm>
@@ -11,19 +13,14 @@
 
 namespace store {
 
-const char* const kStandardGroupName = "標準";
+const std::string& StandardGroupName() { return LoadStr(IDS_STANDARD_GROUP_NAME); }
 
 namespace {
 
 std::string slotFileName(const std::string& basePath, int slot) { return basePath + "0123456789ABCDEF"[slot] + ".GRD"; }
 
 void refuseName(const std::string& name) {
-    if (name.find('=') != std::string::npos)
-        throw EGroupNameError("[ " + name + " ]のグループ名には「=」は使えません。\r\r別名で入力して下さい。");
-    // The settings file, in the ANSI code page, names the shown group.
-    if (!codepage::fitsAnsi(name))
-        throw EGroupNameError("[ " + name +
-                              " ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
+    if (name.find('=') != std::string::npos) throw EGroupNameError(Format(LoadStr(IDS_GROUP_NAME_WITH_EQUALS), {name}));
 }
 
 bool startsWithUtf8Mark(std::string_view bytes) {
@@ -49,7 +46,7 @@ void writeUtf8Lines(const std::vector<std::string>& lines, files::ReplacingFile&
 // ANSI code page when it holds every line, as older versions read it; otherwise in
 // UTF-8 behind the byte-order mark, so no name is lost to "?".
 void writeGroupFile(const std::string& path, const std::string& name, const TStringList& pictures) {
-    if (path.empty()) throw EFCreateError(Format("ファイル %s を作成できません", {path}));
+    if (path.empty()) throw EFCreateError(Format(LoadStr(IDS_CANNOT_CREATE_FILE), {path}));
     const std::vector<std::string>& lines = pictures.Items();
     const bool ansi = codepage::fitsAnsi(name) && std::all_of(lines.begin(), lines.end(), [](const std::string& line) {
                           return codepage::fitsAnsi(line);
@@ -67,13 +64,15 @@ void writeGroupFile(const std::string& path, const std::string& name, const TStr
 }
 
 // Line 1 of a group file replaced by the name, every byte after line 1's end kept,
-// through the same replacement as a save: a failure leaves the old file whole.
+// through the same replacement as a save: a failure leaves the old file whole. A
+// file in the code page that cannot hold the new name is written again whole in
+// UTF-8, its list converted.
 void rewriteGroupName(const std::string& path, const std::string& name) {
     constexpr size_t kPiece = 64 * 1024;
     std::optional<files::ReplacingFile> file;
     {
         files::ReadingFile source(path);
-        const auto readFailed = [&] { return EFOpenError(Format("ファイル %s は開けません", {path})); };
+        const auto readFailed = [&] { return EFOpenError(Format(LoadStr(IDS_CANNOT_OPEN_FILE), {path})); };
         if (source.openError() != 0 || source.readUntilAny("\r\n") != 0) throw readFailed();
         const size_t lineEnd = source.bytes().find_first_of("\r\n");
         // A CR that ends the bytes read may be the first half of a CR LF.
@@ -83,19 +82,30 @@ void rewriteGroupName(const std::string& path, const std::string& name) {
         const std::string& bytes = source.bytes();
         size_t rest = bytes.size();
         if (lineEnd != std::string::npos) rest = lineEnd + (bytes.compare(lineEnd, 2, "\r\n") == 0 ? 2 : 1);
-        file.emplace(path);
-        // The name in the file's own form (names the code page cannot hold are refused).
-        if (startsWithUtf8Mark(bytes)) {
+        if (!startsWithUtf8Mark(bytes) && !codepage::fitsAnsi(name)) {
+            while (!source.ended())
+                if (source.readPiece(kPiece) != 0) throw readFailed();
+            std::vector<std::string> lines;
+            codepage::appendLinesFromAnsi(std::string_view(source.bytes()).substr(rest), lines);
+            file.emplace(path);
             file->write(codepage::kUtf8Mark);
             file->write(name + "\r\n");
+            writeUtf8Lines(lines, *file);
         } else {
-            file->write(codepage::toAnsi(name + "\r\n"));
-        }
-        source.consume(rest);
-        while (!source.bytes().empty() || !source.ended()) {
-            file->write(source.bytes());
-            source.consume(source.bytes().size());
-            if (!source.ended() && source.readPiece(kPiece) != 0) throw readFailed();
+            file.emplace(path);
+            // The name in the file's own form.
+            if (startsWithUtf8Mark(bytes)) {
+                file->write(codepage::kUtf8Mark);
+                file->write(name + "\r\n");
+            } else {
+                file->write(codepage::toAnsi(name + "\r\n"));
+            }
+            source.consume(rest);
+            while (!source.bytes().empty() || !source.ended()) {
+                file->write(source.bytes());
+                source.consume(source.bytes().size());
+                if (!source.ended() && source.readPiece(kPiece) != 0) throw readFailed();
+            }
         }
     }  // closed before the replacement moves over it
     file->commit();
@@ -240,7 +250,7 @@ int ResolveSlideshowList(const std::string& basePath, const TIniFile& ini, const
                          int32_t legacyCount, TStringList& pictureList) {
     if (files::fileExists(GroupFilePath(basePath, 0))) return LoadGroupListSlot(basePath, groupName, pictureList);
     readLegacyList(LegacyListPath(basePath), ini, legacyCount, pictureList);
-    writeGroupFile(GroupFilePath(basePath, 0), kStandardGroupName, pictureList);
+    writeGroupFile(GroupFilePath(basePath, 0), StandardGroupName(), pictureList);
     return 0;
 }
 
@@ -255,7 +265,7 @@ void ResolveDialogGroups(const std::string& basePath, const TIniFile& ini, const
         LoadPictureList(groupMap, selectedIndex >= 0 ? selectorNames[selectedIndex] : "", pictures);
     } else {
         readLegacyList(LegacyListPathLocale(basePath), ini, legacyCount, pictures);
-        writeGroupFile(GroupFilePathLocale(basePath, 0), kStandardGroupName, pictures);
+        writeGroupFile(GroupFilePathLocale(basePath, 0), StandardGroupName(), pictures);
         ReadGroups(basePath, selectorNames, groupMap);
         selectedIndex = selectorNames.Count() > 0 ? 0 : -1;
     }

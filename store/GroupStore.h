@@ -31,11 +31,11 @@
 namespace store {
 
 constexpr int kGroupSlots = 16;
-// The name the take-over gives the group it writes into slot 0.
-extern const char* const kStandardGroupName;
+// The name the take-over gives the group it writes into slot 0: "標準", or in
+// English "Default".
+const std::string& StandardGroupName();
 
-// A group name holding "=" cannot be told apart from the path in the directory, and
-// one the ANSI code page cannot hold cannot be kept by the settings file.
+// A group name holding "=" cannot be told apart from the path in the directory.
 class EGroupNameError : public Exception {
     using Exception::Exception;
 };
@@ -50,7 +50,9 @@ std::string LegacyListPathLocale(const std::string& basePath);
 
 // A group file is in the ANSI code page when it holds every line, as older versions
 // wrote it, and otherwise in UTF-8 behind the byte-order mark (codepage::kUtf8Mark);
-// both readers take either form.
+// both readers take either form. A file without a line (empty, or starting with a
+// NUL, behind the mark or not, as the mark alone) has no name line to drop: the
+// list readers raise EStringListError for it.
 //
 // The name reader: line 1 of a group file, the bytes up to the first CR or 0x1A or
 // the end (a LF alone does not end it). Raises EInOutError with the system's error
@@ -67,12 +69,14 @@ void ReadGroups(const std::string& basePath, TStringList& selectorNames, TString
 
 // Writes a group file holding the name alone in the lowest free slot and adds its
 // entry to groupMap; with all slots used does nothing. Raises EGroupNameError for a
-// name holding "=" or a character the code page cannot hold before anything is written.
+// name holding "=" before anything is written. A name the code page cannot hold is
+// kept by the UTF-8 form of the group file (and the settings file's UTF-16 form).
 void CreateGroup(const std::string& basePath, TStringList& groupMap, const std::string& name);
 
 // Rewrites line 1 of the group file of the entry whose name is oldName byte for byte
 // with the new name, keeping every byte of its list, then replaces the entry by
-// "newName=path" in its place. Without such an entry nothing changes. Raises
+// "newName=path" in its place (a file in the code page that cannot hold the new name
+// is written whole in UTF-8 instead). Without such an entry nothing changes. Raises
 // EGroupNameError for a new name refused as CreateGroup refuses it, EFOpenError when the file cannot be
 // read and EFCreateError when it cannot be replaced; the file and the entry then
 // stay as they were.

@@ -32,6 +32,9 @@ Settings ReadSlideshowSettings(const TIniFile& ini) {
     settings.matchShape = Read(ini, keys::MatchShape);
     settings.order = Read(ini, keys::Order);
     settings.fade = Read(ini, keys::Fade);
+    settings.motion = Read(ini, keys::Motion);
+    settings.folderEntries = Read(ini, keys::FolderEntries);
+    settings.caption = Read(ini, keys::Caption);
     return settings;
 }
 
@@ -57,6 +60,9 @@ void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::fu
         ini.WriteInteger(keys::MatchShape.section, keys::MatchShape.key, values.matchShape ? 1 : 0);
         ini.WriteInteger(keys::Order.section, keys::Order.key, values.orderIndex);
         ini.WriteInteger(keys::Fade.section, keys::Fade.key, values.fade);
+        ini.WriteInteger(keys::Motion.section, keys::Motion.key, values.motion);
+        ini.WriteInteger(keys::FolderEntries.section, keys::FolderEntries.key, values.folderEntries ? 1 : 0);
+        ini.WriteInteger(keys::Caption.section, keys::Caption.key, values.caption);
         if (saveShownList) saveShownList();
     } catch (...) {
         try {

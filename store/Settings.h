@@ -51,17 +51,37 @@ enum MonitorsMode {
     mmPerMonitor = 2    // the next pictures of the list, one to each monitor
 };
 
+// The pan and zoom of the pictures shown ("Show"/"Motion"); the slideshow shows any
+// other stored value as still pictures.
+enum MotionMode {
+    moNone = 0,    // still pictures
+    moGentle = 1,  // a slow zoom up to 1.15 of the placed size, with a pan
+    moStrong = 2   // the same up to 1.3
+};
+
+// The line or two shown with each picture ("Show"/"Caption"); the slideshow shows
+// nothing for any other stored value.
+enum CaptionMode {
+    cmNone = 0,
+    cmDateTaken = 1,
+    cmDateAndFolder = 2,  // the date taken, and the name of the picture's folder
+    cmFileName = 3
+};
+
 namespace keys {
 inline constexpr IntegerKey TimeCount{"Time", "Count", 20};  // tenths of a second
 inline constexpr IntegerKey SizeMode{"Show", "Size", 0};
 inline constexpr TextKey BackColor{"Show", "BackColor", "$00000000"};
 inline constexpr TextKey GroupName{"File", "GroupName", "標準"};
 inline constexpr IntegerKey LegacyCount{"File", "Count", 0};
-inline constexpr IntegerKey AutoRotate{"Show", "AutoRotate", 1};  // 1: pictures shown as recorded, 0: as stored
-inline constexpr IntegerKey Monitors{"Show", "Monitors", 2};      // a MonitorsMode
-inline constexpr IntegerKey MatchShape{"Show", "MatchShape", 1};  // 1: portrait pictures go to portrait monitors
-inline constexpr IntegerKey Order{"Show", "Order", 0};            // a store::OrderMode
-inline constexpr IntegerKey Fade{"Show", "Fade", 0};              // tenths of a second; 0: a cut
+inline constexpr IntegerKey AutoRotate{"Show", "AutoRotate", 1};        // 1: pictures shown as recorded, 0: as stored
+inline constexpr IntegerKey Monitors{"Show", "Monitors", 2};            // a MonitorsMode
+inline constexpr IntegerKey MatchShape{"Show", "MatchShape", 1};        // 1: portrait pictures go to portrait monitors
+inline constexpr IntegerKey Order{"Show", "Order", 0};                  // a store::OrderMode
+inline constexpr IntegerKey Fade{"Show", "Fade", 0};                    // tenths of a second; 0: a cut
+inline constexpr IntegerKey Motion{"Show", "Motion", 0};                // a MotionMode
+inline constexpr IntegerKey FolderEntries{"File", "FolderEntries", 0};  // 1: a dropped folder is one entry
+inline constexpr IntegerKey Caption{"Show", "Caption", 0};              // a CaptionMode
 // The legacy list's n-th path is "File"/"File_" followed by n, default "".
 std::string LegacyPathKey(int n);
 }  // namespace keys
@@ -83,6 +103,9 @@ struct Settings {
     int32_t matchShape = keys::MatchShape.defaultValue;
     int32_t order = keys::Order.defaultValue;
     int32_t fade = keys::Fade.defaultValue;
+    int32_t motion = keys::Motion.defaultValue;
+    int32_t folderEntries = keys::FolderEntries.defaultValue;
+    int32_t caption = keys::Caption.defaultValue;
 
     TColor BackColor() const { return StringToColor(backColorText); }
     // The change time in milliseconds, with the platform's 32-bit arithmetic.
@@ -93,10 +116,19 @@ struct Settings {
     bool MatchShape() const { return matchShape != 0; }
     // The order of the pictures: any value but 1 and 2 is list order from the first.
     OrderMode Order() const { return OrderModeOf(order); }
+    // The pan and zoom: any value but 1 and 2 is none.
+    MotionMode Motion() const { return motion == moGentle || motion == moStrong ? MotionMode(motion) : moNone; }
+    // Whether a dropped folder becomes one entry, listed afresh at every start: 1 only.
+    bool FolderEntries() const { return folderEntries == 1; }
+    // What is shown with each picture: any value but 1 to 3 is nothing.
+    CaptionMode Caption() const {
+        return caption >= cmDateTaken && caption <= cmFileName ? CaptionMode(caption) : cmNone;
+    }
 };
 
 // "Time"/"Count", "File"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape", "Show"/"Order", "Show"/"Fade".
+// "Show"/"AutoRotate", "Show"/"Monitors", "Show"/"MatchShape", "Show"/"Order", "Show"/"Fade",
+// "Show"/"Motion", "File"/"FolderEntries", "Show"/"Caption".
 Settings ReadSlideshowSettings(const TIniFile& ini);
 
 // What the settings dialog writes when it closes.
@@ -110,6 +142,9 @@ struct DialogValues {
     bool matchShape = true;
     int32_t orderIndex = keys::Order.defaultValue;  // -1 when no entry is selected
     int32_t fade = keys::Fade.defaultValue;
+    int32_t motion = keys::Motion.defaultValue;  // written as it is: a stored value not offered is kept
+    bool folderEntries = false;
+    int32_t caption = keys::Caption.defaultValue;  // likewise
 };
 
 // The fade times the settings dialog offers, in tenths of a second, in its list's
@@ -118,11 +153,15 @@ struct DialogValues {
 inline constexpr int32_t kFadeChoices[] = {0, 5, 10, 20};
 int FadeChoiceIndex(int32_t tenths);
 int32_t FadeChoiceTenths(int index, int32_t kept);
+// The value to store for a drop-down list whose entries are the values 0, 1, ...:
+// the chosen entry, or `kept` (the stored value) while none is chosen.
+inline int32_t EntryOrKept(int index, int32_t kept) { return index >= 0 ? index : kept; }
 
 // Writes "Time"/"Count", "Show"/"Size", "Show"/"BackColor", "File"/"GroupName",
-// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0), "Show"/"Order", "Show"/"Fade" in
-// this order, then runs saveShownList (the shown list's SavePictureList), then flushes the file on every path. A
-// failing step raises and skips the steps after it except the flush; the first error is the one reported.
+// "Show"/"AutoRotate" (1 or 0), "Show"/"Monitors", "Show"/"MatchShape" (1 or 0), "Show"/"Order", "Show"/"Fade",
+// "Show"/"Motion", "File"/"FolderEntries" (1 or 0), "Show"/"Caption" in this order, then runs saveShownList (the shown
+// list's SavePictureList), then flushes the file on every path. A failing step raises and skips the steps after it
+// except the flush; the first error is the one reported.
 void SaveDialogSettings(TIniFile& ini, const DialogValues& values, const std::function<void()>& saveShownList);
 
 }  // namespace store

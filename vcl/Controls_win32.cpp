@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <windowsx.h>
 
@@ -32,7 +33,7 @@ void registerWindowClass(WNDPROC procedure) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
     windowClass.lpszClassName = windowClassName;
-    if (!RegisterClassExW(&windowClass)) throw Exception("ウィンドウクラスを登録できません");
+    if (!RegisterClassExW(&windowClass)) throw Exception(LoadStr(IDS_CANNOT_REGISTER_WINDOW_CLASS));
     registered = true;
 }
 
@@ -116,7 +117,7 @@ void TWinControl::createHandle() {
     HWND window = CreateWindowExW(params.ExStyle, ownClass ? windowClassName : params.ClassName, params.Caption.c_str(),
                                   params.Style, params.X, params.Y, params.Width, params.Height, params.WndParent,
                                   nullptr, GetModuleHandleW(nullptr), this);
-    if (!window) throw Exception(Format("ウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
+    if (!window) throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_WINDOW), {IntToStr(GetLastError())}));
     if (!ownClass) {
         handle_ = window;
         controlsByWindow()[window] = this;

@@ -3,7 +3,9 @@
 #include "base/CodePage.h"
 #include "base/Handles.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "vcl/DialogDpi.h"
+#include "vcl/StdCtrls.h"
 
 #include <algorithm>
 #include <functional>
@@ -49,8 +51,17 @@ int horizontalUnits(const FontMetrics& metrics, int units) { return MulDiv(units
 int verticalUnits(const FontMetrics& metrics, int units) { return MulDiv(units, metrics.Height, 8); }
 
 // The platform's font for Japanese dialogs: "ＭＳ Ｐゴシック" 12 pixels at 96 DPI,
-// Shift-JIS.
+// Shift-JIS; in other languages the system's message font.
 GdiObject createBoxFont(UINT dpi) {
+    if (UiLanguage() != TUiLanguage::Japanese) {
+        LOGFONTW message = SystemMessageFont();
+        message.lfHeight = MulDiv(message.lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+        message.lfWidth = MulDiv(message.lfWidth, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+        GdiObject created(CreateFontIndirectW(&message));
+        if (!created.get())
+            throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_FONT), {codepage::narrow(message.lfFaceName)}));
+        return created;
+    }
     LOGFONTW font{};
     font.lfHeight = -ScaleToDpi(12, dpi);
     font.lfWeight = FW_NORMAL;
@@ -59,7 +70,7 @@ GdiObject createBoxFont(UINT dpi) {
     font.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
     wcscpy(font.lfFaceName, L"ＭＳ Ｐゴシック");
     GdiObject created(CreateFontIndirectW(&font));
-    if (!created.get()) throw Exception("フォント ＭＳ Ｐゴシック を作成できません");
+    if (!created.get()) throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_FONT), {"ＭＳ Ｐゴシック"}));
     return created;
 }
 
@@ -207,7 +218,9 @@ private:
     TWinControl* focusControl_ = nullptr;
 };
 
-const char* captionOf(TMsgDlgType type) { return type == mtInformation ? "情報" : "確認"; }
+const std::string& captionOf(TMsgDlgType type) {
+    return LoadStr(type == mtInformation ? IDS_INFORMATION : IDS_CONFIRMATION);
+}
 const wchar_t* iconOf(TMsgDlgType type) { return type == mtInformation ? IDI_INFORMATION : IDI_QUESTION; }
 
 std::wstring windowText(HWND window) {
@@ -273,10 +286,10 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
                         TMsgDlgBtn defaultButton) {
     struct ButtonKind {
         TMsgDlgBtn button;
-        const char* caption;
+        unsigned caption;
         TModalResult result;
     };
-    static const ButtonKind kinds[] = {{mbYes, "はい(&Y)", mrYes}, {mbNo, "いいえ(&N)", mrNo}, {mbOK, "OK", mrOk}};
+    static const ButtonKind kinds[] = {{mbYes, IDS_YES, mrYes}, {mbNo, IDS_NO, mrNo}, {mbOK, IDS_OK, mrOk}};
     const TMsgDlgBtn cancelButton = buttons.Contains(mbNo) ? mbNo : mbOK;
 
     ModalBox box(captionOf(type));
@@ -285,7 +298,7 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
     std::vector<BoxControl*> shownButtons;
     for (const ButtonKind& kind : kinds) {
         if (!buttons.Contains(kind.button)) continue;
-        BoxControl& button = box.AddButton(kind.caption, kind.result, kind.button == defaultButton,
+        BoxControl& button = box.AddButton(LoadStr(kind.caption), kind.result, kind.button == defaultButton,
                                            kind.button == cancelButton, Rect(0, 0, 0, 0));
         if (kind.button == defaultButton) box.SetFocusControl(button);
         shownButtons.push_back(&button);
@@ -330,8 +343,8 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     BoxControl& label = box.AddControl(L"STATIC", SS_LEFT, 0, 0, prompt, Rect(0, 0, 0, 0));
     BoxControl& edit =
         box.AddControl(L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 0, value, Rect(0, 0, 0, 0));
-    BoxControl& ok = box.AddButton("OK", mrOk, true, false, Rect(0, 0, 0, 0));
-    BoxControl& cancel = box.AddButton("キャンセル", mrCancel, false, true, Rect(0, 0, 0, 0));
+    BoxControl& ok = box.AddButton(LoadStr(IDS_OK), mrOk, true, false, Rect(0, 0, 0, 0));
+    BoxControl& cancel = box.AddButton(LoadStr(IDS_CANCEL), mrCancel, false, true, Rect(0, 0, 0, 0));
     box.SetFocusControl(edit);
     box.LayOut = [&](UINT) {
         TextMeasure measure(box.Font());

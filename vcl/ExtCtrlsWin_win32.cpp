@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -172,7 +173,7 @@ void TPageControl::CreateWnd() {
     const TRect client = ClientRect();
     tabs_ = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP, 0, 0,
                             client.Width(), client.Height(), Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!tabs_) throw Exception(Format("ウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
+    if (!tabs_) throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_WINDOW), {IntToStr(GetLastError())}));
     SendMessageW(tabs_, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
     for (size_t i = 0; i < pages_.size(); ++i) {
         std::wstring text = codepage::widen(pages_[i]->Caption());

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "vcl/Timer.h"
 
 #include <commctrl.h>
@@ -381,13 +382,13 @@ HWND TApplication::Handle() {
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), L"MAINICON");
         windowClass.lpszClassName = applicationClassName;
-        if (!RegisterClassExW(&windowClass)) throw Exception("ウィンドウクラスを登録できません");
+        if (!RegisterClassExW(&windowClass)) throw Exception(LoadStr(IDS_CANNOT_REGISTER_WINDOW_CLASS));
         registered = true;
     }
     HWND window = CreateWindowExW(0, applicationClassName, codepage::widen(Title()).c_str(),
                                   WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!window) throw Exception(Format("ウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
+    if (!window) throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_WINDOW), {IntToStr(GetLastError())}));
     handle_ = window;
     // Errors caught in callbacks are reported from the loop, woken by this message.
     SetReportWaker([window] { PostMessageW(window, reportErrorsMessage, 0, 0); });

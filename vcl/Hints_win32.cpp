@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "vcl/DialogDpi.h"
 #include "vcl/Forms.h"
 #include "vcl/HintText.h"
@@ -70,7 +71,7 @@ TWinControl* hintControlAt(POINT point) {
 HWND createTooltipWindow() {
     HWND window = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
                                   0, 0, 0, Application.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (!window) throw Exception(Format("ヒントのウィンドウを作成できません (%d)", {IntToStr(GetLastError())}));
+    if (!window) throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_HINT_WINDOW), {IntToStr(GetLastError())}));
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
@@ -79,7 +80,7 @@ HWND createTooltipWindow() {
     tool.lpszText = const_cast<wchar_t*>(L"");
     if (!SendMessageW(window, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool))) {
         DestroyWindow(window);
-        throw Exception("ヒントのウィンドウを作成できません");
+        throw Exception(LoadStr(IDS_CANNOT_SET_UP_HINT_WINDOW));
     }
     return window;
 }
@@ -153,7 +154,7 @@ void StartHintService() {
     // System dialogs and message boxes run loops of their own; a thread timer's
     // callback runs in whichever loop dispatches it.
     if (!SetTimer(nullptr, 0, hintTimerMilliseconds, hintTimer))
-        throw Exception(Format("タイマーを作成できません (%d)", {IntToStr(GetLastError())}));
+        throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_TIMER), {IntToStr(GetLastError())}));
     hints.started = true;
     Application.IdleHandlers.push_back(UpdateHint);
 }

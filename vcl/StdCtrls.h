@@ -13,6 +13,10 @@
 // before a dialog takes its monitor's).
 int ScaleByDpi(int pixels);
 
+// The font Windows draws its own dialogs with (SPI_GETNONCLIENTMETRICS), at the
+// system's DPI: the font of every dialog in a language other than Japanese.
+LOGFONTW SystemMessageFont();
+
 struct TFont {
     std::string Name = "ＭＳ Ｐゴシック";
     int Height = 12;  // character height in pixels at 96 DPI
@@ -20,7 +24,9 @@ struct TFont {
     TColor Color = static_cast<TColor>(0x80000000 | COLOR_WINDOWTEXT);
 
     // A font object at the system's DPI shared by every font of the same name, height
-    // and character set; it lives until the process ends.
+    // and character set; it lives until the process ends. The name, height and
+    // character set are those of the Japanese user interface: in any other language
+    // the font is the system's message font.
     HFONT Handle() const;
 };
 
@@ -211,4 +217,7 @@ protected:
     void CreateParams(TCreateParams& params) override;
     void CreateWnd() override;
     bool Notification(TMessage& message) override;
+
+private:
+    void fitDroppedWidth();
 };

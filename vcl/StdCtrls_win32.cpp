@@ -3,11 +3,13 @@
 #include "base/CodePage.h"
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "vcl/DialogDpi.h"
 #include "vcl/Hints.h"
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -45,15 +47,41 @@ private:
 
 int ScaleByDpi(int pixels) { return ScaleToDpi(pixels, SystemDpi()); }
 
+LOGFONTW SystemMessageFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        // Windows' own default, should the question fail.
+        LOGFONTW fallback{};
+        fallback.lfHeight = -ScaleToDpi(12, SystemDpi());
+        fallback.lfWeight = FW_NORMAL;
+        fallback.lfCharSet = DEFAULT_CHARSET;
+        wcscpy(fallback.lfFaceName, L"Segoe UI");
+        return fallback;
+    }
+    return metrics.lfMessageFont;
+}
+
 HFONT TFont::Handle() const {
     static std::map<std::tuple<std::string, int, int, UINT>, HFONT> fonts;
     const UINT dpi = SystemDpi();
+    if (UiLanguage() != TUiLanguage::Japanese) {
+        // One font for every control, as in Windows' own dialogs.
+        HFONT& font = fonts[{"", 0, 0, dpi}];
+        if (!font) {
+            const LOGFONTW description = SystemMessageFont();
+            font = CreateFontIndirectW(&description);
+            if (!font)
+                throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_FONT), {codepage::narrow(description.lfFaceName)}));
+        }
+        return font;
+    }
     HFONT& font = fonts[{Name, Height, Charset, dpi}];
     if (!font) {
         font = CreateFontW(-ScaleToDpi(Height, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                            static_cast<DWORD>(Charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, codepage::widen(Name).c_str());
-        if (!font) throw Exception(Format("フォント %s を作成できません", {Name}));
+        if (!font) throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_FONT), {Name}));
     }
     return font;
 }
@@ -219,7 +247,7 @@ int TListBox::Count() { return static_cast<int>(entries_.size()); }
 
 const std::string& TListBox::Strings(int index) {
     if (index < 0 || index >= Count())
-        throw EStringListError(Format("リストのインデックスが範囲を超えています (%d)", {IntToStr(index)}));
+        throw EStringListError(Format(LoadStr(IDS_LIST_INDEX_OUT_OF_BOUNDS), {IntToStr(index)}));
     return entries_[static_cast<size_t>(index)];
 }
 
@@ -237,7 +265,7 @@ std::string asKeptByWindow(const std::string& text, const std::wstring& wide) {
 int TListBox::Add(const std::string& text) {
     const std::wstring wide = codepage::widen(text);
     const LRESULT index = SendMessageW(Handle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    if (index < 0) throw Exception("行を挿入できません");
+    if (index < 0) throw Exception(LoadStr(IDS_CANNOT_INSERT_LINE));
     entries_.insert(entries_.begin() + index, asKeptByWindow(text, wide));
     return static_cast<int>(index);
 }
@@ -246,7 +274,7 @@ void TListBox::Insert(int index, const std::string& text) {
     const std::wstring wide = codepage::widen(text);
     const LRESULT at =
         SendMessageW(Handle(), LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.c_str()));
-    if (at < 0) throw Exception("行を挿入できません");
+    if (at < 0) throw Exception(LoadStr(IDS_CANNOT_INSERT_LINE));
     entries_.insert(entries_.begin() + at, asKeptByWindow(text, wide));
 }
 
@@ -521,8 +549,7 @@ int TComboBox::Count() { return static_cast<int>(SendMessageW(Handle(), CB_GETCO
 
 std::string TComboBox::Strings(int index) {
     const LRESULT length = SendMessageW(Handle(), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == CB_ERR)
-        throw EStringListError(Format("リストのインデックスが範囲を超えています (%d)", {IntToStr(index)}));
+    if (length == CB_ERR) throw EStringListError(Format(LoadStr(IDS_LIST_INDEX_OUT_OF_BOUNDS), {IntToStr(index)}));
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const LRESULT copied =
         SendMessageW(Handle(), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
@@ -533,7 +560,7 @@ std::string TComboBox::Strings(int index) {
 int TComboBox::Add(const std::string& text) {
     const std::wstring wide = codepage::widen(text);
     const LRESULT index = SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-    if (index < 0) throw Exception("行を挿入できません");
+    if (index < 0) throw Exception(LoadStr(IDS_CANNOT_INSERT_LINE));
     return static_cast<int>(index);
 }
 
@@ -563,7 +590,34 @@ std::string TComboBox::Text() {
     return index >= 0 ? Strings(index) : std::string();
 }
 
+// An entry longer than the closed box is shown whole in the list dropped down: the
+// list is made as wide as its widest entry in the font the box holds now.
+void TComboBox::fitDroppedWidth() {
+    HDC dc = GetDC(Handle());
+    if (!dc) return;
+    const HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    SIZE margin{};
+    GetTextExtentPoint32W(dc, L"00", 2, &margin);
+    LONG widest = 0;
+    const int count = Count();
+    for (int i = 0; i < count; ++i) {
+        const std::wstring text = codepage::widen(Strings(i));
+        SIZE extent{};
+        if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent))
+            widest = std::max(widest, extent.cx);
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(Handle(), dc);
+    LONG width = widest + margin.cx;
+    if (count > DropDownCount) width += GetSystemMetrics(SM_CXVSCROLL);
+    SendMessageW(Handle(), CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
+}
+
 bool TComboBox::Notification(TMessage& message) {
+    if (message.Msg == WM_COMMAND && HIWORD(message.WParam) == CBN_DROPDOWN) {
+        fitDroppedWidth();
+        return TStdControl::Notification(message);
+    }
     if (message.Msg != WM_COMMAND || HIWORD(message.WParam) != CBN_SELCHANGE) return TStdControl::Notification(message);
     if (OnChange) RunEvent(OnChange);
     message.Result = 0;

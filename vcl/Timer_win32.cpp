@@ -2,6 +2,7 @@
 
 #include "base/Events.h"
 #include "base/SysUtils.h"
+#include "base/Texts.h"
 #include "vcl/Forms.h"
 
 #include <map>
@@ -54,7 +55,7 @@ void TTimer::update() {
     running_ = false;
     if (!enabled_ || interval_ <= 0) return;
     if (!SetTimer(window, id_, static_cast<UINT>(interval_), nullptr))
-        throw Exception(Format("タイマーを作成できません (%d)", {IntToStr(GetLastError())}));
+        throw Exception(Format(LoadStr(IDS_CANNOT_CREATE_TIMER), {IntToStr(GetLastError())}));
     running_ = true;
 }
 

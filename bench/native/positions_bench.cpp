@@ -70,11 +70,11 @@ void keepingStart(const std::string& basePath, store::OrderMode order) {
 
 void writeGroup(const std::string& basePath, int pictures) {
     TStringList map, list;
-    map.Add(std::string(store::kStandardGroupName) + "=" + store::GroupFilePath(basePath, 0));
+    map.Add(store::StandardGroupName() + "=" + store::GroupFilePath(basePath, 0));
     // Added pictures come first: each existing one then sits at another index.
     for (int i = kPictures; i < pictures; ++i) list.Add(picturePath(i));
     for (int i = 0; i < kPictures; ++i) list.Add(picturePath(i));
-    store::SavePictureList(map, store::kStandardGroupName, list);
+    store::SavePictureList(map, store::StandardGroupName(), list);
 }
 
 // The place a run of order `order` leaves after 40,000 pictures: the least time of

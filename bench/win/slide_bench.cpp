@@ -47,11 +47,13 @@
 
 namespace {
 
-constexpr int kRounds = 7;       // timed rounds over the photos, after one untimed round
-constexpr int kProbeRounds = 3;  // rounds that time the paint's parts
-constexpr int kFades = 6;        // timed cross-fades, after one untimed
-constexpr int kFadeTime = 1000;  // milliseconds
-constexpr int kIdleTime = 2000;  // milliseconds of the slideshow between two fades
+constexpr int kRounds = 7;         // timed rounds over the photos, after one untimed round
+constexpr int kProbeRounds = 3;    // rounds that time the paint's parts
+constexpr int kFades = 6;          // timed cross-fades, after one untimed
+constexpr int kFadeTime = 1000;    // milliseconds
+constexpr int kIdleTime = 2000;    // milliseconds of the slideshow between two fades
+constexpr int kMotions = 4;        // timed stretches of pan and zoom, after one untimed
+constexpr int kMotionTime = 3000;  // milliseconds of each
 const char* const kTinyPhoto = "tiny-8x8.jpg";
 // Drawn over the window before each slide, so that a picture read back from the
 // screen can only have come from that slide's paint.
@@ -340,7 +342,7 @@ bool ShowsPicture(uint32_t pixel, uint32_t background) { return pixel != Rgb(kMa
 // --- The slideshow ------------------------------------------------------------
 
 struct SlideTimes {
-    double tick = NAN;     // Timer1Timer: takes the pictures read ahead, lays them out
+    double tick = NAN;     // ShowNextPicture: takes the pictures read ahead, lays them out
     double paint = NAN;    // UpdateWindow + GdiFlush: the paint of the whole window
     double screen = NAN;   // until the screen read back shows the picture
     double prepare = NAN;  // from the tick until the next tick's pictures are ready
@@ -365,7 +367,7 @@ SlideTimes Slide(TFmMain& form, uint32_t background, PixelBuffer* probe = nullpt
     if (!Mark(form)) throw std::runtime_error("the marker drawn over the window never showed on the screen");
     SlideTimes times;
     const LARGE_INTEGER start = Now();
-    form.Timer1Timer();
+    form.ShowNextPicture();
     const LARGE_INTEGER tickEnd = Now();
     LARGE_INTEGER ticked = tickEnd;
     if (probe) {
@@ -461,9 +463,9 @@ FadeTimes Fade(TFmMain& form, FrameClock& clock) {
     clock.recording = true;
     const double threadStart = ThreadCpu(), processStart = ProcessCpu();
     const LARGE_INTEGER start = Now();
-    form.Timer1Timer();
-    if (!form.FFade.Running()) throw std::runtime_error("the tick started no fade");
-    if (!PollUntil([&] { return !form.FFade.Running(); }, 10, 1)) throw std::runtime_error("the fade never ended");
+    form.ShowNextPicture();
+    if (!form.FSchedule->Fading()) throw std::runtime_error("the tick started no fade");
+    if (!PollUntil([&] { return !form.FSchedule->Fading(); }, 10, 1)) throw std::runtime_error("the fade never ended");
     UpdateWindow(form.Handle());  // its last frame: the new pictures alone
     GdiFlush();
     const LARGE_INTEGER end = Now();
@@ -494,6 +496,7 @@ FadeTimes Fade(TFmMain& form, FrameClock& clock) {
 
 void ReportFades(TFmMain& form, FrameClock& clock) {
     form.FFadeTime = kFadeTime;
+    form.FSchedule->SetFadeTime(kFadeTime);
     std::vector<FadeTimes> fades;
     for (int round = 0; round <= kFades; ++round) {
         const FadeTimes times = Fade(form, clock);
@@ -513,6 +516,72 @@ void ReportFades(TFmMain& form, FrameClock& clock) {
     std::printf("  CPU while fading: window's thread %.0f %%, process %.0f %%; between fades: process %.1f %%\n",
                 MedianOf(fades, &FadeTimes::threadCpu), MedianOf(fades, &FadeTimes::processCpu),
                 MedianOf(fades, &FadeTimes::idleCpu));
+}
+
+// --- Pan and zoom -------------------------------------------------------------
+
+// A stretch of a picture moving, as the running slideshow shows it between two
+// ticks, once the fade into it is over and the next tick's pictures are read: only
+// the motion's frames run.
+FadeTimes Motion(TFmMain& form, FrameClock& clock) {
+    if (!PollUntil([&] { return ReadAheadReady(form); }, 60, 1))
+        throw std::runtime_error("the pictures of the tick were never read ahead");
+    form.ShowNextPicture();
+    if (!PollUntil([&] { return !form.FSchedule->Fading() && ReadAheadReady(form); }, 60, 1))
+        throw std::runtime_error("the fade never ended or the next tick was never read ahead");
+    clock.frames.clear();
+    clock.recording = true;
+    const double threadStart = ThreadCpu(), processStart = ProcessCpu();
+    const LARGE_INTEGER start = Now();
+    PollUntil([&] { return Milliseconds(start, Now()) >= kMotionTime; }, 60, kMotionTime / 4);
+    const LARGE_INTEGER end = Now();
+    const double threadEnd = ThreadCpu(), processEnd = ProcessCpu();
+    clock.recording = false;
+    if (!form.FSchedule->FrameAt(form.FClock()).moving) throw std::runtime_error("the picture did not move");
+    FadeTimes times;
+    const std::vector<LARGE_INTEGER>& frames = clock.frames;
+    if (frames.size() < 2) throw std::runtime_error("the motion painted fewer than two frames");
+    double longest = 0;
+    for (size_t i = 1; i < frames.size(); ++i) longest = std::max(longest, Milliseconds(frames[i - 1], frames[i]));
+    times.meanGap = Milliseconds(frames.front(), frames.back()) / static_cast<double>(frames.size() - 1);
+    times.longestGap = longest;
+    times.fps = 1000.0 / times.meanGap;
+    const double wall = Milliseconds(start, end);
+    times.threadCpu = 100.0 * (threadEnd - threadStart) / wall;
+    times.processCpu = 100.0 * (processEnd - processStart) / wall;
+    return times;
+}
+
+// The same photos in a slideshow with the strong pan and zoom ("Motion=2").
+void ReportMotion(const std::function<void(const std::vector<std::string>&)>& writeSettings,
+                  const std::string& basePath, int pictures) {
+    writeSettings({"[Time]", "Count=300", "[Show]", "Size=2", "Fade=10", "Motion=2", "[File]", "GroupName=標準"});
+    FrameClock clock;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(basePath);
+    TFmMain& form = *owner;
+    form.DoCreate();
+    form.FCloseOnInput = false;
+    AddFrameClock(form, clock);
+    form.Show();
+    std::vector<FadeTimes> stretches;
+    for (int round = 0; round <= std::min(kMotions, pictures); ++round) {
+        const FadeTimes times = Motion(form, clock);
+        if (round > 0) stretches.push_back(times);
+    }
+    double longest = 0;
+    for (const FadeTimes& times : stretches) longest = std::max(longest, times.longestGap);
+    std::printf(
+        "\nPan and zoom (strong), %d ms of a photo moving between two ticks, %zu times after an untimed one,\n"
+        "once the fade into it is over and the next tick's picture is read: frames painted a second, the gaps\n"
+        "between two frames, the CPU time of the window's thread and of the process. Medians; the longest gap\n"
+        "of all.\n",
+        kMotionTime, stretches.size());
+    const double fps = MedianOf(stretches, &FadeTimes::fps), mean = MedianOf(stretches, &FadeTimes::meanGap);
+    std::printf("  frames a second %.1f, mean gap %.1f ms, longest gap %.1f ms (%.2f x the mean)\n", fps, mean, longest,
+                longest / mean);
+    std::printf("  CPU while moving: window's thread %.0f %%, process %.0f %%; per frame %.2f ms\n",
+                MedianOf(stretches, &FadeTimes::threadCpu), MedianOf(stretches, &FadeTimes::processCpu),
+                MedianOf(stretches, &FadeTimes::threadCpu) / 100.0 * mean);
 }
 
 struct Memory {
@@ -600,6 +669,7 @@ int Run(const std::filesystem::path& folder) {
     // The benchmark's own pointer and windows must not end the run.
     form.FCloseOnInput = false;
     form.FFadeTime = 0;
+    form.FSchedule->SetFadeTime(0);
     AddFrameClock(form, frameClock);
     form.Show();
     const uint32_t background = Rgb(ColorToRGB(form.Color()));
@@ -699,6 +769,9 @@ int Run(const std::filesystem::path& folder) {
                 idle.workingSet, last.workingSet, last.peakWorkingSet);
     std::fflush(stdout);
     ReportFades(form, frameClock);
+    owner.reset();
+    ReportMotion([&](const std::vector<std::string>& lines) { writeAnsi("Tolvex.INI", lines); }, files.path("Tolvex"),
+                 static_cast<int>(count));
     return 0;
 }
 

@@ -67,8 +67,8 @@ TEST_P(SettingsMode, OpensTheDialogAndWritesTheSettingsWhenClosed) {
     EXPECT_EQ(saver.ExitCode(), 0u);
     EXPECT_EQ(files.settings(),
               "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
-              "GroupName=標準\r\n");
+              "1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\n"
+              "GroupName=標準\r\nFolderEntries=0\r\n");
     EXPECT_EQ(files.group(0), "標準\r\n");
 }
 

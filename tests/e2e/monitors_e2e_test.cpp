@@ -124,6 +124,84 @@ TEST_F(TwoMonitors, SettingsZeroAndOneShowThePrimaryOnlyOrTheSamePictureOnBoth) 
     }
 }
 
+// Light pixels (every channel 224 or more) of a shot inside an area.
+int lightPixels(const ScreenShot& shot, const RECT& area) {
+    int count = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const uint32_t pixel = shot.Pixel(x, y);
+            if ((pixel >> 16 & 0xFF) >= 224 && (pixel >> 8 & 0xFF) >= 224 && (pixel & 0xFF) >= 224) ++count;
+        }
+    return count;
+}
+
+// Each monitor's picture has its caption (here its file's name) in that monitor's
+// lower right corner; nothing else on either monitor is light.
+TEST_F(TwoMonitors, EachMonitorsCaptionSitsInItsOwnLowerRightCorner) {
+    ScreenSaverFolder folder;
+    const std::string tall = folder.WritePicture("portrait.bmp", bmpBytes(30, 40, solid(0)));
+    const std::string wide = folder.WritePicture("landscape.bmp", bmpBytes(40, 30, solid(0)));
+    folder.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=1", "Caption=3", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {tall, wide});
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    // The corners as far as a caption reaches (a few times its height), and the rest.
+    const RECT primaryCorner{1024 - 400, 768 - 100, 1024, 768}, secondCorner{1792 - 400, 1024 - 100, 1792, 1024};
+    const RECT primaryRest{0, 0, 1024, 768 - 100}, secondRest{1024, 0, 1792, 1024 - 100};
+    EXPECT_TRUE(waitFor([&] {
+        const ScreenShot shot(true);
+        return lightPixels(shot, primaryCorner) > 20 && lightPixels(shot, secondCorner) > 20;
+    })) << "primary"
+        << describe(kPrimary) << ", second" << describe(kSecond);
+    saveVirtualScreen("e2e_two_monitors_captions.bmp");
+    const ScreenShot shot(true);
+    EXPECT_EQ(lightPixels(shot, primaryRest), 0);
+    EXPECT_EQ(lightPixels(shot, secondRest), 0);
+    pressKey(VK_SPACE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
+// Each monitor's picture moves on its own monitor: one picture whose colour changes
+// across it on both (a tick without motion shows the very same pixels again),
+// pixels off the centres read again and again.
+TEST_F(TwoMonitors, EveryMonitorMovesItsPicture) {
+    ScreenSaverFolder folder;
+    const auto gradient = [](int x, int y) { return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y); };
+    const std::string picture = folder.WritePicture("gradient.bmp", bmpBytes(256, 192, gradient));
+    folder.WriteSettings(
+        {"[Time]", "Count=40", "[Show]", "Size=1", "Motion=2", "BackColor=clLime", "[File]", "GroupName=標準"});
+    folder.WriteGroup(0, "標準", {picture});
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    ASSERT_NE(waitForSlideshow(process), nullptr);
+    const std::vector<Point> primary{{200, 150}, {824, 618}}, second{{1200, 200}, {1616, 824}};
+    const auto pixels = [](const std::vector<Point>& points) {
+        std::vector<uint32_t> values;
+        for (const Point& p : points) values.push_back(screenPixel(p.x, p.y));
+        return values;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        for (uint32_t pixel : pixels(primary)) {
+            if (pixel == kLime) return false;
+        }
+        for (uint32_t pixel : pixels(second)) {
+            if (pixel == kLime) return false;
+        }
+        return true;
+    })) << "primary"
+        << describe(primary) << ", second" << describe(second);
+    const std::vector<uint32_t> primaryBefore = pixels(primary), secondBefore = pixels(second);
+    bool primaryMoved = false, secondMoved = false;
+    EXPECT_TRUE(waitFor([&] {
+        primaryMoved = primaryMoved || pixels(primary) != primaryBefore;
+        secondMoved = secondMoved || pixels(second) != secondBefore;
+        return primaryMoved && secondMoved;
+    })) << "primary moved "
+        << primaryMoved << ", second moved " << secondMoved;
+    saveVirtualScreen("e2e_two_monitors_motion.bmp");
+    pressKey(VK_SPACE);
+    EXPECT_EQ(process.ExitCode(), 0);
+}
+
 // Absolute coordinates over the whole virtual screen, mapping back onto the pixel.
 void moveMouseOnDesktop(int x, int y) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);

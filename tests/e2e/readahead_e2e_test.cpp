@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,82 @@ TEST(ReadAhead, AMouseMovementWhileALargePngIsReadEndsTheRunAsFastAsWithASmallPi
                 smallTimes[0], smallTimes[1], largeTimes[0], largeTimes[1]);
     const long long slowestSmall = std::max(smallTimes[0], smallTimes[1]);
     for (long long time : largeTimes) EXPECT_LT(time, slowestSmall + 1000);
+}
+
+// A picture file whose reads never end, as on a hung network path: a named pipe
+// of the test's own that is never written to, reached through a DOS device name
+// ("COM9.png" in any folder opens the device COM9), which is made to name the pipe
+// for the life of the object. The file exists for the slideshow's test, opens,
+// and each read waits for good.
+class NeverAnsweringFile {
+public:
+    NeverAnsweringFile() {
+        const std::wstring pipe = L"tolvex-hung-" + std::to_wstring(GetCurrentProcessId());
+        for (int i = 0; i < 4; ++i) {
+            HANDLE instance =
+                CreateNamedPipeW((L"\\\\.\\pipe\\" + pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                 PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+            if (instance == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make the pipe");
+            instances_.push_back(instance);
+        }
+        target_ = L"\\Device\\NamedPipe\\" + pipe;
+        if (!DefineDosDeviceW(DDD_RAW_TARGET_PATH, kDevice, target_.c_str()))
+            throw std::runtime_error("cannot name the pipe");
+    }
+    ~NeverAnsweringFile() {
+        DefineDosDeviceW(DDD_RAW_TARGET_PATH | DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, kDevice,
+                         target_.c_str());
+        for (HANDLE instance : instances_) CloseHandle(instance);
+    }
+    NeverAnsweringFile(const NeverAnsweringFile&) = delete;
+    NeverAnsweringFile& operator=(const NeverAnsweringFile&) = delete;
+    // The file's name in a folder.
+    static std::string Name() { return "COM9.png"; }
+
+private:
+    static constexpr const wchar_t* kDevice = L"COM9";
+    std::wstring target_;
+    std::vector<HANDLE> instances_;
+};
+
+// The reading thread is stuck in a read that never ends: input hides the window at
+// once, and the process ends without waiting for that thread.
+TEST(ReadAhead, InputEndsTheRunAtOnceWhileAReadHangs) {
+    NeverAnsweringFile hung;
+    ScreenSaverFolder folder;
+    folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=1"});
+    folder.WriteGroup(0, "標準", {folder.Utf8Path(NeverAnsweringFile::Name())});
+    SetCursorPos(100, 100);
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    HWND window = waitForFocusedSlideshow(process);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(centrePixel(), kBlack) << "something was shown";
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    std::optional<Clock::duration> windowGone, processGone;
+    auto lastMove = start - std::chrono::seconds(1);
+    int x = 100;
+    // A generous deadline for the test's own waiting; the times measured are checked below.
+    while (!processGone && Clock::now() - start < std::chrono::seconds(20)) {
+        if (Clock::now() - lastMove >= std::chrono::milliseconds(20)) {
+            x += 10;
+            moveMouseTo(x % 1000, 100);
+            lastMove = Clock::now();
+        }
+        if (!windowGone && !IsWindowVisible(window)) windowGone = Clock::now() - start;
+        if (!process.Running()) processGone = Clock::now() - start;
+        Sleep(2);
+    }
+    ASSERT_TRUE(windowGone) << "the window stayed";
+    ASSERT_TRUE(processGone) << "the process waited for the read";
+    const auto milliseconds = [](Clock::duration time) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(time).count());
+    };
+    std::printf("a read that hangs: window hidden %lld ms, process ended %lld ms after the first mouse movement\n",
+                milliseconds(*windowGone), milliseconds(*processGone));
+    EXPECT_LT(*windowGone, std::chrono::milliseconds(200));
+    EXPECT_LT(*processGone, std::chrono::seconds(1));
+    EXPECT_EQ(process.ExitCode(), 0);
 }
 
 TEST(ReadAhead, MissingFilesUseUpTheirTurnsKeepingThePictureOnScreen) {

@@ -399,7 +399,8 @@ TEST_F(Installer, SettingsModeFromTheStartMenuWritesBesideTheInstalledProgram) {
 
     EXPECT_EQ(fileBytes(folder / L"Tolvex.INI"),
               "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\nOrder=0\r\nFade=0\r\n[File]\r\nGroupName=\x95\x57\x8F\x80\r\n");
+              "1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=\x95\x57\x8F\x80\r\n"
+              "FolderEntries=0\r\n");
     EXPECT_EQ(fileBytes(folder / L"TOLVEX0.GRD"), "\x95\x57\x8F\x80\r\n");
 }
 

@@ -97,7 +97,7 @@ rm -f "$windows/TOLVEX0.GRD"
 printf '[Time]\r\nCount=35\r\n' >"$windows/Tolvex.INI"
 run settings "$top/scripts/run.sh" /c || fail "/c: exit code $?"
 check_shot settings
-expected=$(printf '[Time]\r\nCount=35\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\nGroupName=\x95\x57\x8F\x80\r\n.')
+expected=$(printf '[Time]\r\nCount=35\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=\x95\x57\x8F\x80\r\nFolderEntries=0\r\n.')
 actual=$(cat "$windows/Tolvex.INI" && echo .)
 [ "$actual" = "$expected" ] || fail "/c: the settings written on closing differ: $(cat -A "$windows/Tolvex.INI")"
 if [ -f "$DEPS_DIR/demo-photos/.complete" ]; then demo=aitzgorri_by_Aitzol_Berasategi.jpg; else demo=garden.jpg; fi

@@ -57,6 +57,52 @@ inline std::string ExifSegment(int orientation, bool bigEndian = false) {
     return std::string("Exif\0\0", 6) + tiff.bytes;
 }
 
+// Bare TIFF data (no "Exif" prefix) holding the date tags that are not empty, each
+// written with its terminating zero, as cameras write them: DateTime (0x0132) in
+// IFD0, and DateTimeOriginal (0x9003) and DateTimeDigitized (0x9004) in the EXIF
+// directory that IFD0 points to (0x8769), which is left out when neither is given.
+inline std::string ExifWithDates(const std::string& original, const std::string& digitized, const std::string& dateTime,
+                                 bool bigEndian = false) {
+    struct Entry {
+        uint32_t tag;
+        std::string text;
+    };
+    std::vector<Entry> ifd0, exif;
+    if (!dateTime.empty()) ifd0.push_back({0x0132, dateTime});
+    if (!original.empty()) exif.push_back({0x9003, original});
+    if (!digitized.empty()) exif.push_back({0x9004, digitized});
+    const bool hasExif = !exif.empty();
+    const size_t ifd0Size = 2 + 12 * (ifd0.size() + (hasExif ? 1 : 0)) + 4;
+    const size_t exifOffset = 8 + ifd0Size;
+    const size_t exifSize = hasExif ? 2 + 12 * exif.size() + 4 : 0;
+    size_t textOffset = exifOffset + exifSize;
+    TiffWriter tiff{bigEndian, bigEndian ? "MM" : "II"};
+    std::string texts;
+    const auto writeEntries = [&](const std::vector<Entry>& entries, bool pointer) {
+        tiff.Short(static_cast<uint32_t>(entries.size() + (pointer ? 1 : 0)));
+        for (const Entry& entry : entries) {
+            tiff.Short(entry.tag);
+            tiff.Short(2);  // ASCII
+            tiff.Long(static_cast<uint32_t>(entry.text.size() + 1));
+            tiff.Long(static_cast<uint32_t>(textOffset));
+            texts += entry.text + '\0';
+            textOffset += entry.text.size() + 1;
+        }
+        if (pointer) {
+            tiff.Short(0x8769);
+            tiff.Short(4);  // LONG
+            tiff.Long(1);
+            tiff.Long(static_cast<uint32_t>(exifOffset));
+        }
+        tiff.Long(0);  // no next IFD
+    };
+    tiff.Short(42);
+    tiff.Long(8);
+    writeEntries(ifd0, hasExif);
+    if (hasExif) writeEntries(exif, false);
+    return tiff.bytes + texts;
+}
+
 // The APP2 payloads carrying a profile in `pieces` chunks of about equal size.
 inline std::vector<std::string> IccChunks(const std::string& profile, int pieces) {
     std::vector<std::string> chunks;

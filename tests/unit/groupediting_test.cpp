@@ -195,25 +195,28 @@ TEST(GroupEditing, BlanksAtTheEndsAreTrimmedAndANameBetweenQuotesIsRefused) {
               "[ \"旅行\" ]のグループ名は引用符で囲めません。\r\r別名で入力して下さい。");
 }
 
-// The settings file, in the ANSI code page, names the shown group: a name holding a
-// character the code page lacks is refused when typed, for creating and renaming.
-TEST(GroupEditing, ANameTheCodePageCannotHoldIsRefused) {
-    const std::string refused[] = {"café", "사진", "这说", "\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7野家"};
-    for (const std::string& name : refused) {
-        const std::string refusal = "inform " + UnheldCharacterMessage(name);
+// A name in another script than the code page's is kept by the UTF-8 group file and
+// the UTF-16 settings file: it is taken when typed, for creating and renaming, like
+// any other name; a duplicate of it in other case is still refused.
+TEST(GroupEditing, ANameTheCodePageCannotHoldIsTakenLikeAnyOther) {
+    const std::string names[] = {"café", "사진", "这说", "\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7野家"};
+    for (const std::string& name : names) {
         Session session({"標準"});
-        session.inputs = {name, std::string("年表ソ")};
+        session.inputs = {name};
         session.editor.CreateGroup();
-        EXPECT_EQ(session.transcript, (Lines{askCreate, refusal, askCreate, "create 年表ソ"})) << name;
+        EXPECT_EQ(session.transcript, (Lines{askCreate, "create " + name})) << name;
+        EXPECT_EQ(session.list.Names(), (Lines{"標準", name})) << name;
 
         Session renaming({"標準", "家族"}, 1);
-        renaming.inputs = {name, std::nullopt};
+        renaming.inputs = {name};
         renaming.editor.RenameGroup();
-        EXPECT_EQ(renaming.transcript, (Lines{askRename("家族"), refusal, askRename("家族")})) << name;
-        EXPECT_EQ(renaming.list.Names()[1], "家族") << name;
+        EXPECT_EQ(renaming.transcript, (Lines{askRename("家族"), "rename 家族 -> " + name})) << name;
+        EXPECT_EQ(renaming.list.Names(), (Lines{"標準", name})) << name;
     }
-    EXPECT_EQ(UnheldCharacterMessage("café"),
-              "[ café ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
+    Session upper({"標準", "café"});
+    upper.inputs = {std::string("CAFÉ"), std::nullopt};
+    upper.editor.CreateGroup();
+    EXPECT_EQ(upper.transcript, (Lines{askCreate, duplicate("CAFÉ"), askCreate})) << "CAFÉ";
 }
 
 TEST(GroupEditing, AnEmptyNameIsAGroupLikeAnyOther) {

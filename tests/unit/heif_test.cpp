@@ -125,6 +125,44 @@ TEST(Heif, TheTransformationBoxesTurnThePictureAndAnExifOrientationIsNotAppliedO
             }
 }
 
+// The date taken comes from the EXIF item in its order of fall-back, both in HEIC
+// and in AVIF, and goes along with the picture into the slideshow's holder.
+TEST(Heif, TheDateTakenIsReadFromTheExifItem) {
+    const Rgba stored = Quarters(16, 16);
+    const TempFolder folder;
+    const struct {
+        const char* original;
+        const char* digitized;
+        const char* dateTime;
+        int year;  // 0: none
+    } cases[] = {
+        {"2009:08:14 10:20:30", "2010:01:02 03:04:05", "2011:12:31 23:59:59", 2009},
+        {"", "2010:01:02 03:04:05", "2011:12:31 23:59:59", 2010},
+        {"", "", "2011:12:31 23:59:59", 2011},
+        {"2009:13:14 10:20:30", "", "", 0},
+        {"", "", "", 0},
+    };
+    for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(format == heif_compression_AV1 ? "AVIF " : "HEIC ") + c.original + " | " +
+                         c.digitized + " | " + c.dateTime);
+            HeifForm form;
+            form.format = format;
+            const bool any = *c.original || *c.digitized || *c.dateTime;
+            if (any) form.exif = photo_metadata::ExifWithDates(c.original, c.digitized, c.dateTime, true);
+            const std::unique_ptr<TGraphic> graphic =
+                LoadThroughKinds(folder, EncodeHeif(stored, form), format == heif_compression_AV1 ? ".avif" : ".heic");
+            ASSERT_NE(graphic, nullptr);
+            TJPEGImage holder;
+            holder.Assign(*graphic);
+            for (const TGraphic* picture :
+                 {static_cast<const TGraphic*>(graphic.get()), static_cast<const TGraphic*>(&holder)}) {
+                const std::optional<ExifDateTime> date = picture->DateTaken();
+                EXPECT_EQ(date ? date->year : 0, c.year);
+            }
+        }
+}
+
 TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
     const Rgba gradients = Smooth(33, 17, false);
     const Rgba translucent = Smooth(40, 24, true);

@@ -17,6 +17,7 @@
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -128,6 +129,77 @@ TEST(KeptMemory, KeepsAtMostItsBudgetDroppingTheOldestFirst) {
     EXPECT_EQ(capacity, 2 * kMiB);
     store.Give(blocks[2], capacity);
     EXPECT_EQ(store.KeptBytes(), 8 * kMiB);
+}
+
+// A kept block serves requests from its own size down to a quarter of it, no smaller
+// (a smaller picture would hold memory it does not use) and no larger.
+TEST(KeptMemory, ABlockServesRequestsDownToAQuarterOfItsSize) {
+    const struct {
+        size_t capacity, request;
+        bool served;
+    } cases[] = {
+        {4000, 4000, true}, {4000, 3999, true}, {4000, 2000, true},  {4000, 1999, true},
+        {4000, 1000, true}, {4000, 999, false}, {4000, 4001, false}, {4000, 1, false},
+        {4003, 1000, true}, {4003, 999, false}, {64, 16, true},      {64, 15, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.request) + " of " + std::to_string(c.capacity));
+        KeptMemory store;
+        void* block = AllocatePixelMemory(c.capacity);
+        ASSERT_NE(block, nullptr);
+        store.Give(block, c.capacity);
+        size_t capacity = 0;
+        void* taken = store.Take(c.request, capacity);
+        EXPECT_EQ(taken, c.served ? block : nullptr);
+        if (taken) {
+            EXPECT_EQ(capacity, c.capacity);
+            EXPECT_EQ(store.KeptBytes(), 0u);
+            FreePixelMemory(taken, capacity);
+        } else {
+            EXPECT_EQ(store.KeptBytes(), c.capacity);
+        }
+    }
+}
+
+// Blocks that fill the budget to the byte are all kept; one byte more drops the one
+// kept longest.
+TEST(KeptMemory, BlocksFillingTheBudgetExactlyAreAllKept) {
+    const struct {
+        const char* what;
+        std::vector<size_t> sizes;  // given in this order
+        size_t budget;
+        size_t kept;     // bytes kept afterwards
+        size_t dropped;  // how many of the first given are gone
+    } cases[] = {
+        {"one block of the whole budget", {1000}, 1000, 1000, 0},
+        {"three blocks to the byte", {400, 300, 300}, 1000, 1000, 0},
+        {"one byte beyond", {400, 300, 301}, 1000, 601, 1},
+        {"sixteen blocks to the byte", std::vector<size_t>(16, 64), 1024, 1024, 0},
+        {"a block beyond the budget", {1001}, 1000, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeptMemory store(c.budget);
+        std::vector<void*> blocks;
+        for (const size_t size : c.sizes) {
+            blocks.push_back(AllocatePixelMemory(size));
+            ASSERT_NE(blocks.back(), nullptr);
+            store.Give(blocks.back(), size);
+        }
+        EXPECT_EQ(store.KeptBytes(), c.kept);
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            size_t capacity = 0;
+            void* taken = store.Take(c.sizes[i], capacity);
+            if (i < c.dropped) {
+                EXPECT_EQ(taken, nullptr) << "block " << i << " dropped";
+            } else {
+                EXPECT_NE(taken, nullptr) << "block " << i << " kept";
+            }
+            // What was taken goes back to the system.
+            if (taken) FreePixelMemory(taken, capacity);
+        }
+        EXPECT_EQ(store.KeptBytes(), 0u);
+    }
 }
 
 // The budget is four frames of the largest screen, or the least budget where that

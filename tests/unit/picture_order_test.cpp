@@ -46,6 +46,23 @@ TEST(OrderMode, StoredValuesOtherThanOneAndTwoAreListOrderFromTheFirst) {
     for (const int32_t other : {-1, 3, 7, 2147483647}) EXPECT_EQ(store::OrderModeOf(other), store::omFromFirst);
 }
 
+// The positions file keeps these fingerprints: another hash would lose every kept
+// place. The reference values of 64-bit FNV-1a, and a path with bytes above 0x7F.
+TEST(PathFingerprint, IsTheFnv1aHashOfThePathsBytes) {
+    const std::pair<std::string, uint64_t> cases[] = {
+        {"", 0xCBF29CE484222325ull},
+        {"a", 0xAF63DC4C8601EC8Cull},
+        {"foobar", 0x85944171F73967E8ull},
+        {"C:\\写真\\p0.jpg", 0x86C798A7FD90BC7Bull},
+    };
+    for (const auto& [path, print] : cases) EXPECT_EQ(store::PathFingerprint(path), print) << path;
+    TStringList list;
+    for (const auto& [path, print] : cases) list.Add(path);
+    const std::vector<uint64_t> prints = store::PathFingerprints(list);
+    ASSERT_EQ(prints.size(), std::size(cases));
+    for (size_t i = 0; i < prints.size(); ++i) EXPECT_EQ(prints[i], cases[i].second) << cases[i].first;
+}
+
 TEST(ShuffledRounds, EveryRoundIsAPermutationThatDoesNotStartWithThePictureBeforeIt) {
     for (const int count : {1, 2, 3, 7, 100}) {
         for (uint64_t seed = 1; seed <= 20; ++seed) {
@@ -148,6 +165,9 @@ TEST(ListRuns, ChangedListsContinueAfterTheLastPathShownOrFromTheFirst) {
         {"the last of the list: wraps to the first", 5, {"a", "b", "c", "d", "a", "e"}, 1},
         {"pictures added before it", 2, {"x", "y", "a", "b", "c", "d", "a", "e"}, 6},
         {"pictures removed before it", 3, {"c", "d", "a", "e"}, 3},
+        // Its old place now holds the entry after it: found last, after wrapping round.
+        {"one picture removed before it", 3, {"a", "b", "d", "a", "e"}, 4},
+        {"the first picture removed", 2, {"b", "c", "d", "a", "e"}, 3},
         {"its path removed", 2, {"a", "b", "d", "a", "e"}, 1},
         {"sorted the other way", 1, {"e", "d", "c", "b", "a", "a"}, 5},
         {"a duplicate: the one at or after the old place", 4, {"a", "b", "c", "d", "a", "e"}, 6},
@@ -227,6 +247,41 @@ TEST(ShuffledRuns, ChangedListsKeepTheWaitingMixInTheAddedAndDropTheRemoved) {
         placesOfX.insert(static_cast<size_t>(std::find(paths.begin(), paths.end(), "x") - paths.begin()));
     }
     EXPECT_GT(placesOfX.size(), 4u);
+}
+
+// The picture shown last is the same path in the changed list: its new index, so
+// that the rounds (and the place they leave) still say which picture that was.
+TEST(ShuffledRuns, TheLastShownIsFoundAgainAtItsNewIndex) {
+    const std::vector<std::string> before{"a", "b", "c", "d", "e"};
+    const struct {
+        const char* what;
+        std::vector<std::string> after;
+        const char* last;  // the path the resumed rounds have shown last; null for none
+    } cases[] = {
+        {"unchanged", before, "c"},
+        {"pictures added before it", {"x", "y", "a", "b", "c", "d", "e"}, "c"},
+        {"pictures removed before it", {"b", "c", "d", "e"}, "c"},
+        {"sorted the other way", {"e", "d", "c", "b", "a"}, "c"},
+        {"its path removed", {"a", "b", "d", "e", "x"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // "c" (entry 2) shown last, "e" and "a" still waiting in the round.
+        store::ShuffledRounds rounds(5, 2, {4, 0}, 1);
+        const store::GroupPlace place = throughFile(store::ShuffledPlace(listOf(before), 0, rounds));
+        ASSERT_EQ(place.last, 2);
+        const TStringList after = listOf(c.after);
+        store::ShuffledRounds resumed = store::ResumeShuffle(after, &place, 5);
+        if (!c.last) {
+            EXPECT_EQ(resumed.LastShown(), -1);
+            continue;
+        }
+        ASSERT_GE(resumed.LastShown(), 0);
+        ASSERT_LT(resumed.LastShown(), after.Count());
+        EXPECT_EQ(after[resumed.LastShown()], c.last);
+        const store::GroupPlace left = throughFile(store::ShuffledPlace(after, 0, resumed));
+        EXPECT_EQ(left.lastFingerprint, store::PathFingerprint(c.last));
+    }
 }
 
 TEST(ShuffledRuns, DuplicatedPathsCountOnceEachAsEntries) {

@@ -1,14 +1,23 @@
 // The positions file: its text, its round trip, and the damaged, foreign and later
 // forms that must serve nothing instead of a wrong place.
 #include "base/Files.h"
+#include "base/SysUtils.h"
 #include "store/PositionFile.h"
 #include "store/PositionWriter.h"
 #include "tests/unit/StoreTestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -87,6 +96,63 @@ TEST(PositionFile, ReadsBackWhatWasWrittenAndNothingWithoutAFile) {
     EXPECT_EQ(store::ReadPositionFile(path), sample());
 }
 
+#ifndef _WIN32
+// Writes beyond `limit` bytes of any file fail (as on a full disk) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limited = previous_;
+        limited.rlim_cur = limit;
+        set_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+    bool set_ = false;
+};
+
+// A write that ends part-way, after some of the new bytes and before the end: the old
+// file stays whole and is read as before; the failure is the file's create error.
+TEST(PositionFile, AWriteEndingPartWayLeavesTheOldFileWhole) {
+    StoreTestFolder folder;
+    const std::string path = store::PositionFilePath(folder.basePath());
+    const store::GroupPlaces old = sample();
+    store::WritePositionFile(path, old);
+    const std::string oldBytes = files::readAll(path);
+    const store::GroupPlaces larger{{0, shuffledPlace(0, 20000, 9000, 8)}};
+    const size_t largerSize = store::FormatPositions(larger).size();
+    ASSERT_GT(largerSize, 4 * oldBytes.size());
+    for (const size_t limit : {size_t{1}, oldBytes.size() / 2, oldBytes.size(), largerSize / 2, largerSize - 1}) {
+        SCOPED_TRACE("ends after " + std::to_string(limit) + " bytes");
+        bool raised = false;
+        {
+            // Nothing is reported while the limit holds: the report could be cut too.
+            FileSizeLimit ending(limit);
+            ASSERT_TRUE(ending.set());
+            try {
+                store::WritePositionFile(path, larger);
+            } catch (const EFCreateError&) {
+                raised = true;
+            }
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_TRUE(files::readAll(path) == oldBytes);
+        EXPECT_EQ(store::ReadPositionFile(path), old);
+    }
+    // The next whole write replaces it.
+    store::WritePositionFile(path, larger);
+    EXPECT_EQ(store::ReadPositionFile(path), larger);
+}
+#endif
+
 // The writer's thread writes the places handed over last: at a flush, and at the
 // writer's end for places still waiting. A file it cannot write raises nothing.
 TEST(PositionWriter, ThePlacesHandedOverLastAreWrittenByFlushOrEnd) {
@@ -112,6 +178,62 @@ TEST(PositionWriter, ThePlacesHandedOverLastAreWrittenByFlushOrEnd) {
         writer.Flush();
     }
     EXPECT_FALSE(files::fileExists(unwritable));
+}
+
+// A flush that comes while the places are being made and written waits for that
+// write: afterwards the file holds them.
+TEST(PositionWriter, FlushWaitsForTheWriteUnderWay) {
+    StoreTestFolder folder;
+    const std::string path = store::PositionFilePath(folder.basePath());
+    const store::GroupPlaces old{{0, listPlace(0, 5, 1, 11)}}, places = sample();
+    store::WritePositionFile(path, old);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool making = false, flushed = false;
+    store::PositionWriter writer(path);
+    writer.Write(std::function<store::GroupPlaces()>([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        making = true;
+        changed.notify_all();
+        // Time for a flush that does not wait to come back first; one that waits
+        // never does.
+        changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return flushed; });
+        return places;
+    }));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return making; }));
+    }
+    writer.Flush();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flushed = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(store::ReadPositionFile(path), places);
+}
+
+// Places handed over one after another while the writer's thread takes and writes
+// them: none is torn, the last is what the file holds. (Under the thread sanitizer
+// this also checks that the hand-over and the writer's thread share nothing unlocked.)
+TEST(PositionWriter, PlacesHandedOverWhileWritingEndWithTheLast) {
+    StoreTestFolder folder;
+    const std::string path = store::PositionFilePath(folder.basePath());
+    store::PositionWriter writer(path);
+    store::GroupPlaces last;
+    for (int i = 0; i < 300; ++i) {
+        last = {{i % 16, listPlace(i % 16, 1000, i, static_cast<uint64_t>(i) * 7919)}};
+        if (i % 2)
+            writer.Write(last);
+        else
+            writer.Write(std::function<store::GroupPlaces()>([last] { return last; }));
+        if (i % 100 == 99) {
+            writer.Flush();
+            EXPECT_EQ(store::ReadPositionFile(path), last) << i;
+        }
+    }
+    writer.Flush();
+    EXPECT_EQ(store::ReadPositionFile(path), last);
 }
 
 // Whatever bytes a file holds, every place read from it is one that was written.
@@ -225,6 +347,37 @@ TEST(PositionFileDamage, ARecordWithRepeatedOrMissingRanksIsRefused) {
             "Tolvex positions 1\r\n" +
             checkedRecord("group 2 2 -1 0000000000000000 1", {print + ranks.substr(0, 1) + print + ranks.substr(1, 1)});
         EXPECT_EQ(store::ParsePositions(text).size(), valid ? 1u : 0u) << ranks;
+    }
+}
+
+// A round's entry shown last has the fingerprint its header names: a record that
+// checks but names another (a file written wrongly, or edited) serves nothing.
+TEST(PositionFileDamage, ARecordWhoseLastShownFingerprintIsNotItsEntrysIsRefused) {
+    const store::GroupPlace written = shuffledPlace(4, 9, 5, 12);
+    ASSERT_GE(written.last, 0);
+    const uint64_t own = written.lastFingerprint;
+    const struct {
+        const char* what;
+        uint64_t fingerprint;
+        bool served;
+    } cases[] = {
+        {"its entry's own", own, true},
+        {"another entry's", written.prints[static_cast<size_t>((written.last + 1) % 9)], false},
+        {"one bit apart", own ^ 1, false},
+        {"none", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store::GroupPlace place = written;
+        place.lastFingerprint = c.fingerprint;
+        // Formatted whole: the record's check is right over what it says.
+        const store::GroupPlaces read = store::ParsePositions(store::FormatPositions({{4, place}}));
+        if (c.served) {
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_EQ(read.at(4), place);
+        } else {
+            EXPECT_TRUE(read.empty());
+        }
     }
 }
 

@@ -1,12 +1,15 @@
 // Reading ahead: the next tick's pictures prepared on a thread of their own, and
 // a reading told to stop.
 #include "show/ReadAhead.h"
+#include "base/Events.h"
 #include "base/Files.h"
 #include "base/SysUtils.h"
 #include "picture/PictureKinds.h"
+#include "picture/Surface.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/SlideShowFolder.h"
+#include "tests/unit/StuckCall.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/unit/TestGraphic.h"
 
@@ -18,7 +21,19 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#endif
 
 namespace {
 
@@ -62,6 +77,8 @@ void ShowWithoutDecoding(SlideShow& show, PreparedTick tick, const std::vector<T
 
 class ReadAheadTest : public SlideShowFolderTest {
 protected:
+    // A reader told to stop ends on its own, soon once nothing holds it.
+    void TearDown() override { EXPECT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30))); }
     // Waits (generously) for the reading thread's word that a tick is ready.
     void WaitReady() {
         std::unique_lock<std::mutex> lock(mutex);
@@ -128,10 +145,227 @@ TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecodin
     WaitReady();
     PreparedTick failed = reader->Take();
     ASSERT_TRUE(failed.error);
-    EXPECT_EQ(*failed.error, "PNG イメージが不正です");
+    EXPECT_EQ(ErrorMessage(failed.error), "PNG イメージが不正です");
     EXPECT_THROW(ShowPreparedTick(show, std::move(failed), {&image}), Exception);
     EXPECT_EQ(show.FSlideIndex, 5);
     EXPECT_TRUE(image.Visible());
+    EXPECT_EQ(MiddleWithoutDecoding(image), 0x0000FFu);
+}
+
+// A tick prepared and not yet taken is the next one shown, however often the window
+// asks again meanwhile: nothing is read past it, and no picture is skipped.
+TEST_F(ReadAheadTest, AStartWhileATickWaitsKeepsThatTickFirst) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("green.png", SolidPng(30, 40, 0, 255, 0));
+    AddFile("blue.png", SolidPng(20, 20, 0, 0, 255));
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    const std::vector<MonitorLayout> layout{{1024, 768, 0, 0}};
+    for (const int slideIndex : {2, 3, 1}) {
+        SCOPED_TRACE(slideIndex);
+        reader->Start(layout);
+        WaitReady();
+        for (int again = 0; again < 3; ++again) {
+            reader->Start(layout);
+            ASSERT_TRUE(reader->Ready()) << "the waiting tick is kept";
+        }
+        PreparedTick tick = reader->Take();
+        EXPECT_FALSE(reader->Pending()) << "nothing was read past the waiting tick";
+        ASSERT_FALSE(tick.error);
+        EXPECT_EQ(tick.slideIndex, slideIndex);
+        ShowWithoutDecoding(show, std::move(tick), {&image});
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(readies, 3);
+}
+
+#ifndef _WIN32
+// A file whose bytes come slowly (a named pipe fed a few bytes at a time), as from a
+// slow network path: its reading takes as long as the feeding lasts unless it stops.
+class SlowFile {
+public:
+    explicit SlowFile(std::string path) : path_(std::move(path)) {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+        feeder_ = std::thread([this] { feed(); });
+    }
+    ~SlowFile() { feeder_.join(); }
+    SlowFile(const SlowFile&) = delete;
+    SlowFile& operator=(const SlowFile&) = delete;
+
+    // How long the feeding lasts when nobody stops reading.
+    static constexpr std::chrono::seconds kFeeding{15};
+
+    // Waits (generously) until a reader has the file open and bytes have come.
+    bool WaitRead() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return fed_; });
+    }
+    // Waits until the feeding ended; whether the reader closed the file before it.
+    bool ClosedByReader() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return ended_; });
+        return closedByReader_;
+    }
+
+private:
+    void feed() {
+        // A write after the reader has gone fails instead of ending the process.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        int pipe = -1;
+        // Opening for writing without a reader fails at once: retried until one comes.
+        while ((pipe = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bool closedByReader = false;
+        if (pipe >= 0) {
+            const auto fedFrom = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - fedFrom < kFeeding) {
+                if (::write(pipe, "0123456789abcdef", 16) < 0) {
+                    closedByReader = errno == EPIPE;
+                    break;
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    fed_ = true;
+                }
+                changed_.notify_all();
+                // Waits for the next piece's turn, or for the reader to close the file.
+                pollfd watch{pipe, 0, 0};
+                if (::poll(&watch, 1, 20) > 0 && (watch.revents & POLLERR)) {
+                    closedByReader = true;
+                    break;
+                }
+            }
+            ::close(pipe);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        closedByReader_ = closedByReader;
+        changed_.notify_all();
+    }
+
+    const std::string path_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool fed_ = false;
+    bool ended_ = false;
+    bool closedByReader_ = false;
+    std::thread feeder_;
+};
+
+// Ending a run while a picture is read that would take seconds more: the reading
+// stops between two pieces, and the read-ahead goes at once.
+TEST_F(ReadAheadTest, DestroyingItDuringALongReadStopsTheReadingAtOnce) {
+    List("slow.png");
+    SlowFile slow(folder.path("slow.png"));
+    std::unique_ptr<ReadAhead> reader = Reader();
+    reader->Start({{1024, 768, 0, 0}});
+    ASSERT_TRUE(slow.WaitRead());
+    const auto start = std::chrono::steady_clock::now();
+    reader.reset();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), std::chrono::milliseconds(SlowFile::kFeeding).count() / 5) << "milliseconds";
+    EXPECT_TRUE(slow.ClosedByReader()) << "the reading went on until the bytes ended";
+}
+#endif
+
+TEST_F(ReadAheadTest, DestroyingItDuringAReadThatHangsReturnsAtOnceAndNothingIsCalledAfterwards) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    StuckCall stuck;
+    auto reader = std::make_unique<ReadAhead>(
+        show,
+        [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++readies;
+        },
+        [&stuck](const std::string&) { return stuck(); });
+    reader->Start({{1024, 768, 0, 0}});
+    ASSERT_TRUE(stuck.WaitEntered());
+    std::future<void> destroyed = std::async(std::launch::async, [&reader] { reader.reset(); });
+    const bool returned = destroyed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the destructor waited for the stuck read";
+    EXPECT_TRUE(ReadAhead::ThreadsRunning());
+    // Once the call comes back, the thread finds everything it uses in place, reads
+    // nothing more and tells no one: the window it would tell is gone.
+    stuck.Release();
+    destroyed.wait();
+    ASSERT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30)));
+    EXPECT_FALSE(ReadAhead::ThreadsRunning());
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(readies, 0);
+}
+
+// Whatever a tick's work raises is raised again at its turn as it was raised, so
+// that the report of it is the one of its kind.
+TEST_F(ReadAheadTest, AFailedTickRaisesItsErrorAtItsTurnAsItWasRaised) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        std::string message;  // the report's text
+    } cases[] = {
+        {"no memory", [] { throw std::bad_alloc(); }, "メモリが不足しています"},
+        {"the class library's error", [] { throw EFOpenError("ファイル X は開けません"); }, "ファイル X は開けません"},
+        {"a standard error", [] { throw std::runtime_error("broken"); }, "broken"},
+        {"no error class at all", [] { throw 42; }, "不明な例外が発生しました"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ReadAhead> reader = std::make_unique<ReadAhead>(
+            show,
+            [this] {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++readies;
+                woken.notify_all();
+            },
+            [&c](const std::string&) -> bool {
+                c.raise();
+                return true;
+            });
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        PreparedTick tick = reader->Take();
+        ASSERT_TRUE(tick.error);
+        EXPECT_EQ(ErrorMessage(tick.error), c.message);
+        std::exception_ptr shown;
+        try {
+            ShowPreparedTick(show, std::move(tick), {&image});
+        } catch (...) {
+            shown = std::current_exception();
+        }
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(ErrorMessage(shown), c.message);
+        EXPECT_EQ(show.FSlideIndex, 1);
+    }
+}
+
+// The thread's word that a tick is ready fails (no memory for the message): the
+// thread goes on, and the tick waits to be taken at the window's next tick.
+TEST_F(ReadAheadTest, AFailingWordOfATickReadyLeavesTheTickReadyAndTheThreadReading) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    std::atomic<int> calls{0};
+    const std::unique_ptr<ReadAhead> reader = std::make_unique<ReadAhead>(
+        show,
+        [&calls] {
+            if (++calls == 1) throw std::bad_alloc();
+        },
+        [this](const std::string& path) { return Exists(path); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (const int expectedCalls : {1, 2}) {
+        SCOPED_TRACE(expectedCalls);
+        reader->Start({{1024, 768, 0, 0}});
+        while (!reader->Ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(reader->Ready());
+        PreparedTick tick = reader->Take();
+        EXPECT_FALSE(tick.error);
+        ShowWithoutDecoding(show, std::move(tick), {&image});
+        EXPECT_EQ(calls.load(), expectedCalls);
+    }
     EXPECT_EQ(MiddleWithoutDecoding(image), 0x0000FFu);
 }
 
@@ -184,6 +418,44 @@ TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
     second.Paint(screen, Rect(0, 0, 1624, 800));
     EXPECT_EQ(screen.Pixel(512, 384) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(screen.Pixel(1324, 400) & 0xFFFFFF, 0x00FF00u);
+}
+
+// With pan and zoom the reading thread plans each picture's path, zooming in and out
+// in turn, and prepares it at the largest zoom of its path, never above its own size.
+TEST_F(ReadAheadTest, WithMotionEachPictureIsPreparedForItsPathAtItsLargestZoom) {
+    AddFile("big.png", SolidPng(2000, 1500, 255, 0, 0));
+    AddFile("small.png", SolidPng(40, 30, 0, 0, 255));
+    AddFile("wide.png", SolidPng(1200, 900, 0, 255, 0));
+    show.FSizeMode = 2;
+    show.FMotion = store::moStrong;
+    show.FMotionSeed = 5;
+    struct Tick {
+        bool zoomsIn;
+        TRect prepared;  // the destination it is drawn at
+    };
+    const Tick ticks[] = {
+        {true, Rect(0, 0, 1331, 998)},   // 1.3 times the placed 1024 x 768
+        {false, Rect(0, 0, 1024, 768)},  // smaller than placed: drawn at the placed size
+        {true, Rect(0, 0, 1200, 900)},   // up to its own size
+        {false, Rect(0, 0, 1331, 998)},
+    };
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(testing::Message() << tick.prepared);
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        PreparedTick prepared = reader->Take();
+        ASSERT_FALSE(prepared.error);
+        ASSERT_EQ(prepared.paths.size(), 1u);
+        const MotionPath& path = prepared.paths[0];
+        EXPECT_EQ((tick.zoomsIn ? path.start : path.end), RectF{});
+        EXPECT_NEAR(1 / (tick.zoomsIn ? path.end : path.start).Width(), 1.3, 1e-9);
+        ASSERT_TRUE(prepared.pictures[0]);
+        const Surface* surface = prepared.pictures[0]->Prepared();
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->Destination(), tick.prepared);
+        ShowWithoutDecoding(show, std::move(prepared), {&image});
+    }
 }
 
 // Every kind of picture stops reading when its thread is told to, and a drawing

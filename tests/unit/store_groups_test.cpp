@@ -131,8 +131,11 @@ TEST(GroupReaders, ListReaderThroughLoadPictureList) {
     }
 }
 
+// Empty, a NUL first, or either behind the UTF-8 mark alone: no line at all.
 TEST(GroupReaders, FileWithoutAnyLineFailsToLoadAndLeavesTheListEmpty) {
-    for (const std::string& bytes : {std::string(), std::string("\0G\r\na\r\n", 7)}) {
+    for (const std::string& bytes : {std::string(), std::string("\0G\r\na\r\n", 7), std::string("\xEF\xBB\xBF"),
+                                     std::string("\xEF\xBB\xBF\0G\r\na\r\n", 10)}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
         StoreTestFolder folder;
         folder.write("0.GRD", bytes);
         TStringList names, groupMap, pictures = listOf({"old"});
@@ -657,23 +660,49 @@ TEST(GroupFileForms, ALineTheCodePageCannotHoldSwitchesTheFormAndItsRemovalSwitc
     EXPECT_EQ(folder.read("0.GRD"), ansiBytes);
 }
 
-TEST(GroupFileForms, NamesTheCodePageCannotHoldAreRefusedBeforeAnythingChanges) {
-    StoreTestFolder folder;
-    folder.write("0.GRD", groupBytes({"標準"}));
-    TStringList groupMap = readGroupMap(folder);
+// A name the code page cannot hold is kept by the UTF-8 form: a new group's file is
+// written in it, and a rename turns a file of the code page into it whole, its list
+// converted. A name holding "=" is still refused before anything changes.
+TEST(GroupFileForms, NamesTheCodePageCannotHoldAreKeptInUtf8GroupFiles) {
+    const Lines list = {"C:\\年表\\ソ.jpg", "", "C:\\ｱ.jpg"};
     for (const std::string name : {"café", "사진", "\xF0\x9F\x98\x80", "\xF0\xA0\xAE\xB7野家"}) {
+        StoreTestFolder folder;
+        Lines file = {"標準"};
+        file.insert(file.end(), list.begin(), list.end());
+        folder.write("0.GRD", groupBytes(file));
+        TStringList groupMap = readGroupMap(folder);
+        store::CreateGroup(folder.basePath(), groupMap, name);
+        EXPECT_EQ(folder.read("1.GRD"), utf8GroupBytes({name})) << name;
+
+        const std::string renamed = "旅行 " + name;
+        store::RenameGroup(groupMap, "標準", renamed);
+        file[0] = renamed;
+        EXPECT_EQ(folder.read("0.GRD"), utf8GroupBytes(file)) << name;
+        EXPECT_EQ(groupMap.Items(), (Lines{renamed + "=" + store::GroupFilePath(folder.basePath(), 0),
+                                           name + "=" + store::GroupFilePath(folder.basePath(), 1)}))
+            << name;
+
+        TStringList names, reloadedMap, pictures, shown;
+        store::ReadGroups(folder.basePath(), names, reloadedMap);
+        EXPECT_EQ(names.Items(), (Lines{renamed, name})) << name;
+        store::LoadPictureList(reloadedMap, renamed, pictures);
+        EXPECT_EQ(pictures.Items(), list) << name;
+        EXPECT_EQ(store::LoadGroupListSlot(folder.basePath(), renamed, shown), 0) << name;
+        EXPECT_EQ(shown.Items(), list) << name;
+
+        const std::string before = folder.read("0.GRD");
         try {
-            store::CreateGroup(folder.basePath(), groupMap, name);
+            store::CreateGroup(folder.basePath(), groupMap, name + "=");
             ADD_FAILURE() << "no error: " << name;
         } catch (const store::EGroupNameError& error) {
             EXPECT_EQ(error.Message(),
-                      "[ " + name + " ]のグループ名には使用できない文字が含まれています。\r\r別名で入力して下さい。");
+                      "[ " + name + "= ]のグループ名には「=」は使えません。\r\r別名で入力して下さい。");
         }
-        EXPECT_THROW(store::RenameGroup(groupMap, "標準", name), store::EGroupNameError) << name;
+        EXPECT_THROW(store::RenameGroup(groupMap, renamed, "=" + name), store::EGroupNameError) << name;
+        EXPECT_FALSE(folder.exists("2.GRD")) << name;
+        EXPECT_EQ(folder.read("0.GRD"), before) << name;
+        EXPECT_EQ(groupMap.Count(), 2) << name;
     }
-    EXPECT_FALSE(folder.exists("1.GRD"));
-    EXPECT_EQ(groupMap.Items(), Lines{"標準=" + store::GroupFilePath(folder.basePath(), 0)});
-    EXPECT_EQ(folder.read("0.GRD"), groupBytes({"標準"}));
 }
 
 TEST(GroupFileForms, ALegacyListFileInUtf8IsTakenOverWholeByBothWindows) {

@@ -131,9 +131,9 @@ TEST(SettingsWrite, FirstCloseMakesTheFileWithSectionsInOrderOfTheWrites) {
     EXPECT_TRUE(listSaved);
     EXPECT_EQ(folder.read(".INI"),
               "[Time]\r\nCount=20\r\n[Show]\r\nSize=0\r\nBackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
+              "1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\n"
               "GroupName=" +
-                  kStandardAnsi + "\r\n");
+                  kStandardAnsi + "\r\nFolderEntries=0\r\n");
 }
 
 TEST(SettingsRead, AutoRotateIsOffOnlyAtZero) {
@@ -160,8 +160,9 @@ TEST(SettingsWrite, AutoRotateIsWrittenAfterTheFourKeysAsOneOrZero) {
         }
         EXPECT_EQ(folder.read(".INI"), std::string("[Show]\r\nBackColor=clBlack\r\nSize=2\r\nAutoRotate=") +
                                            (on ? "1" : "0") +
-                                           "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[Time]\r\nCount="
-                                           "30\r\n[File]\r\nGroupName=a\r\n");
+                                           "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\n"
+                                           "Caption=0\r\n[Time]\r\nCount=30\r\n[File]\r\nGroupName=a\r\n"
+                                           "FolderEntries=0\r\n");
         EXPECT_EQ(store::ReadSlideshowSettings(TIniFile(folder.file(".INI"))).AutoRotate(), on);
     }
 }
@@ -179,7 +180,8 @@ TEST(SettingsWrite, OrderFollowsMatchShape) {
         EXPECT_EQ(folder.read(".INI"),
                   "[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\nAutoRotate=1\r\n"
                   "Monitors=2\r\nMatchShape=1\r\nOrder=" +
-                      std::to_string(index) + "\r\nFade=0\r\n[File]\r\nGroupName=a\r\n");
+                      std::to_string(index) +
+                      "\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=a\r\nFolderEntries=0\r\n");
         const TIniFile ini(folder.file(".INI"));
         EXPECT_EQ(store::ReadSlideshowSettings(ini).Order(), mode);
         EXPECT_EQ(store::Read(ini, store::keys::Order), index);  // as the dialog reads it
@@ -206,7 +208,9 @@ TEST(SettingsWrite, MonitorsAndMatchShapeFollowAutoRotate) {
         }
         EXPECT_EQ(folder.read(".INI"), std::string("[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\n"
                                                    "AutoRotate=0\r\n") +
-                                           c.written + "\r\nFade=0\r\n[File]\r\nGroupName=a\r\n");
+                                           c.written +
+                                           "\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=a\r\n"
+                                           "FolderEntries=0\r\n");
         const TIniFile ini(folder.file(".INI"));
         const store::Settings settings = store::ReadSlideshowSettings(ini);
         EXPECT_EQ(settings.monitors, c.monitors);
@@ -252,6 +256,61 @@ TEST(SettingsWrite, FadeFollowsOrderAndATimeNotOfferedIsKept) {
     EXPECT_EQ(store::FadeChoiceTenths(4, 7), 7);
 }
 
+// "Show"/"Motion", "File"/"FolderEntries" and "Show"/"Caption": read as stored, each
+// with its meaning; closing writes them after "Fade" in this order, a motion or
+// caption not offered written back as it was, a folder drop as 1 or 0.
+TEST(SettingsWrite, MotionFolderEntriesAndCaptionFollowFade) {
+    const struct {
+        const char* stored;  // the three lines, "" for no keys
+        store::MotionMode motion;
+        bool folderEntries;
+        store::CaptionMode caption;
+        const char* written;  // of the keys in [Show] after Fade, and of FolderEntries
+    } cases[] = {
+        {"", store::moNone, false, store::cmNone, "Motion=0\r\nCaption=0|0"},
+        {"[Show]\r\nMotion=1\r\nCaption=2\r\n[File]\r\nFolderEntries=1\r\n", store::moGentle, true,
+         store::cmDateAndFolder, "Motion=1\r\nCaption=2|1"},
+        {"[Show]\r\nMotion=2\r\nCaption=3\r\n[File]\r\nFolderEntries=0\r\n", store::moStrong, false, store::cmFileName,
+         "Motion=2\r\nCaption=3|0"},
+        {"[Show]\r\nMotion=7\r\nCaption=-1\r\n[File]\r\nFolderEntries=2\r\n", store::moNone, false, store::cmNone,
+         "Motion=7\r\nCaption=-1|0"},
+        {"[Show]\r\nMotion=x\r\nCaption=1\r\n[File]\r\nFolderEntries=-1\r\n", store::moNone, false, store::cmDateTaken,
+         "Motion=0\r\nCaption=1|0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        StoreTestFolder folder;
+        folder.write(".INI", std::string("[Time]\r\nCount=30\r\n") + c.stored);
+        {
+            TIniFile ini(folder.file(".INI"));
+            const store::Settings settings = store::ReadSlideshowSettings(ini);
+            EXPECT_EQ(settings.Motion(), c.motion);
+            EXPECT_EQ(settings.FolderEntries(), c.folderEntries);
+            EXPECT_EQ(settings.Caption(), c.caption);
+            // As the dialog keeps them: the stored motion and caption, the folder drop's entry.
+            store::DialogValues values{30, 2, clBlack, "a"};
+            values.motion = store::EntryOrKept(-1, store::Read(ini, store::keys::Motion));
+            values.folderEntries = store::Read(ini, store::keys::FolderEntries) == 1;
+            values.caption = store::EntryOrKept(-1, store::Read(ini, store::keys::Caption));
+            store::SaveDialogSettings(ini, values, nullptr);
+        }
+        const std::string written = c.written;
+        const std::string show = written.substr(0, written.find('|'));
+        const std::string folderEntries = written.substr(written.find('|') + 1);
+        EXPECT_EQ(folder.read(".INI"),
+                  *c.stored ? "[Time]\r\nCount=30\r\n[Show]\r\n" + show +
+                                  "\r\nSize=2\r\nBackColor=clBlack\r\nAutoRotate=1\r\n"
+                                  "Monitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n"
+                                  "[File]\r\nFolderEntries=" +
+                                  folderEntries + "\r\nGroupName=a\r\n"
+                            : "[Time]\r\nCount=30\r\n[Show]\r\nSize=2\r\nBackColor=clBlack\r\n"
+                              "AutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\n"
+                              "Fade=0\r\n" +
+                                  show + "\r\n[File]\r\nGroupName=a\r\nFolderEntries=" + folderEntries + "\r\n");
+    }
+    EXPECT_EQ(store::EntryOrKept(1, 7), 1);
+}
+
 TEST(SettingsWrite, ValuesRoundTripInTheirTextForms) {
     const std::pair<TColor, const char*> colours[] = {
         {clRed, "clRed"}, {clBtnFace, "clBtnFace"}, {0x00804020, "$00804020"}, {clNone, "clNone"}};
@@ -281,8 +340,9 @@ TEST(SettingsWrite, OlderFileKeepsItsLegacyKeysAndGetsGroupNameBesideThem) {
     }
     EXPECT_EQ(folder.read(".INI"),
               legacy +
-                  "GroupName=abc\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
-                  "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n");
+                  "GroupName=abc\r\nFolderEntries=0\r\n[Time]\r\nCount=20\r\n[Show]\r\nSize=1\r\n"
+                  "BackColor=clBlack\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n"
+                  "Motion=0\r\nCaption=0\r\n");
     const TIniFile ini(folder.file(".INI"));
     EXPECT_EQ(store::ReadSlideshowSettings(ini).fileCount, 2);
     EXPECT_EQ(ini.ReadString("File", "File_2", ""), "C:\\b.jpg");
@@ -297,8 +357,8 @@ TEST(SettingsWrite, FailingListSaveStillFlushesTheKeysWrittenBefore) {
         EFCreateError);
     EXPECT_EQ(folder.read(".INI"),
               "[Time]\r\nCount=70\r\n[Show]\r\nSize=2\r\nBackColor=clRed\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape="
-              "1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
-              "GroupName=x\r\n");
+              "1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\n"
+              "GroupName=x\r\nFolderEntries=0\r\n");
 }
 
 TEST(SettingsWrite, UnwritableFolderRaisesWithTheSettingsPathAndSkipsTheList) {

@@ -54,7 +54,7 @@ TEST(CfgDialog, ShowsItsControlsAtTheirPlaces) {
     const TCheckBox& rotate = form->CbAutoRotate;
     EXPECT_EQ(rotate.Parent(), &form->TabSheet3);
     EXPECT_EQ(rotate.Left(), ScaleByDpi(8));
-    EXPECT_EQ(rotate.Top(), ScaleByDpi(10));
+    EXPECT_EQ(rotate.Top(), ScaleByDpi(5));
     EXPECT_EQ(rotate.Width(), ScaleByDpi(345));
     EXPECT_EQ(rotate.Height(), ScaleByDpi(17));
     EXPECT_EQ(rotate.Caption(), "写真の向きを撮影時の向きに合わせる(&R)");
@@ -218,8 +218,8 @@ TEST(CfgDialog, ClosingWritesTheFourKeysInOrderAndThenTheList) {
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(files.settings(),
               "[Time]\r\nCount=55\r\n[Show]\r\nSize=2\r\nBackColor=$00336699\r\nAutoRotate=1\r\nMonitors="
-              "2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\n"
-              "GroupName=旅行\r\n");
+              "2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\n"
+              "GroupName=旅行\r\nFolderEntries=0\r\n");
     EXPECT_EQ(files.group(1), "旅行\r\nt.jpg\r\nu.jpg\r\n");
 }
 
@@ -252,9 +252,10 @@ TEST(CfgDialog, TheOrientationCheckBoxReadsAndWritesAutoRotate) {
                   c.checked ? BST_CHECKED : BST_UNCHECKED);
         if (c.click) SendMessageW(form->CbAutoRotate.Handle(), BM_CLICK, 0, 0);
         form->BtnOKClick();
-        EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
-                                        "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n[File]\r\nGroupName="
-                                        "標準\r\n[Time]\r\nCount=40\r\n")
+        EXPECT_EQ(files.settings(),
+                  std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=") + c.written +
+                      "\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n"
+                      "[File]\r\nGroupName=標準\r\nFolderEntries=0\r\n[Time]\r\nCount=40\r\n")
             << (c.stored ? c.stored : "no key");
     }
 }
@@ -580,12 +581,12 @@ TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     auto form = files.open();
     EXPECT_EQ(form->Label4.Parent(), &form->TabSheet3);
     EXPECT_EQ(form->Label4.Left(), ScaleByDpi(8));
-    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(45));
+    EXPECT_EQ(form->Label4.Top(), ScaleByDpi(30));
     EXPECT_EQ(form->Label4.Caption(), "複数モニターの表示:(&M)");
     const TComboBox& monitors = form->MonitorsComboBox;
     EXPECT_EQ(monitors.Parent(), &form->TabSheet3);
     EXPECT_EQ(monitors.Left(), ScaleByDpi(152));
-    EXPECT_EQ(monitors.Top(), ScaleByDpi(40));
+    EXPECT_EQ(monitors.Top(), ScaleByDpi(26));
     EXPECT_EQ(monitors.Width(), ScaleByDpi(201));
     EXPECT_EQ(monitors.Hint, "|複数のモニターでの画像の表示方法を設定します。");
     ASSERT_EQ(form->MonitorsComboBox.Count(), 3);
@@ -596,7 +597,7 @@ TEST(CfgDialog, ShowsTheMonitorsControlsAtTheirPlaces) {
     const TCheckBox& match = form->CbMatchShape;
     EXPECT_EQ(match.Parent(), &form->TabSheet3);
     EXPECT_EQ(match.Left(), ScaleByDpi(8));
-    EXPECT_EQ(match.Top(), ScaleByDpi(74));
+    EXPECT_EQ(match.Top(), ScaleByDpi(50));
     EXPECT_EQ(match.Width(), ScaleByDpi(345));
     EXPECT_EQ(match.Height(), ScaleByDpi(17));
     EXPECT_EQ(match.Caption(), "縦長の画像は縦長のモニターに表示する(&V)");
@@ -655,7 +656,8 @@ TEST(CfgDialog, TheMonitorsSettingReadsWritesAndEnablesTheShapeCheckBox) {
         if (c.click) SendMessageW(form->CbMatchShape.Handle(), BM_CLICK, 0, 0);
         form->BtnOKClick();
         EXPECT_EQ(files.settings(), std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\n") + c.written +
-                                        "\r\nFade=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+                                        "\r\nFade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=標準\r\n"
+                                        "FolderEntries=0\r\n[Time]\r\nCount=40\r\n");
     }
 }
 
@@ -710,7 +712,7 @@ TEST(CfgDialog, TheTransitionListReadsAndWritesTheFadeTime) {
         EXPECT_EQ(files.settings(),
                   "[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" +
                       (c.stored ? fadeLine + "Order=0\r\n" : "Order=0\r\n" + fadeLine) +
-                      "[File]\r\nGroupName=標準\r\n[Time]\r\nCount=40\r\n");
+                      "Motion=0\r\nCaption=0\r\n[File]\r\nGroupName=標準\r\nFolderEntries=0\r\n[Time]\r\nCount=40\r\n");
     }
 }
 
@@ -735,12 +737,12 @@ TEST(CfgDialog, ShowsTheOrderControlsAtTheirPlaces) {
     auto form = files.open();
     EXPECT_EQ(form->Label5.Parent(), &form->TabSheet3);
     EXPECT_EQ(form->Label5.Left(), ScaleByDpi(8));
-    EXPECT_EQ(form->Label5.Top(), ScaleByDpi(109));
+    EXPECT_EQ(form->Label5.Top(), ScaleByDpi(75));
     EXPECT_EQ(form->Label5.Caption(), "表示順:(&O)");
     TComboBox& order = form->OrderComboBox;
     EXPECT_EQ(order.Parent(), &form->TabSheet3);
     EXPECT_EQ(order.Left(), ScaleByDpi(152));
-    EXPECT_EQ(order.Top(), ScaleByDpi(104));
+    EXPECT_EQ(order.Top(), ScaleByDpi(71));
     EXPECT_EQ(order.Width(), ScaleByDpi(201));
     EXPECT_EQ(order.Hint, "|画像を表示する順番を設定します。");
     ASSERT_EQ(order.Count(), 3);
@@ -797,15 +799,191 @@ TEST(CfgDialog, TheOrderSettingReadsAndWritesOrder) {
         }
         form->BtnOKClick();
         const std::string written = std::string("Order=") + c.written + "\r\n";
-        EXPECT_EQ(files.settings(), "[Show]\r\nBackColor=clRed\r\nSize=1\r\n" + (c.stored ? written : std::string()) +
-                                        "AutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" +
-                                        (c.stored ? std::string() : written) +
-                                        "Fade=0\r\n[File]\r\nGroupName=標準\r\n[Time]\r\nCount=20\r\n");
+        EXPECT_EQ(files.settings(),
+                  "[Show]\r\nBackColor=clRed\r\nSize=1\r\n" + (c.stored ? written : std::string()) +
+                      "AutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n" + (c.stored ? std::string() : written) +
+                      "Fade=0\r\nMotion=0\r\nCaption=0\r\n[File]\r\nGroupName=標準\r\nFolderEntries=0\r\n"
+                      "[Time]\r\nCount=20\r\n");
     }
 }
 
 // Per-monitor DPI: Windows tells the dialog when it lands on a monitor of another DPI;
 // every control then takes its place and font at that DPI, and back again.
+// The motion, caption and folder-drop rows under the transition row, last on the
+// "詳細" page: their labels, hints and entries, Tab order following the page's rows,
+// every row inside the page, and each label's accelerator focusing its list. A list
+// wider than its box drops down wide enough for its longest entry.
+TEST(CfgDialog, ShowsTheMotionCaptionAndFolderDropRowsAtTheirPlaces) {
+    DialogFiles files;
+    auto form = files.open();
+    const struct {
+        TLabel& label;
+        TComboBox& box;
+        int top;
+        const char* caption;
+        const char* hint;
+        std::vector<std::string> entries;
+        char accelerator;
+    } rows[] = {
+        {form->Label7,
+         form->MotionComboBox,
+         119,
+         "動き:(&K)",
+         "|表示中の画像をゆっくり拡大・移動します。",
+         {"なし", "ゆっくりズーム (弱)", "ゆっくりズーム (強)"},
+         'k'},
+        {form->Label8,
+         form->CaptionComboBox,
+         143,
+         "画像の説明:(&D)",
+         "|画像の撮影日やフォルダー名を画面の隅に表示します。",
+         {"なし", "撮影日", "撮影日とフォルダー名", "ファイル名"},
+         'd'},
+        {form->Label9,
+         form->FolderDropComboBox,
+         167,
+         "フォルダーのドロップ:(&F)",
+         "|フォルダーをドロップしたときに、中の画像を一覧に追加するか、フォルダーそのものを登録して表示のたびに読み直す"
+         "かを設定します。",
+         {"中の画像を追加する", "フォルダーを登録する (サブフォルダーと新しい画像も表示)"},
+         'f'},
+    };
+    HWND previous = form->FadeComboBox.Handle();
+    RECT page{};
+    GetClientRect(form->TabSheet3.Handle(), &page);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        EXPECT_EQ(row.label.Parent(), &form->TabSheet3);
+        EXPECT_EQ(row.label.Left(), ScaleByDpi(8));
+        EXPECT_EQ(row.label.Top(), ScaleByDpi(row.top + 4));
+        EXPECT_EQ(row.label.Caption(), row.caption);
+        EXPECT_EQ(row.box.Parent(), &form->TabSheet3);
+        EXPECT_EQ(row.box.Left(), ScaleByDpi(152));
+        EXPECT_EQ(row.box.Top(), ScaleByDpi(row.top));
+        EXPECT_EQ(row.box.Width(), ScaleByDpi(201));
+        EXPECT_EQ(row.box.Hint, row.hint);
+        ASSERT_EQ(row.box.Count(), static_cast<int>(row.entries.size()));
+        for (int i = 0; i < row.box.Count(); ++i) EXPECT_EQ(row.box.Strings(i), row.entries[static_cast<size_t>(i)]);
+        EXPECT_EQ(row.box.ItemIndex(), 0);
+        EXPECT_EQ(GetWindowLongW(row.box.Handle(), GWL_STYLE) & 3, CBS_DROPDOWNLIST);
+        EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), row.label.Handle());
+        EXPECT_EQ(GetWindow(row.label.Handle(), GW_HWNDNEXT), row.box.Handle());
+        previous = row.box.Handle();
+        RECT box{};
+        GetWindowRect(row.box.Handle(), &box);
+        MapWindowPoints(HWND_DESKTOP, form->TabSheet3.Handle(), reinterpret_cast<POINT*>(&box), 2);
+        COMBOBOXINFO info{sizeof info};
+        ASSERT_TRUE(GetComboBoxInfo(row.box.Handle(), &info));
+        EXPECT_LE(box.top + (info.rcItem.bottom - info.rcItem.top), page.bottom);
+    }
+    EXPECT_EQ(GetWindow(previous, GW_HWNDNEXT), nullptr);
+
+    form->Show();
+    form->PageControl1.SetActivePageIndex(2);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.caption);
+        ASSERT_TRUE(waitFor([&] { return IsWindowVisible(row.box.Handle()) != FALSE; }));
+        SetFocus(form->CbAutoRotate.Handle());
+        ASSERT_EQ(GetActiveWindow(), form->Handle());
+        PostMessageW(GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(row.accelerator), 0x20000001);
+        EXPECT_TRUE(waitFor([&] { return GetFocus() == row.box.Handle(); }));
+    }
+    // The folder drop's second entry does not fit its box: its list does.
+    HWND folderDrop = form->FolderDropComboBox.Handle();
+    SendMessageW(folderDrop, CB_SHOWDROPDOWN, TRUE, 0);
+    const LRESULT dropped = SendMessageW(folderDrop, CB_GETDROPPEDWIDTH, 0, 0);
+    SendMessageW(folderDrop, CB_SHOWDROPDOWN, FALSE, 0);
+    HDC dc = GetDC(folderDrop);
+    HGDIOBJ held = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(folderDrop, WM_GETFONT, 0, 0)));
+    const std::wstring longest = L"フォルダーを登録する (サブフォルダーと新しい画像も表示)";
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, longest.c_str(), static_cast<int>(longest.size()), &extent);
+    SelectObject(dc, held);
+    ReleaseDC(folderDrop, dc);
+    EXPECT_GT(extent.cx, form->FolderDropComboBox.Width());
+    EXPECT_GE(dropped, extent.cx);
+}
+
+// Each row shows its stored entry (the first without the key); a motion or caption
+// not offered shows none and is written back as it was, any folder drop but 1 is
+// the first entry. Closing writes the three after "Fade": Motion, FolderEntries in
+// the file's section, Caption.
+TEST(CfgDialog, TheMotionCaptionAndFolderDropRowsReadAndWriteTheirKeys) {
+    const struct {
+        std::vector<std::string> show, file;                // the stored keys of each section
+        int motion, caption, folderDrop;                    // the entries shown
+        int chooseMotion, chooseCaption, chooseFolderDrop;  // -1: left as shown
+        const char* writtenShow;
+        const char* writtenFile;
+    } cases[] = {
+        {{}, {}, 0, 0, 0, -1, -1, -1, "Fade=0\r\nMotion=0\r\nCaption=0\r\n", "GroupName=標準\r\nFolderEntries=0\r\n"},
+        {{}, {}, 0, 0, 0, 2, 3, 1, "Fade=0\r\nMotion=2\r\nCaption=3\r\n", "GroupName=標準\r\nFolderEntries=1\r\n"},
+        {{"Motion=1", "Caption=2"},
+         {"FolderEntries=1"},
+         1,
+         2,
+         1,
+         -1,
+         -1,
+         0,
+         "Motion=1\r\nCaption=2\r\nFade=0\r\n",
+         "GroupName=標準\r\nFolderEntries=0\r\n"},
+        {{"Motion=9", "Caption=-4"},
+         {"FolderEntries=3"},
+         -1,
+         -1,
+         0,
+         -1,
+         -1,
+         -1,
+         "Motion=9\r\nCaption=-4\r\nFade=0\r\n",
+         "GroupName=標準\r\nFolderEntries=0\r\n"},
+        {{"Motion=9", "Caption=5"},
+         {},
+         -1,
+         -1,
+         0,
+         0,
+         1,
+         -1,
+         "Motion=0\r\nCaption=1\r\nFade=0\r\n",
+         "GroupName=標準\r\nFolderEntries=0\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.writtenShow) + c.writtenFile);
+        DialogFiles files;
+        files.writeGroup(0, "標準", {});
+        std::vector<std::string> lines{"[Show]",     "BackColor=clRed", "Size=1", "AutoRotate=1",
+                                       "Monitors=2", "MatchShape=1",    "Order=0"};
+        lines.insert(lines.end(), c.show.begin(), c.show.end());
+        lines.insert(lines.end(), {"[File]", "GroupName=標準"});
+        lines.insert(lines.end(), c.file.begin(), c.file.end());
+        lines.insert(lines.end(), {"[Time]", "Count=40"});
+        files.writeSettings(lines);
+        auto form = files.open();
+        form->Show();
+        form->PageControl1.SetActivePageIndex(2);
+        EXPECT_EQ(form->MotionComboBox.ItemIndex(), c.motion);
+        EXPECT_EQ(form->CaptionComboBox.ItemIndex(), c.caption);
+        EXPECT_EQ(form->FolderDropComboBox.ItemIndex(), c.folderDrop);
+        const std::pair<TComboBox*, int> choices[] = {{&form->MotionComboBox, c.chooseMotion},
+                                                      {&form->CaptionComboBox, c.chooseCaption},
+                                                      {&form->FolderDropComboBox, c.chooseFolderDrop}};
+        for (const auto& [box, entry] : choices) {
+            if (entry < 0) continue;
+            HWND list = box->Handle();
+            SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+            SendMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(list));
+        }
+        form->BtnOKClick();
+        EXPECT_EQ(files.settings(),
+                  std::string("[Show]\r\nBackColor=clRed\r\nSize=1\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\n"
+                              "Order=0\r\n") +
+                      c.writtenShow + "[File]\r\n" + c.writtenFile + "[Time]\r\nCount=40\r\n");
+    }
+}
+
 TEST(CfgDialog, ScalesItsControlsToTheDpiOfTheMonitorItMovesTo) {
     DialogFiles files;
     auto form = files.open();

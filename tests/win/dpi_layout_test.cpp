@@ -1,8 +1,10 @@
 // Every dialog at the DPI of its monitor: made at the system's DPI (the prefix's
-// LogPixels; tests/run/dpi_test.sh runs these at 96, 144 and 192) and again after
-// Windows says the DPI changed. Every control lies inside its parent, every caption's
-// text inside its control, the fonts' heights and the places follow the DPI. With
+// LogPixels; tests/run/dpi_test.sh runs these at 96, 144 and 192, in a Japanese and
+// an English prefix) and again after Windows says the DPI changed. Every control lies
+// inside its parent, every caption's text inside its control (in English every
+// drop-down entry too), the fonts' heights and the places follow the DPI. With
 // TOLVEX_DPI_SHOTS naming a folder, each dialog is saved there as seen on the screen.
+#include "base/Texts.h"
 #include "config/UnAbout.h"
 #include "config/Ungrp.h"
 #include "tests/win/CfgDialogSupport.h"
@@ -12,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 using namespace cfgtest;
 
@@ -38,6 +44,9 @@ protected:
         if (const char* expected = std::getenv("TOLVEX_TEST_DPI")) {
             ASSERT_EQ(SystemDpi(), static_cast<UINT>(std::atoi(expected))) << "the prefix's LogPixels";
         }
+        if (const char* language = std::getenv("TOLVEX_TEST_LANGUAGE")) {
+            ASSERT_EQ(UiLanguage(), std::string(language) == "ja" ? TUiLanguage::Japanese : TUiLanguage::English);
+        }
     }
     void TearDown() override {
         if (setContext_ && previous_) setContext_(previous_);
@@ -49,6 +58,18 @@ private:
 };
 
 std::string classOf(HWND window) { return modal::classOf(window); }
+
+bool english() { return UiLanguage() != TUiLanguage::Japanese; }
+
+// The height of a font designed at this many pixels at 96 DPI, at this DPI: in
+// English every dialog font is the system's message font instead.
+LONG designedFontHeight(int design, UINT dpi) {
+    if (english()) return MulDiv(SystemMessageFont().lfHeight, static_cast<int>(dpi), static_cast<int>(SystemDpi()));
+    return -ScaleToDpi(design, dpi);
+}
+
+// A group name of the language's sort, for the boxes that show one.
+std::string sampleGroupName() { return english() ? "Holiday photos" : "旅行の写真"; }
 
 LONG fontHeight(HWND window) {
     LOGFONTW font{};
@@ -128,7 +149,7 @@ void expectLaidOut(HWND dialog, UINT dpi, std::initializer_list<int> fontHeights
         const LONG height = fontHeight(window);
         if (height != 0) {
             bool expected = false;
-            for (int design : fontHeights) expected = expected || height == -ScaleToDpi(design, dpi);
+            for (int design : fontHeights) expected = expected || height == designedFontHeight(design, dpi);
             EXPECT_TRUE(expected) << "font height " << height << " at " << dpi << " DPI";
         }
 
@@ -151,12 +172,89 @@ void expectLaidOut(HWND dialog, UINT dpi, std::initializer_list<int> fontHeights
             EXPECT_LE(need.cy, client.bottom);
         }
     }
+    if (!english()) return;
+    // The entry a drop-down list shows fits beside its arrow.
+    for (HWND window : descendants(dialog)) {
+        if (!AnsiSameText(classOf(window), "ComboBox")) continue;
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetComboBoxInfo(window, &info)) continue;
+        const int room = info.rcItem.right - info.rcItem.left;
+        const int count = static_cast<int>(SendMessageW(window, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            std::wstring entry(static_cast<size_t>(SendMessageW(window, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+            entry.resize(
+                static_cast<size_t>(SendMessageW(window, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.data()))));
+            EXPECT_LE(textExtent(window, entry, DT_SINGLELINE | DT_NOPREFIX, 0).cx, room)
+                << codepage::narrow(entry) << " at " << dpi << " DPI";
+        }
+    }
+}
+
+// Paints the window and its controls now and puts the pixels on the screen. Wine
+// copies what a window painted to the screen when its thread next waits for
+// messages: a wait that returns at once does it, running no message.
+void paintOnScreen(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
+
+// The first and last columns of the control's client area (client coordinates)
+// where the screen shows the selection's colour; {-1, -1} for none.
+std::pair<int, int> highlightedColumns(HWND control) {
+    paintOnScreen(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    const int width = client.right, height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t wanted = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
+    std::pair<int, int> columns{-1, -1};
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) != wanted) continue;
+            if (columns.first < 0 || x < columns.first) columns.first = x;
+            columns.second = std::max(columns.second, x);
+        }
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return columns;
+}
+
+// The width of an edit's whole text in the edit's font.
+int textWidth(HWND edit) {
+    const std::wstring text = codepage::widen(modal::textOf(edit));
+    HDC dc = GetDC(edit);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(edit, dc);
+    return size.cx;
 }
 
 // The dialog as the screen shows it, into the folder of TOLVEX_DPI_SHOTS; its size
 // goes to the test's output.
 void keepScreenshot(HWND dialog, const std::string& name, UINT dpi) {
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    paintOnScreen(dialog);
     RECT window{}, client{};
     GetWindowRect(dialog, &window);
     GetClientRect(dialog, &client);
@@ -186,7 +284,7 @@ void changeDpi(HWND dialog, UINT dpi) {
 
 TEST_F(DpiLayout, TheSettingsDialogAtEachDpi) {
     DialogFiles files;
-    files.writeGroup(0, "標準", {"C:\\写真\\a.jpg"});
+    files.writeGroup(0, LoadStr(IDS_STANDARD_GROUP_NAME), {english() ? "C:\\Pictures\\a.jpg" : "C:\\写真\\a.jpg"});
     auto form = files.open();
     form->Show();
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(form->Handle()) != FALSE; }));
@@ -200,7 +298,7 @@ TEST_F(DpiLayout, TheSettingsDialogAtEachDpi) {
         // Places in proportion to the 96-DPI design.
         const std::pair<TWinControl*, RECT> designed[] = {
             {&form->BmpListBox, {0, 24, 361, 161}}, {&form->PaBgColor, {224, 72, 353, 97}},
-            {&form->BtnOK, {264, 2, 369, 23}},      {&form->MonitorsComboBox, {152, 40, 353, 60}},
+            {&form->BtnOK, {264, 2, 369, 23}},      {&form->MonitorsComboBox, {152, 26, 353, 46}},
             {&form->LbScroll, {2, 4, 368, 23}},
         };
         for (const auto& [control, design] : designed) {
@@ -214,11 +312,16 @@ TEST_F(DpiLayout, TheSettingsDialogAtEachDpi) {
             }
         }
         // The status strip and the colour panel draw in fonts of their own.
-        EXPECT_EQ(fontHeight(form->LbScroll.FontHandle()), -ScaleToDpi(12, dpi));
-        EXPECT_EQ(fontHeight(form->PaBgColor.FontHandle()), -ScaleToDpi(12, dpi));
+        EXPECT_EQ(fontHeight(form->LbScroll.FontHandle()), designedFontHeight(12, dpi));
+        EXPECT_EQ(fontHeight(form->PaBgColor.FontHandle()), designedFontHeight(12, dpi));
         RECT panel{};
         GetClientRect(form->PaBgColor.Handle(), &panel);
-        EXPECT_LE(textExtent(form->PaBgColor.Handle(), L"色変更時はクリック", DT_SINGLELINE, 0).cx, panel.right);
+        EXPECT_LE(textExtent(form->PaBgColor.Handle(), codepage::widen(LoadStr(IDS_COLOR_PANEL)), DT_SINGLELINE, 0).cx,
+                  panel.right);
+        // The status line's widest text, the prompt, fits the strip.
+        RECT strip{};
+        GetClientRect(form->LbScroll.Handle(), &strip);
+        EXPECT_LE(form->LbScroll.Canvas().TextWidth(LoadStr(IDS_DEFAULT_PROMPT)), strip.right);
         const char* pages[] = {"settings-list", "settings-settings", "settings-details"};
         for (int page = 0; page < 3; ++page) {
             form->PageControl1.SetActivePageIndex(page);
@@ -240,15 +343,15 @@ TEST_F(DpiLayout, TheSettingsDialogsFontsFollowEveryDpiChange) {
         changeDpi(form->Handle(), dpi);
         for (TWinControl* control :
              std::initializer_list<TWinControl*>{&form->BtnOK, &form->SizeComboBox, &form->LbScroll, &form->PaBgColor})
-            EXPECT_EQ(fontHeight(control->Handle()), -ScaleToDpi(12, dpi)) << control->Caption();
-        EXPECT_EQ(fontHeight(form->LbScroll.FontHandle()), -ScaleToDpi(12, dpi));
+            EXPECT_EQ(fontHeight(control->Handle()), designedFontHeight(12, dpi)) << control->Caption();
+        EXPECT_EQ(fontHeight(form->LbScroll.FontHandle()), designedFontHeight(12, dpi));
     }
 }
 
 TEST_F(DpiLayout, TheGroupDialogAndItsTooltipAtEachDpi) {
     DialogFiles files;
-    files.writeGroup(0, "標準", {});
-    files.writeGroup(1, "旅行の写真", {});
+    files.writeGroup(0, LoadStr(IDS_STANDARD_GROUP_NAME), {});
+    files.writeGroup(1, sampleGroupName(), {});
     auto settings = files.open();
     auto dialog = MakeForm<TFmGrp>();
     dialog->DoCreate();
@@ -273,7 +376,7 @@ TEST_F(DpiLayout, TheGroupDialogAndItsTooltipAtEachDpi) {
         POINT center{10, 10};
         ClientToScreen(dialog->BtnGrpdel.Handle(), &center);
         SetCursorPos(center.x, center.y);
-        ASSERT_TRUE(waitFor([] { return ShownTooltip() == "選択しているグループを削除します。"; }));
+        ASSERT_TRUE(waitFor([] { return ShownTooltip() == LoadStr(IDS_GROUP_DELETE_HINT); }));
         const LONG height = fontHeight(TooltipWindow());
         if (tooltipHeight == 0)
             tooltipHeight = height;
@@ -302,27 +405,43 @@ TEST_F(DpiLayout, TheVersionDialogAtEachDpi) {
     }
 }
 
-// The message and input boxes measure themselves in their font, 12 pixels at 96 DPI.
+// The message and input boxes measure themselves in their font, 12 pixels at 96 DPI
+// (in English the message font).
 TEST_F(DpiLayout, MessageAndInputBoxesAtEachDpi) {
     const struct {
         const char* name;
-        const char* caption;
+        std::string caption;
         std::function<void()> open;
-        const char* close;
+        std::string close;
+        std::function<void(HWND box)> check;  // at each DPI
     } boxes[] = {
-        {"message", "確認",
+        {"message", LoadStr(IDS_CONFIRMATION),
          [] {
-             MessageDlg(
-                 "[旅行の写真]グループを削除しますか？\r\rグループに登録してある画像ファイルリストも削除されます。",
-                 mtConfirmation, {mbYes, mbNo}, 0);
+             MessageDlg(Format(LoadStr(IDS_DELETE_GROUP_QUESTION), {sampleGroupName()}), mtConfirmation, {mbYes, mbNo},
+                        0);
          },
-         "いいえ(&N)"},
-        {"input", "グループの新規作成",
+         LoadStr(IDS_NO), [](HWND) {}},
+        {"input", LoadStr(IDS_CREATE_GROUP_CAPTION),
          [] {
-             std::string value = "新規グループ";
-             InputQuery("グループの新規作成", "新規作成するグループ名を入力して下さい。", value);
+             std::string value = LoadStr(IDS_NEW_GROUP_NAME);
+             InputQuery(LoadStr(IDS_CREATE_GROUP_CAPTION), LoadStr(IDS_CREATE_GROUP_PROMPT), value);
          },
-         "キャンセル"},
+         LoadStr(IDS_CANCEL),
+         // The default text is selected whole, in the font it is drawn in: the
+         // selection covers the text and nothing beyond it.
+         [](HWND box) {
+             const std::vector<HWND> edits = modal::children(box, "Edit");
+             ASSERT_EQ(edits.size(), 1u);
+             const HWND edit = edits[0];
+             DWORD from = 0, to = 0;
+             SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+             EXPECT_EQ(from, 0u);
+             EXPECT_EQ(to, static_cast<DWORD>(GetWindowTextLengthW(edit)));
+             const int left = static_cast<short>(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0)));
+             const std::pair<int, int> columns = highlightedColumns(edit);
+             EXPECT_NEAR(columns.first, left, 1);
+             EXPECT_NEAR(columns.second + 1, left + textWidth(edit), 2);
+         }},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.name);
@@ -331,8 +450,9 @@ TEST_F(DpiLayout, MessageAndInputBoxesAtEachDpi) {
                                    for (const UINT dpi : {SystemDpi(), otherDpi()}) {
                                        if (dpi != SystemDpi()) changeDpi(box, dpi);
                                        expectLaidOut(box, dpi, {12});
-                                       EXPECT_EQ(fontHeight(box), -ScaleToDpi(12, dpi));
+                                       EXPECT_EQ(fontHeight(box), designedFontHeight(12, dpi));
                                        keepScreenshot(box, b.name, dpi);
+                                       b.check(box);
                                        checked.push_back(std::to_string(dpi));
                                    }
                                    modal::press(box, b.close);

@@ -316,11 +316,14 @@ TEST_F(GroupDialog, BlanksAtANamesEndsAreTrimmedAndANameBetweenQuotesIsRefused) 
 }
 
 // The names the dialog takes come back unchanged from the settings file, as the
-// shown group's name must; the names it trims or refuses would not.
+// shown group's name must, in either of its forms; the names it trims or refuses
+// would not.
 TEST(GroupNames, TheDialogTakesExactlyTheNamesTheSettingsFileKeeps) {
-    const std::string typed[] = {"旅行",   " 旅行",  "旅行 ",    "\t旅行", "旅行\t",      "旅行\x1A", "　旅行",
-                                 "旅行　", "　",     "\"旅行\"", "'旅行'", " \"旅 行\" ", "\"\"",     "''",
-                                 "\"旅行", "旅行\"", "'旅行\"",  "\"",     "旅\"行\"",    "a b"};
+    const std::string typed[] = {"旅行", " 旅行", "旅行 ", "\t旅行", "旅行\t", "旅行\x1A", "　旅行", "旅行　", "　",
+                                 "\"旅行\"", "'旅行'", " \"旅 行\" ", "\"\"", "''", "\"旅行", "旅行\"", "'旅行\"", "\"",
+                                 "旅\"行\"", "a b",
+                                 // Outside the code page: kept by the settings file's UTF-16 form.
+                                 "사진", " 사진", "사진\t", "\"사진\"", "café", "\xF0\x9F\x98\x80"};
     cfgtest::DialogFiles files;
     const auto roundTrip = [&](const std::string& name) {
         TIniFile ini(files.settingsPath());

@@ -5,6 +5,7 @@
 #include "base/Files.h"
 #include "base/Handles.h"
 #include "store/GroupStore.h"
+#include "store/PositionFile.h"
 #include "store/Settings.h"
 #include "tests/unit/TempFolder.h"
 #include "tests/win/PlatformCodePage.h"
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -202,6 +204,41 @@ TEST(StoreNameReader, ReadingAdmitsOtherReaders) {
     TStringList pictureList;
     EXPECT_TRUE(store::LoadGroupList(basePath, "標準", pictureList));
     EXPECT_EQ(pictureList.Items(), Lines{"C:\\a.jpg"});
+}
+
+// A file being read (the positions file by a starting preview, a group file by the
+// dialog) does not stop a write: the reader reads on in the old file, the writer's
+// file replaces it, and the next reader reads the new one.
+TEST(StoreHeldFiles, AFileBeingReadIsReplacedAndTheReaderReadsOnInTheOldOne) {
+    TempFolder temp;
+    const std::string positions = store::PositionFilePath(temp.path("Tolvex"));
+    store::GroupPlaces places;
+    places[0].entries = 9;
+    places[0].last = 7;
+    const std::string oldBytes = std::string(store::kPositionFileFirstLine) + "\r\n" + std::string(200000, 'x');
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::string bytes;  // written
+    } writers[] = {
+        {"the positions file", [&] { store::WritePositionFile(positions, places); }, store::FormatPositions(places)},
+        {"any file replaced whole", [&] { files::writeAllReplacing(positions, "new bytes"); }, "new bytes"},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        files::writeAllReplacing(positions, oldBytes);
+        {
+            files::ReadingFile reader(positions);
+            ASSERT_EQ(reader.openError(), 0);
+            ASSERT_EQ(reader.readPiece(4), 0);
+            ASSERT_NO_THROW(writer.write());
+            EXPECT_EQ(files::readAll(positions), writer.bytes);
+            ASSERT_EQ(reader.readToEnd(), 0);
+            EXPECT_EQ(reader.bytes(), oldBytes);
+        }
+        // The old file goes with its last reader.
+        EXPECT_EQ(fileNames(temp.path()), Lines{"TOLVEX.POS"});
+    }
 }
 
 TEST(StoreHeldFiles, FailingReadsLeaveWhatTheStepsBeforeMade) {

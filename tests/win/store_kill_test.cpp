@@ -104,8 +104,9 @@ TEST(StoreKilledSave, SettingsFileKeepsItsOldBytesWhenTheWriterIsKilledBeforeThe
     TIniFile ini(path);
     store::SaveDialogSettings(ini, {30, 2, clRed, "標準"}, nullptr);
     EXPECT_EQ(files::readAll(path),
-              "[Time]\r\nCount=30\r\n[File]\r\nGroupName=\x95\x57\x8f\x80\r\n[Show]\r\nSize=2\r\n"
-              "BackColor=clRed\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\n");
+              "[Time]\r\nCount=30\r\n[File]\r\nGroupName=\x95\x57\x8f\x80\r\nFolderEntries=0\r\n[Show]\r\nSize=2\r\n"
+              "BackColor=clRed\r\nAutoRotate=1\r\nMonitors=2\r\nMatchShape=1\r\nOrder=0\r\nFade=0\r\nMotion=0\r\n"
+              "Caption=0\r\n");
 }
 
 TEST(StoreKilledSave, GroupFileKeepsItsOldBytesWhenTheWriterIsKilledBeforeTheCommit) {

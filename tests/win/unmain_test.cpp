@@ -2,6 +2,8 @@
 // creation reads and shows, how an error stops it, and its preview window.
 #include "show/UnMain.h"
 #include "base/Events.h"
+#include "base/Files.h"
+#include "base/Handles.h"
 #include "store/PositionFile.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
@@ -9,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -66,10 +71,10 @@ void waitNextTickPrepared(TFmMain& form) {
         [&] { return !form.FReadAhead || form.FReadAhead->Ready() || std::chrono::steady_clock::now() > end; });
 }
 
-// A tick once its pictures are ready.
+// A tick once its pictures are ready, whatever the clock says.
 void tickWhenPrepared(TFmMain& form) {
     waitNextTickPrepared(form);
-    form.Timer1Timer();
+    form.ShowNextPicture();
 }
 
 // The form outlives no test: the activation handler it installs goes with it, and
@@ -101,6 +106,7 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     EXPECT_EQ(form.FShow->FInterval, 700);
     EXPECT_EQ(form.FShow->FSizeMode, 1);
     EXPECT_FALSE(form.FShow->FAutoRotate);
+    EXPECT_EQ(form.FShow->FMotion, 0) << "still pictures when the key is missing";
     EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
@@ -208,21 +214,241 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
     form.Show();
     waitFirstPicture(form);
     tickWhenPrepared(form);
-    ASSERT_TRUE(form.FFade.Running());
+    ASSERT_TRUE(form.FSchedule->Fading());
     ASSERT_TRUE(form.FReadAhead);
     // Frames come while the fade's clock stands still; nothing is read meanwhile.
     const auto framesEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     Application.RunLoopUntil([&] { return std::chrono::steady_clock::now() > framesEnd; });
-    EXPECT_TRUE(form.FFade.Running());
+    EXPECT_TRUE(form.FSchedule->Fading());
     EXPECT_FALSE(form.FReadAhead->Pending());
     now = 1000;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    Application.RunLoopUntil([&] { return !form.FFade.Running() || std::chrono::steady_clock::now() > end; });
-    ASSERT_FALSE(form.FFade.Running());
+    Application.RunLoopUntil([&] { return !form.FSchedule->Fading() || std::chrono::steady_clock::now() > end; });
+    ASSERT_FALSE(form.FSchedule->Fading());
     EXPECT_TRUE(form.FReadAhead->Pending());
     waitNextTickPrepared(form);
     EXPECT_TRUE(form.FReadAhead->Ready());
     form.Close();
+}
+
+// Runs the loop until the condition holds or a generous deadline passes.
+bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    Application.RunLoopUntil([&] { return condition() || std::chrono::steady_clock::now() > end; });
+    return condition();
+}
+
+// The screen as a BMP beside the test program, for a look afterwards.
+void saveScreen(const std::string& name) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    e2e::ScreenShot().SaveBmp(std::filesystem::path(path).parent_path() / codepage::widen(name));
+}
+
+// A byte of each pixel blended as the cross-fade does: `to` by weight / 256.
+uint32_t blended(uint32_t from, uint32_t to, int weight) {
+    uint32_t result = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= ((((from >> shift) & 0xFF) * (256 - weight) + ((to >> shift) & 0xFF) * weight) >> 8) << shift;
+    return result;
+}
+
+// With the clock held at moments of a fade, the screen shows exactly the fade's
+// blend of the two pictures, and once it is over the new picture alone.
+TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+    SlideshowFiles files;
+    const std::string red = files.WritePicture("red.bmp", e2e::bmpBytes(64, 48, e2e::solid(kRed)));
+    const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
+    files.WriteGroup("0", {"標準", red, blue});
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.DoCreate();
+    form.FCloseOnInput = false;
+    form.Show();
+    waitFirstPicture(form);
+    ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
+    waitNextTickPrepared(form);
+    now = 3000;  // the tick's due time
+    form.Timer1Timer();
+    ASSERT_TRUE(form.FSchedule->Fading());
+    const struct {
+        uint64_t at;
+        int weight;
+    } moments[] = {{3000, 0}, {3250, 64}, {3500, 128}, {3750, 192}, {3999, 255}, {4000, 256}};
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.at);
+        now = moment.at;
+        const uint32_t expected = blended(kRed, kBlue, moment.weight);
+        EXPECT_TRUE(loopUntil([&] { return screenIsAll(expected); })) << std::hex << expected;
+        if (moment.weight == 128) saveScreen("win_slideshow_fade_half.bmp");
+    }
+    EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
+    EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
+    EXPECT_EQ(form.Timer1.Interval(), 2000) << "no more frames: the timer waits for the next tick, due at 6000";
+    form.Close();
+}
+
+// A picture whose red grows with x (0 .. 255) and blue with y (0 .. 191).
+std::string gradientBmp() {
+    return e2e::bmpBytes(256, 192,
+                         [](int x, int y) { return static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y); });
+}
+
+// Whether pixels of width x height filled with the gradient show `part` of it: at
+// each point, the picture's point there, within the levels two resamplings may
+// differ by.
+bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, int width, int height,
+                         const RectF& part) {
+    for (int y = height / 8; y < height * 7 / 8; y += height / 7)
+        for (int x = width / 8; x < width * 7 / 8; x += width / 9) {
+            const double u = part.left + (x + 0.5) / width * part.Width();
+            const double v = part.top + (y + 0.5) / height * part.Height();
+            const double red = u * 256 - 0.5, blue = v * 192 - 0.5;
+            const uint32_t pixel = pixelAt(x, y);
+            if (std::abs(static_cast<double>(pixel >> 16 & 0xFF) - red) > 2.5 ||
+                std::abs(static_cast<double>(pixel & 0xFF) - blue) > 2.5)
+                return false;
+        }
+    return true;
+}
+
+// With pan and zoom, the screen at a held moment shows the part of the picture its
+// path has reached: a picture whose red grows with x and blue with y, filling the
+// screen, read back at points of the screen.
+TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) {
+    SlideshowFiles files;
+    const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
+    files.WriteGroup("0", {"標準", gradient, gradient});
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.DoCreate();
+    form.FCloseOnInput = false;
+    form.Show();
+    waitFirstPicture(form);
+    EXPECT_EQ(form.FShow->FMotion, 2);
+    EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    const auto showsPart = [&](const RectF& part) {
+        const e2e::ScreenShot shot;
+        return showsPartOfGradient([&](int x, int y) { return shot.Pixel(x, y); }, width, height, part);
+    };
+    const auto partAt = [&](uint64_t moment) {
+        const Frame frame = form.FSchedule->FrameAt(moment);
+        return frame.monitors.at(0).views.at(0).part;
+    };
+    for (uint64_t moment : {0, 1000, 1500, 2999, 3000}) {
+        SCOPED_TRACE(moment);
+        now = moment;
+        const RectF part = partAt(moment);
+        if (moment == 0) {
+            EXPECT_EQ(part, RectF{}) << "the first picture zooms in from all of it";
+        }
+        EXPECT_TRUE(loopUntil([&] { return showsPart(part); }))
+            << part.left << " " << part.top << " " << part.right << " " << part.bottom;
+        if (moment == 1500) saveScreen("win_slideshow_zoom_middle.bmp");
+        if (moment == 3000) saveScreen("win_slideshow_zoom_end.bmp");
+    }
+    EXPECT_NEAR(1 / partAt(3000).Width(), 1.3, 1e-9) << "ends at the strong zoom";
+    form.Close();
+}
+
+// The preview's picture moves too, in the host's client area (drawn into the
+// window's pixels: Wine shows no child window of another thread's host).
+TEST(SlideshowWindow, ThePreviewsPictureMovesToo) {
+    SlideshowFiles files;
+    const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
+    files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=1"});
+    files.WriteGroup("0", {"標準", gradient});
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 50, 60, 200, 150, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(host, nullptr);
+    PreviewWnd = host;
+    {
+        ApplicationReset reset;
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        uint64_t now = 0;
+        form.FClock = [&now] { return now; };
+        form.DoCreate();
+        form.Show();
+        waitFirstPicture(form);
+        PixelBuffer pixels(200, 150);
+        for (uint64_t moment : {0, 1500, 3000}) {
+            SCOPED_TRACE(moment);
+            now = moment;
+            const Frame frame = form.FSchedule->FrameAt(moment);
+            EXPECT_EQ(frame.moving, moment < 3000);
+            const RectF part = frame.monitors.at(0).views.at(0).part;
+            if (moment > 0) {
+                EXPECT_GT(1 / part.Width(), 1.0) << "zoomed";
+            }
+            form.PaintTo(pixels);
+            EXPECT_TRUE(showsPartOfGradient([&](int x, int y) { return pixels.Pixel(x, y); }, 200, 150, part))
+                << part.left << " " << part.top << " " << part.right << " " << part.bottom;
+        }
+    }
+    PreviewWnd = nullptr;
+    DestroyWindow(host);
+}
+
+// A picture that records the thread it is let go of on.
+class ThreadRecordingGraphic : public TGraphic {
+public:
+    explicit ThreadRecordingGraphic(std::atomic<DWORD>& freedOn) : freedOn_(freedOn) {}
+    ~ThreadRecordingGraphic() override { freedOn_ = GetCurrentThreadId(); }
+    int Width() const override { return 40; }
+    int Height() const override { return 30; }
+    void Decode(RowSink&, int, int) const override {}
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<ThreadRecordingGraphic>(freedOn_); }
+    void LoadFromFile(const std::string&) override {}
+    void Clear() override {}
+
+private:
+    std::atomic<DWORD>& freedOn_;
+};
+
+// A picture a tick replaces is let go of on the reading thread, never on the
+// window's: at once after a cut, once the fade is over after a fade.
+TEST(SlideshowWindow, APictureATickReplacesIsLetGoOfOnTheReadingThread) {
+    for (const char* fade : {"Fade=0", "Fade=10"}) {
+        SCOPED_TRACE(fade);
+        SlideshowFiles files;
+        files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", fade});
+        files.WriteGroup("0", {"標準", files.picture, files.picture});
+        ApplicationReset reset;
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+        TFmMain& form = *owner;
+        uint64_t now = 0;
+        form.FClock = [&now] { return now; };
+        form.DoCreate();
+        form.FCloseOnInput = false;
+        form.Show();
+        waitFirstPicture(form);
+        // The picture on screen, as the schedule knows it, is one that records its end.
+        std::atomic<DWORD> freedOn{0};
+        form.GrpImage.Picture().Take(std::make_unique<ThreadRecordingGraphic>(freedOn));
+        waitNextTickPrepared(form);
+        now = 3000;
+        form.Timer1Timer();
+        if (form.FSchedule->Fading()) {
+            const auto framesEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            Application.RunLoopUntil([&] { return std::chrono::steady_clock::now() > framesEnd; });
+            EXPECT_EQ(freedOn, 0u) << "drawn while it fades out";
+            now = 4000;
+        }
+        EXPECT_TRUE(loopUntil([&] { return freedOn != 0; }));
+        EXPECT_NE(freedOn, GetCurrentThreadId());
+        form.Close();
+    }
 }
 
 TEST(SlideshowWindow, TheFirstMousePositionIsRecordedAndAnyOtherCloses) {
@@ -330,6 +556,53 @@ TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
     PreviewWnd = nullptr;
     DestroyWindow(host);
     EXPECT_EQ(lastShown(), 0);
+}
+
+// The place is written while another program reads the positions file (a starting
+// preview); while one holds it so that it cannot be replaced, the write fails and
+// comes again at the next interval, not before.
+TEST(SlideshowWindow, APlaceIsWrittenWhileThePositionsFileIsReadAndRetriedAtTheNextIntervalWhileItIsHeld) {
+    SlideshowFiles files;
+    files.WriteSettings({"[Time]", "Count=300", "[Show]", "Order=1"});
+    files.WriteGroup("0", {"標準", files.picture, files.picture, files.picture, files.picture});
+    const std::string positions = store::PositionFilePath(files.BasePath());
+    store::WritePositionFile(positions, {});
+    const auto lastShown = [&] {
+        const store::GroupPlaces places = store::ReadPositionFile(positions);
+        return places.count(0) ? places.at(0).last : -2;
+    };
+    ApplicationReset reset;
+    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
+    TFmMain& form = *owner;
+    uint64_t now = 0;
+    form.FClock = [&now] { return now; };
+    form.DoCreate();
+    waitFirstPicture(form);
+    const auto tickAndFlush = [&form] {
+        tickWhenPrepared(form);
+        if (form.FPlaceWriter) form.FPlaceWriter->Flush();
+    };
+    form.FPlaceWriteInterval = 0;
+    {
+        files::ReadingFile reader(positions);
+        ASSERT_EQ(reader.openError(), 0);
+        tickAndFlush();
+        EXPECT_EQ(lastShown(), 1) << "the second picture, written under the reader";
+    }
+    {
+        FileHandle held(CreateFileW(codepage::widen(positions).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        form.FPlaceWriteInterval = 60000;
+        now += 60000;
+        tickAndFlush();
+    }
+    EXPECT_EQ(lastShown(), 1) << "the file was held";
+    tickAndFlush();
+    EXPECT_EQ(lastShown(), 1) << "written again within the interval";
+    now += 60000;
+    tickAndFlush();
+    EXPECT_EQ(lastShown(), 0) << "the fifth picture, the first again, at the next interval";
 }
 
 // The first picture is laid out for the host's client area, not for the screen: as
