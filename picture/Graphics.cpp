@@ -316,7 +316,9 @@ void TGraphic::PrepareTogether(const std::vector<Drawing>& drawings) {
     if (renderings.empty()) return;
     bool finished = true;
     try {
-        FanOutSink sink(sinks);
+        // One drawing left takes the rows itself (planes and room for rows included).
+        FanOutSink fanOut(sinks);
+        RowSink& sink = sinks.size() == 1 ? static_cast<RowSink&>(*sinks.front()) : fanOut;
         // At the largest drawn size: each resampler takes its own size from there.
         renderings.front()->Graphic().Decode(sink, drawnWidth, drawnHeight);
         for (ResamplingSink* each : sinks) each->Finish();

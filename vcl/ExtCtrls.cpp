@@ -90,10 +90,7 @@ void TImage::PrepareTogether(const std::vector<const TImage*>& images) {
         drawings.push_back({graphic, moved(destination, image->parentLeft_, image->parentTop_),
                             moved(visible, image->parentLeft_, image->parentTop_)});
     }
-    if (drawings.size() == 1)
-        drawings.front().graphic->Prepare(drawings.front().destination, drawings.front().visible);
-    else
-        TGraphic::PrepareTogether(drawings);
+    TGraphic::PrepareTogether(drawings);
 }
 
 TRect TImage::paintedArea(const PixelBuffer& target, const TRect& clip) const {
