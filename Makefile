@@ -19,15 +19,20 @@ WINE_BENCH := scripts/wine-bench.sh
 # The product's own code, which `make test` requires formatted by .clang-format.
 PRODUCT_SOURCES = $(shell git ls-files $(foreach d,app base picture render config show store util vcl,'$(d)/*.cpp' '$(d)/*.h'))
 
-.PHONY: all setup native windows tsan test test-native test-windows test-tsan run dist fuzz bench clean format check-format
+.PHONY: all setup deps-status native windows tsan test test-native test-windows test-tsan run dist fuzz bench clean format check-format
 
 all: native windows
 
 setup:
 	@scripts/setup.sh
 
+# The pins of scripts/setup.sh that are behind the newest source of their suites
+# (asks the archive's package index; not part of `make test`).
+deps-status:
+	@scripts/setup.sh --status
+
 $(NATIVE)/CMakeCache.txt: | setup
-	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON
+	cmake -S . -B $(NATIVE) -G Ninja -DTOLVEX_WERROR=ON -DTOLVEX_DEPS_DIR=$(DEPS)
 
 $(WINDOWS)/CMakeCache.txt: | setup
 	cmake -S . -B $(WINDOWS) -G Ninja -DTOLVEX_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -41,7 +46,7 @@ windows: setup $(WINDOWS)/CMakeCache.txt
 
 $(TSAN)/CMakeCache.txt: | setup
 	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_THREAD_SANITIZER=ON
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVEX_THREAD_SANITIZER=ON -DTOLVEX_DEPS_DIR=$(DEPS)
 
 tsan: setup $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) -j $(JOBS) --target tolvex_thread_tests

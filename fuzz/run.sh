@@ -52,7 +52,7 @@ fi
 
 echo "fuzz: building ${targets[*]}"
 cmake -S "$top" -B "$build/tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DTOLVEX_LIBFUZZER=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DTOLVEX_LIBFUZZER=ON -DTOLVEX_DEPS_DIR="$deps" \
   -DCMAKE_C_FLAGS="$coverage $sanitizers" -DCMAKE_CXX_FLAGS="$coverage $sanitizers" \
   "${jpeg_options[@]}" >/dev/null
 cmake --build "$build/tree" --target "${targets[@]/%/_fuzzer}" >/dev/null

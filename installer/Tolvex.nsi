@@ -87,15 +87,16 @@ LangString ProgramInUse ${LANG_ENGLISH} "Tolvex.scr is in use. Close the screen 
 Section "${PRODUCT}" SecProgram
   SectionIn RO
   !insertmacro WAIT_UNTIL_PROGRAM_FREE
-  ; The licences of the libraries linked into the program, as the source tree holds them
-  ; (paths relative to this script, where makensis works).
+  ; The licences of libheif.dll's libraries, with the versions built (scripts/dist.sh).
   SetOutPath "$INSTDIR\licences"
-  File "licences\libheif.txt"
-  File "licences\libde265.txt"
-  File "licences\dav1d.txt"
+  File "${LICENCES}\libheif.txt"
+  File "${LICENCES}\libde265.txt"
+  File "${LICENCES}\dav1d.txt"
   SetOutPath "$INSTDIR"
-  ; Only the program is replaced: the settings and group files beside it stay as they are.
+  ; Only the program and its HEIF library are replaced: the settings and group files
+  ; beside them stay as they are.
   File "/oname=Tolvex.scr" "${SCR}"
+  File "/oname=libheif.dll" "${HEIF_DLL}"
   File "/oname=TolvexSettings.exe" "${LAUNCHER}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\TolvexSettings.exe" "" "$INSTDIR\Tolvex.scr" 0
@@ -155,6 +156,7 @@ Section "-un.Program"
   ${EndIf}
 
   Delete "$INSTDIR\Tolvex.scr"
+  Delete "$INSTDIR\libheif.dll"
   Delete "$INSTDIR\TolvexSettings.exe"
   Delete "$INSTDIR\licences\libheif.txt"
   Delete "$INSTDIR\licences\libde265.txt"

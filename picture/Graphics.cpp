@@ -5,8 +5,10 @@
 #include "picture/RowWorker.h"
 
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,51 @@ private:
     std::unique_ptr<RowWorker> worker_;  // last: stopped before the rest goes
 };
 
+// The rows of one decode for several drawings of a picture: each sink gets the rows
+// and the columns it asked for, out of the span of them all.
+class FanOutSink : public RowSink {
+public:
+    explicit FanOutSink(std::vector<ResamplingSink*> sinks) : sinks_(std::move(sinks)) {}
+
+    TRect Begin(int width, int height, RowFormat format) override {
+        channels_ = static_cast<size_t>(format.channels);
+        needed_.clear();
+        span_ = Rect(0, 0, 0, 0);
+        bool any = false;
+        for (ResamplingSink* sink : sinks_) {
+            const TRect needed = sink->Begin(width, height, format);
+            const bool empty = needed.Width() <= 0 || needed.Height() <= 0;
+            needed_.push_back(empty ? Rect(0, 0, 0, 0) : needed);
+            if (empty) continue;
+            span_ = any ? Rect(std::min(span_.Left, needed.Left), std::min(span_.Top, needed.Top),
+                               std::max(span_.Right, needed.Right), std::max(span_.Bottom, needed.Bottom))
+                        : needed;
+            any = true;
+        }
+        row_ = span_.Top;
+        return span_;
+    }
+    void PushRow(const uint8_t* pixels) override {
+        for (size_t i = 0; i < sinks_.size(); ++i)
+            if (Wants(i)) sinks_[i]->PushRow(pixels + static_cast<size_t>(needed_[i].Left - span_.Left) * channels_);
+        ++row_;
+    }
+    bool Done() const override {
+        for (size_t i = 0; i < sinks_.size(); ++i)
+            if (row_ < needed_[i].Bottom && !sinks_[i]->Done()) return false;
+        return true;
+    }
+
+private:
+    bool Wants(size_t i) const { return row_ >= needed_[i].Top && row_ < needed_[i].Bottom && !sinks_[i]->Done(); }
+
+    std::vector<ResamplingSink*> sinks_;
+    std::vector<TRect> needed_;
+    TRect span_;
+    int row_ = 0;
+    size_t channels_ = 0;
+};
+
 thread_local const std::atomic<bool>* readingCancel = nullptr;
 
 TRect Offset(const TRect& rect, int dx, int dy) {
@@ -152,6 +199,7 @@ TRect Offset(const TRect& rect, int dx, int dy) {
 ReadingCancel::ReadingCancel(const std::atomic<bool>& flag) : previous_(readingCancel) { readingCancel = &flag; }
 ReadingCancel::~ReadingCancel() { readingCancel = previous_; }
 bool ReadingCancel::Requested() { return readingCancel && readingCancel->load(std::memory_order_relaxed); }
+const std::atomic<bool>* ReadingCancel::Flag() { return readingCancel; }
 
 void TGraphic::Prepare(const TRect& destination, const TRect& visible) {
     if (Empty() || visible.Width() <= 0 || visible.Height() <= 0) return;
@@ -164,48 +212,122 @@ void TGraphic::Prepare(const TRect& destination, const TRect& visible) {
     }
 }
 
+// One graphic's drawing: its surface made ready for the areas, the sink its rows go
+// into, and afterwards the rows drawn turned into the surface.
+struct TGraphic::Rendering {
+    Rendering(TGraphic& graphic, const TRect& destination, const TRect& visible)
+        : graphic_(graphic), destination_(destination), visible_(visible) {}
+
+    // False when there is no memory to draw into.
+    bool Begin() {
+        Surface& surface = graphic_.surface_;
+        if (!surface.Reset(destination_, visible_)) return false;
+        orientation_ = graphic_.PictureOrientation();
+        const bool swap = SwapsAxes(orientation_);
+        storedWidth_ = swap ? destination_.Height() : destination_.Width();
+        storedHeight_ = swap ? destination_.Width() : destination_.Height();
+        const TRect inside = Offset(visible_, -destination_.Left, -destination_.Top);
+        storedInside_ = StoredRect(orientation_, inside, storedWidth_, storedHeight_);
+        output_ = {surface.Row(0), surface.Stride()};
+        if (orientation_ != Orientation::Normal) {
+            const size_t stride = static_cast<size_t>(storedInside_.Width());
+            uint32_t* scratch = surface.Scratch().Reserve(stride * static_cast<size_t>(storedInside_.Height()));
+            if (!scratch) return false;
+            output_ = {scratch, stride};
+        }
+        sink_ = std::make_unique<ResamplingSink>(storedWidth_, storedHeight_, storedInside_, output_,
+                                                 graphic_.ColourTransform());
+        return true;
+    }
+    TGraphic& Graphic() { return graphic_; }
+    ResamplingSink& Sink() { return *sink_; }
+    int StoredWidth() const { return storedWidth_; }
+    int StoredHeight() const { return storedHeight_; }
+
+    // The rows written (a reader may stop early at damaged data), as shown.
+    void End(bool finished) {
+        Surface& surface = graphic_.surface_;
+        const TRect storedDrawn =
+            Rect(storedInside_.Left, storedInside_.Top, storedInside_.Right, storedInside_.Top + sink_->RowsWritten());
+        TRect drawn = StoredRect(Inverse(orientation_), storedDrawn, destination_.Width(), destination_.Height());
+        if (orientation_ != Orientation::Normal && drawn.Width() > 0 && drawn.Height() > 0) {
+            const TRect drawnInSurface =
+                Offset(drawn, destination_.Left - visible_.Left, destination_.Top - visible_.Top);
+            OrientPixels(orientation_, output_.first, output_.stride, storedInside_, storedWidth_, storedHeight_,
+                         surface.Row(drawnInSurface.Top) + drawnInSurface.Left, surface.Stride(), drawn);
+        }
+        if (drawn.Width() <= 0 || drawn.Height() <= 0) drawn = Rect(0, 0, 0, 0);
+        surface.SetDrawn(Offset(drawn, destination_.Left, destination_.Top), sink_->Opaque(), finished);
+    }
+
+private:
+    TGraphic& graphic_;
+    const TRect destination_;
+    const TRect visible_;
+    Orientation orientation_ = Orientation::Normal;
+    int storedWidth_ = 0;
+    int storedHeight_ = 0;
+    TRect storedInside_;
+    resample::PixelRows output_{nullptr, 0};
+    std::unique_ptr<ResamplingSink> sink_;
+};
+
 // File -> reader -> rows at the reader's scale -> transform -> resampler (stored
 // orientation) -> orientation step -> surface.
 void TGraphic::render(const TRect& destination, const TRect& visible) {
-    if (!surface_.Reset(destination, visible)) return;
-    const Orientation orientation = PictureOrientation();
-    const bool swap = SwapsAxes(orientation);
-    const int storedWidth = swap ? destination.Height() : destination.Width();
-    const int storedHeight = swap ? destination.Width() : destination.Height();
-    const TRect inside = Offset(visible, -destination.Left, -destination.Top);
-    const TRect storedInside = StoredRect(orientation, inside, storedWidth, storedHeight);
-
-    resample::PixelRows output{surface_.Row(0), surface_.Stride()};
-    if (orientation != Orientation::Normal) {
-        const size_t stride = static_cast<size_t>(storedInside.Width());
-        uint32_t* scratch = surface_.Scratch().Reserve(stride * static_cast<size_t>(storedInside.Height()));
-        if (!scratch) return;
-        output = {scratch, stride};
-    }
-    ResamplingSink sink(storedWidth, storedHeight, storedInside, output, ColourTransform());
+    Rendering rendering(*this, destination, visible);
+    if (!rendering.Begin()) return;
     bool finished = true;
     try {
-        Decode(sink, storedWidth, storedHeight);
-        sink.Finish();
+        Decode(rendering.Sink(), rendering.StoredWidth(), rendering.StoredHeight());
+        rendering.Sink().Finish();
         finished = !ReadingCancel::Requested();
     } catch (...) {
         // Out of memory part-way: the rows drawn so far are shown, and the next
         // prepare of this layout tries again.
-        sink.Abandon();
+        rendering.Sink().Abandon();
         finished = false;
     }
+    rendering.End(finished);
+}
 
-    // The rows written (a reader may stop early at damaged data), as shown.
-    const TRect storedDrawn =
-        Rect(storedInside.Left, storedInside.Top, storedInside.Right, storedInside.Top + sink.RowsWritten());
-    TRect drawn = StoredRect(Inverse(orientation), storedDrawn, destination.Width(), destination.Height());
-    if (orientation != Orientation::Normal && drawn.Width() > 0 && drawn.Height() > 0) {
-        const TRect drawnInSurface = Offset(drawn, destination.Left - visible.Left, destination.Top - visible.Top);
-        OrientPixels(orientation, output.first, output.stride, storedInside, storedWidth, storedHeight,
-                     surface_.Row(drawnInSurface.Top) + drawnInSurface.Left, surface_.Stride(), drawn);
+void TGraphic::PrepareTogether(const std::vector<Drawing>& drawings) {
+    std::vector<std::unique_ptr<Rendering>> renderings;
+    std::vector<ResamplingSink*> sinks;
+    int drawnWidth = 0, drawnHeight = 0;
+    try {
+        for (const Drawing& drawing : drawings) {
+            TGraphic* graphic = drawing.graphic;
+            if (!graphic || graphic->Empty() || drawing.visible.Width() <= 0 || drawing.visible.Height() <= 0) continue;
+            if (graphic->surface_.Finished(drawing.destination, drawing.visible)) continue;
+            auto rendering = std::make_unique<Rendering>(*graphic, drawing.destination, drawing.visible);
+            if (!rendering->Begin()) continue;
+            drawnWidth = std::max(drawnWidth, rendering->StoredWidth());
+            drawnHeight = std::max(drawnHeight, rendering->StoredHeight());
+            sinks.push_back(&rendering->Sink());
+            renderings.push_back(std::move(rendering));
+        }
+    } catch (...) {
+        // Out of memory before any row: the drawings made ready draw nothing, and
+        // the next prepare tries again.
+        for (auto& rendering : renderings) rendering->End(false);
+        return;
     }
-    if (drawn.Width() <= 0 || drawn.Height() <= 0) drawn = Rect(0, 0, 0, 0);
-    surface_.SetDrawn(Offset(drawn, destination.Left, destination.Top), sink.Opaque(), finished);
+    if (renderings.empty()) return;
+    bool finished = true;
+    try {
+        // One drawing left takes the rows itself (planes and room for rows included).
+        FanOutSink fanOut(sinks);
+        RowSink& sink = sinks.size() == 1 ? static_cast<RowSink&>(*sinks.front()) : fanOut;
+        // At the largest drawn size: each resampler takes its own size from there.
+        renderings.front()->Graphic().Decode(sink, drawnWidth, drawnHeight);
+        for (ResamplingSink* each : sinks) each->Finish();
+        finished = !ReadingCancel::Requested();
+    } catch (...) {
+        for (ResamplingSink* each : sinks) each->Abandon();
+        finished = false;
+    }
+    for (auto& rendering : renderings) rendering->End(finished);
 }
 
 TRect TGraphic::OpaqueArea(const PixelBuffer& target, const TRect& destination, const TRect& clip) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TGraphic {
 public:
@@ -37,6 +38,16 @@ public:
     // Never raises: damaged data renders what was decoded before the damage, and
     // without the memory nothing is rendered.
     void Prepare(const TRect& destination, const TRect& visible);
+    // One drawing for PrepareTogether: a graphic and the areas its Prepare takes.
+    struct Drawing {
+        TGraphic* graphic = nullptr;
+        TRect destination;
+        TRect visible;
+    };
+    // Prepares each graphic for its own areas, as Prepare does, with one decode of
+    // them all: the reader's rows go to every drawing's resampler. The graphics must
+    // show the same picture (copies of one), such as one picture on several monitors.
+    static void PrepareTogether(const std::vector<Drawing>& drawings);
     // Draws the whole picture stretched to `destination` (which may lie partly
     // outside the target): prepared as above, then blended over the target's pixels
     // inside `clip` and the target. Pixels not decoded leave the target as it was.
@@ -71,6 +82,7 @@ protected:
     void PictureChanged() { surface_.Clear(); }
 
 private:
+    struct Rendering;
     void render(const TRect& destination, const TRect& visible);
 
     Surface surface_;

@@ -11,13 +11,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+
+struct heif_image;
 
 class THeifImage : public TFileGraphic {
 public:
     // The most pixels a picture may claim: more are refused before anything is
     // allocated for them.
     static constexpr int64_t kMaxPixels = int64_t{1} << 28;
+    // The most memory the decode of a picture may take, as for the other kinds: the
+    // decoded picture and libheif's planes for one coded picture, one row of tiles
+    // for a grid. A larger one draws nothing. libheif's own limits are set alike.
+    static constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
 
     // Pushes BGR rows, or premultiplied BGRA rows for a picture with alpha. Colours
     // described by an nclx box other than sRGB come through the picture's colour
@@ -28,8 +35,18 @@ public:
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<THeifImage>(*this); }
     // Reads the file and its boxes. Raises EFOpenError when it cannot be read and
     // EInvalidGraphic "HEIF イメージが不正です" when it is no HEIF libheif can
-    // read, which a file cut short is not (libheif refuses a picture whose data
-    // lies beyond the file's end), or when it claims more than kMaxPixels; the
-    // picture held before is kept then.
+    // read, which a file cut short is not, when it claims more than kMaxPixels, or
+    // when its picture does not decode (a grid: none of its tiles); the picture held
+    // before is kept then. Raises IDS_HEIF_LIBRARY_MISSING's text without
+    // libheif.dll.
     void LoadFromBytes(std::string bytes) override;
+
+private:
+    // The picture decoded while its file was read, to be drawn once: shared with the
+    // copies, taken by the first drawing.
+    struct FirstDecode {
+        std::mutex mutex;
+        std::shared_ptr<heif_image> image;
+    };
+    std::shared_ptr<FirstDecode> firstDecode_;
 };

@@ -68,6 +68,9 @@ public:
     ReadingCancel& operator=(const ReadingCancel&) = delete;
     // Whether the reading on the calling thread is to stop.
     static bool Requested();
+    // The calling thread's flag, for a library that asks from threads of its own;
+    // null when none is set.
+    static const std::atomic<bool>* Flag();
 
 private:
     const std::atomic<bool>* previous_;

@@ -276,6 +276,7 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
 void ReadAhead::prepareMotion(State& state, PreparedTick& tick, const std::vector<TImage*>& images) {
     state.shownOn.resize(images.size());
     tick.paths.resize(images.size());
+    std::vector<TGraphic::Drawing> drawings;
     for (size_t m = 0; m < images.size(); ++m) {
         TImage& image = *images[m];
         TGraphic* graphic = image.Picture().Graphic();
@@ -288,8 +289,16 @@ void ReadAhead::prepareMotion(State& state, PreparedTick& tick, const std::vecto
             PlanMotion(state.show.FMotion, state.shownOn[m]++, state.show.FMotionSeed + m, placed, area);
         int width = 0, height = 0;
         PreparedSize(path, placed, graphic->Width(), graphic->Height(), width, height);
-        graphic->Prepare(Rect(0, 0, width, height), PreparedPart(path, placed, SeenBounds(image), width, height));
+        drawings.push_back(
+            {graphic, Rect(0, 0, width, height), PreparedPart(path, placed, SeenBounds(image), width, height)});
         tick.paths[m] = path;
+    }
+    // One picture on every monitor is decoded once for all their paths.
+    if (state.show.FMonitors == store::mmSamePicture) {
+        TGraphic::PrepareTogether(drawings);
+    } else {
+        for (const TGraphic::Drawing& drawing : drawings)
+            drawing.graphic->Prepare(drawing.destination, drawing.visible);
     }
 }
 

@@ -41,12 +41,15 @@ bool loadPicture(SlideShow& show, const std::string& path, TJPEGImage& target, c
     return true;
 }
 
-void showOn(SlideShow& show, size_t control, TImage& image, const TJPEGImage& picture, const std::string& path) {
+void placeOn(SlideShow& show, size_t control, TImage& image, const TJPEGImage& picture, const std::string& path) {
     if (show.FShownPaths.size() <= control) show.FShownPaths.resize(control + 1);
     show.FShownPaths[control] = path;
-    const int sizeMode = show.FSizeMode;
     image.Picture().Assign(picture);
-    LayoutPicture(image, sizeMode);
+    LayoutPicture(image, show.FSizeMode);
+}
+
+void showOn(SlideShow& show, size_t control, TImage& image, const TJPEGImage& picture, const std::string& path) {
+    placeOn(show, control, image, picture, path);
     // Decoded now, inside the tick: a paint then only blends the result. A moving
     // picture is prepared for its path instead.
     if (show.FMotion == 0) image.Prepare();
@@ -66,7 +69,10 @@ void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, Interv
         for (TImage* image : images) image->SetVisible(false);
         loadPicture(show, path, show.FJpeg, images);
         show.FJpeg.SetApplyOrientation(show.FAutoRotate);
-        for (size_t m = 0; m < images.size(); ++m) showOn(show, m, *images[m], show.FJpeg, path);
+        for (size_t m = 0; m < images.size(); ++m) placeOn(show, m, *images[m], show.FJpeg, path);
+        // One decode for every monitor's drawing of it.
+        if (show.FMotion == 0) TImage::PrepareTogether({images.begin(), images.end()});
+        for (TImage* image : images) image->SetVisible(true);
     }
     advance(show, 1);
     timer.SetInterval(show.FInterval);

@@ -75,14 +75,22 @@ TRect TImage::PictureRect() const {
     return Rect(left, top, left + pictureWidth, top + pictureHeight);
 }
 
-void TImage::Prepare() const {
-    TGraphic* graphic = picture_.Graphic();
-    if (!graphic || graphic->Empty()) return;
-    // The area a paint of the whole client area will ask for.
-    const TRect destination = PictureRect();
-    const TRect visible = Intersection(Intersection(bounds_, Rect(0, 0, parentWidth_, parentHeight_)), destination);
-    if (visible.Width() <= 0 || visible.Height() <= 0) return;
-    graphic->Prepare(moved(destination, parentLeft_, parentTop_), moved(visible, parentLeft_, parentTop_));
+void TImage::Prepare() const { PrepareTogether({this}); }
+
+void TImage::PrepareTogether(const std::vector<const TImage*>& images) {
+    std::vector<TGraphic::Drawing> drawings;
+    for (const TImage* image : images) {
+        TGraphic* graphic = image->picture_.Graphic();
+        if (!graphic || graphic->Empty()) continue;
+        // The area a paint of the whole client area will ask for.
+        const TRect destination = image->PictureRect();
+        const TRect visible = Intersection(
+            Intersection(image->bounds_, Rect(0, 0, image->parentWidth_, image->parentHeight_)), destination);
+        if (visible.Width() <= 0 || visible.Height() <= 0) continue;
+        drawings.push_back({graphic, moved(destination, image->parentLeft_, image->parentTop_),
+                            moved(visible, image->parentLeft_, image->parentTop_)});
+    }
+    TGraphic::PrepareTogether(drawings);
 }
 
 TRect TImage::paintedArea(const PixelBuffer& target, const TRect& clip) const {

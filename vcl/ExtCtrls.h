@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // Holds its own copy of one graphic (or none).
 class TPicture {
@@ -100,6 +101,9 @@ public:
     // Renders the picture for the present layout inside the parent's client area,
     // so that a later paint only blends it. Done whether shown or not; never raises.
     void Prepare() const;
+    // Prepare for controls showing the same picture (copies of one, such as one
+    // picture on several monitors), with one decode of it for them all.
+    static void PrepareTogether(const std::vector<const TImage*>& images);
     // Draws the picture into the parent's pixel buffer, inside the control's bounds
     // (moved by the parent origin) and the clip only. Nothing when hidden or without a picture.
     void Paint(PixelBuffer& target, const TRect& clip) const;

@@ -1,7 +1,8 @@
 // HEIC and AVIF photos of a phone's size, drawn natively:
 //  - the whole process of our draw of each file on a 1920 x 1080 screen in size
 //    mode 2 (bench_decode_bench --draw: start, read, decode, scale, blend) beside the
-//    whole process of libheif's own `heif-convert` writing the same file to y4m;
+//    whole process of libheif's own `heif-dec` (built by the set-up from the same
+//    source) writing the same file to y4m;
 //    runs alternate, medians of wall and CPU (user + system) time;
 //  - the peak memory of that draw above the idle process (bench_memory_bench --draw
 //    <file> mode2), against the picture's full pixels plus two screens.
@@ -32,39 +33,43 @@ namespace {
 constexpr char kUsage[] =
     "Usage: bench_heif_bench [folder for the generated pictures] [rounds]\n"
     "       bench_heif_bench --write-heif <folder>\n"
-    "Times a 4032x3024 HEIC (quality 90) and AVIF drawn on a 1920x1080 screen in size mode 2,\n"
-    "each in a fresh process, beside `heif-convert FILE OUT.y4m` (rounds alternating runs\n"
+    "Times 4032x3024 and 8064x6048 HEICs and AVIFs (grids of 512x512 tiles, quality 90) drawn\n"
+    "on a 1920x1080 screen in size mode 2,\n"
+    "each in a fresh process, beside `heif-dec FILE OUT.y4m` (rounds alternating runs\n"
     "each, 7 unless given), and the peak memory of the draw above the idle process. The\n"
     "folder defaults to heif-bench-files beside the program. --write-heif only writes the\n"
-    "two pictures into the folder (for the same files elsewhere, under Wine).\n";
+    "pictures into the folder (for the same files elsewhere, under Wine).\n";
 
-constexpr int kWidth = 4032;
-constexpr int kHeight = 3024;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kDefaultRounds = 7;
+constexpr int kTile = 512;
 
-// A file of the bench: its name, its codec and libheif's quality for it (0 to 100,
+// A file of the bench: its name, size, codec and libheif's quality for it (0 to 100,
 // the same scale for both codecs: x265's rate factor and aom's quantizer level).
 struct HeifPhoto {
     const char* name;
+    int width, height;
     heif_compression_format format;
     int quality;
 };
 
-constexpr HeifPhoto kPhotos[] = {{"camera-4032x3024-q90.heic", heif_compression_HEVC, 90},
-                                 {"camera-4032x3024-q90.avif", heif_compression_AV1, 90}};
+// Grids of 512 x 512 tiles, as phones store their photos: 12 MP and 48 MP.
+constexpr HeifPhoto kPhotos[] = {
+    {"camera-4032x3024-grid-q90.heic", 4032, 3024, heif_compression_HEVC, 90},
+    {"camera-4032x3024-grid-q90.avif", 4032, 3024, heif_compression_AV1, 90},
+    {"camera-8064x6048-grid-q90.heic", 8064, 6048, heif_compression_HEVC, 90},
+    {"camera-8064x6048-grid-q90.avif", 8064, 6048, heif_compression_AV1, 90},
+};
 
-// A single coded picture: libheif 1.15's encoder has no call that writes a grid of
-// tiles, as phones store their HEIC photos.
 std::string CameraHeif(const HeifPhoto& photo) {
-    picture_formats::Rgba picture{kWidth, kHeight, {}};
-    picture.bytes.reserve(static_cast<size_t>(kWidth) * kHeight * 4);
+    picture_formats::Rgba picture{photo.width, photo.height, {}};
+    picture.bytes.reserve(static_cast<size_t>(photo.width) * photo.height * 4);
     bench::JpegOptions sensor;
     sensor.brightnessNoise = bench::kSensorBrightnessNoise;
     sensor.colourNoise = bench::kSensorColourNoise;
-    bench::PhotoRgbRows(kWidth, kHeight, sensor, [&picture](const unsigned char* row) {
-        for (int x = 0; x < kWidth; ++x) {
+    bench::PhotoRgbRows(photo.width, photo.height, sensor, [&picture, &photo](const unsigned char* row) {
+        for (int x = 0; x < photo.width; ++x) {
             picture.bytes.insert(picture.bytes.end(), row + 3 * x, row + 3 * x + 3);
             picture.bytes.push_back(255);
         }
@@ -72,6 +77,8 @@ std::string CameraHeif(const HeifPhoto& photo) {
     heif_formats::HeifForm form;
     form.format = photo.format;
     form.quality = photo.quality;
+    form.tileWidth = form.tileHeight = kTile;
+    form.fastEncoder = true;
     return heif_formats::EncodeHeif(picture, form);
 }
 
@@ -94,7 +101,7 @@ bool WritePhotos(const std::string& folder) {
 }
 
 // Our draw child's exit status carries a pixel so that the draw is kept: only a
-// failure to start or a crash counts; heif-convert must succeed.
+// failure to start or a crash counts; heif-dec must succeed.
 bool Succeeded(const bench::ChildRun& run, bool exitCodeCounts) {
     return WIFEXITED(run.status) && WEXITSTATUS(run.status) != 127 && (!exitCodeCounts || WEXITSTATUS(run.status) == 0);
 }
@@ -119,33 +126,35 @@ int main(int argc, char** argv) {
     const std::string measurer = binFolder + "bench_memory_bench";
     const std::string folder = argc > 1 ? argv[1] : binFolder + "heif-bench-files";
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kDefaultRounds;
-    if (!WritePhotos(folder)) return 1;
-    if (!bench::HaveProgram("heif-convert") || !bench::Exists(drawer) || !bench::Exists(measurer)) {
-        std::printf("heif-convert, %s or %s missing\n", drawer.c_str(), measurer.c_str());
+    // Written by a process of its own: a child forked from a process that had encoded
+    // them would start with its memory, and heif-dec's peak would count it.
+    if (bench::RunChild({self, "--write-heif", folder}, false, true).status != 0) return 1;
+    if (!bench::Exists(TOLVEX_HEIF_DEC) || !bench::Exists(drawer) || !bench::Exists(measurer)) {
+        std::printf("%s, %s or %s missing\n", TOLVEX_HEIF_DEC, drawer.c_str(), measurer.c_str());
         return 1;
     }
     const std::string scratch = folder + "/scratch.y4m";
 
-    constexpr double kMebibyte = 1024.0 * 1024.0;
-    const double bound = (4.0 * kWidth * kHeight + 2 * 4.0 * kScreenWidth * kScreenHeight) / kMebibyte;
+    // The bound for a 12 MP photo: one row of tiles and two screens, about.
+    constexpr double kPeakBound12Mp = 48;
     std::printf(
-        "%dx%d photos drawn on a %dx%d screen in size mode 2 (bench_decode_bench --draw, the whole\n"
-        "process) beside `heif-convert FILE OUT.y4m` (the whole process): %d alternating rounds, medians\n"
-        "of wall and CPU (user + system) time in ms; target ours <= 1.1 x heif-convert. Peak memory of\n"
-        "the draw above the idle process (bench_memory_bench --draw FILE mode2) against the picture's\n"
-        "pixels plus two screens, %.1f MiB; beside it heif-convert's whole peak resident size. Each file\n"
-        "is one coded picture, not a grid of tiles.\n\n",
-        kWidth, kHeight, kScreenWidth, kScreenHeight, rounds, bound);
-    std::printf("  %-27s %5s %8s %8s %8s %8s %6s %6s %-7s %9s %-8s %9s\n", "file", "bpp", "ours ms", "ours CPU",
-                "conv ms", "conv CPU", "wall x", "CPU x", "<= 1.1", "peak MiB", "<= bound", "conv MiB");
+        "Photos (grids of %dx%d tiles) drawn on a %dx%d screen in size mode 2 (bench_decode_bench --draw,\n"
+        "the whole process) beside `heif-dec FILE OUT.y4m` (the whole process, libheif's own decoder of\n"
+        "the same build): %d alternating rounds, medians of wall and CPU (user + system) time in ms;\n"
+        "targets ours <= 1.0 x heif-dec's wall and <= 1.1 x its CPU. Peak memory of the draw above the\n"
+        "idle process (bench_memory_bench --draw FILE mode2), target <= %.0f MiB for 12 MP; beside it\n"
+        "heif-dec's whole peak resident size.\n\n",
+        kTile, kTile, kScreenWidth, kScreenHeight, rounds, kPeakBound12Mp);
+    std::printf("  %-31s %5s %8s %8s %8s %8s %6s %6s %-7s %9s %-8s %9s\n", "file", "bpp", "ours ms", "ours CPU",
+                "dec ms", "dec CPU", "wall x", "CPU x", "targets", "peak MiB", "<= 48", "dec MiB");
     for (const HeifPhoto& photo : kPhotos) {
         const std::string path = folder + "/" + photo.name;
-        const double bitsPerPixel = bench::SizeOfFile(path) * 8.0 / (static_cast<double>(kWidth) * kHeight);
+        const double bitsPerPixel = bench::SizeOfFile(path) * 8.0 / (static_cast<double>(photo.width) * photo.height);
         Timings ours, convert;
         bool failed = false;
         for (int round = 0; round < rounds && !failed; ++round) {
             const bench::ChildRun draw = bench::RunChild({drawer, "--draw", path}, false);
-            const bench::ChildRun written = bench::RunChild({"heif-convert", "--quiet", path, scratch}, false);
+            const bench::ChildRun written = bench::RunChild({TOLVEX_HEIF_DEC, "--quiet", path, scratch}, false);
             failed = !Succeeded(draw, false) || !Succeeded(written, true);
             ours.Add(draw);
             convert.Add(written);
@@ -159,10 +168,15 @@ int main(int argc, char** argv) {
         }
         const double wallRatio = bench::Median(ours.wall) / bench::Median(convert.wall);
         const double cpuRatio = bench::Median(ours.cpu) / bench::Median(convert.cpu);
-        std::printf("  %-27s %5.2f %8.1f %8.1f %8.1f %8.1f %6.2f %6.2f %-7s %9.1f %-8s %9.1f\n", photo.name,
+        const bool twelve = int64_t{photo.width} * photo.height <= 4032 * 3024;
+        std::printf("  %-31s %5.2f %8.1f %8.1f %8.1f %8.1f %6.2f %6.2f %-7s %9.1f %-8s %9.1f\n", photo.name,
                     bitsPerPixel, bench::Median(ours.wall), bench::Median(ours.cpu), bench::Median(convert.wall),
-                    bench::Median(convert.cpu), wallRatio, cpuRatio, wallRatio <= 1.1 ? "met" : "NOT met", peak,
-                    peak <= bound ? "met" : "NOT met", bench::Median(convert.peak));
+                    bench::Median(convert.cpu), wallRatio, cpuRatio,
+                    wallRatio <= 1.0 && cpuRatio <= 1.1 ? "met" : "NOT met", peak,
+                    !twelve                  ? "-"
+                    : peak <= kPeakBound12Mp ? "met"
+                                             : "NOT met",
+                    bench::Median(convert.peak));
     }
     return 0;
 }

@@ -165,18 +165,22 @@ inline uint32_t screenPixel(int x, int y) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
 
-// A folder of its own holding a copy of Tolvex.scr; its files are named from
-// "<folder>\Tolvex", as the program names them.
+// A folder of its own holding a copy of Tolvex.scr, with the libheif.dll beside it
+// as it is installed unless asked not to; its files are named from "<folder>\Tolvex",
+// as the program names them.
 class ScreenSaverFolder {
 public:
-    explicit ScreenSaverFolder(const std::filesystem::path& executable) {
+    explicit ScreenSaverFolder(const std::filesystem::path& executable, bool withHeifLibrary = true) {
         std::random_device random;
         root_ = std::filesystem::temp_directory_path() / ("tolvex-e2e-" + std::to_string(random()));
         std::filesystem::create_directories(root_);
         std::filesystem::copy_file(executable, root_ / L"Tolvex.scr");
+        if (withHeifLibrary)
+            std::filesystem::copy_file(executable.parent_path() / L"libheif.dll", root_ / L"libheif.dll");
     }
 #ifdef TOLVEX_SCR
-    ScreenSaverFolder() : ScreenSaverFolder(std::filesystem::path(codepage::widen(TOLVEX_SCR))) {}
+    explicit ScreenSaverFolder(bool withHeifLibrary = true)
+        : ScreenSaverFolder(std::filesystem::path(codepage::widen(TOLVEX_SCR)), withHeifLibrary) {}
 #endif
     ~ScreenSaverFolder() {
         std::error_code ignored;
@@ -215,12 +219,15 @@ private:
 // One run of the screen saver; ended by force when the test leaves it running.
 class ScreenSaverProcess {
 public:
-    ScreenSaverProcess(const std::wstring& executable, const std::wstring& arguments) {
+    // Started in the executable's folder unless another current folder is given.
+    ScreenSaverProcess(const std::wstring& executable, const std::wstring& arguments,
+                       const std::wstring& currentFolder = L"") {
         std::wstring commandLine = L"\"" + executable + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        const std::wstring folder = std::filesystem::path(executable).parent_path().wstring();
+        const std::wstring folder =
+            currentFolder.empty() ? std::filesystem::path(executable).parent_path().wstring() : currentFolder;
         if (!CreateProcessW(executable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                             &startup, &process))
             throw std::runtime_error("cannot start the screen saver");

@@ -2,8 +2,8 @@
 // what the tests put there: silent installs into the user's programs folder or a chosen
 // one, the settings mode started from the Start menu, an upgrade over the user's files,
 // and silent uninstalls. The setup program's path comes in TOLVEX_SETUP, that of the
-// program it carries in TOLVEX_RELEASE_SCR, the folder of the licences it carries in
-// TOLVEX_LICENCES.
+// program it carries in TOLVEX_RELEASE_SCR, of its HEIF library in TOLVEX_RELEASE_DLL,
+// the folder of the licences it carries in TOLVEX_LICENCES.
 #include "tests/e2e/ChildProcess.h"
 
 #include <commctrl.h>
@@ -32,7 +32,7 @@ const wchar_t kShortcutName[] = L"Tolvex スライドショーの設定.lnk";
 const wchar_t kDialogCaption[] = L"Tolvex スライドショーの設定";
 // A chosen folder with a space and Japanese in its name.
 const wchar_t kChosenFolder[] = L"C:\\Tolvex テスト\\写真の表示";
-// The licences of the libraries linked into the program, installed into this subfolder.
+// The licences of libheif.dll's libraries, installed into this subfolder.
 const wchar_t kLicenceFolder[] = L"licences";
 const wchar_t* const kLicences[] = {L"libheif.txt", L"libde265.txt", L"dav1d.txt"};
 
@@ -277,6 +277,7 @@ protected:
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ASSERT_TRUE(fs::exists(setup_)) << "TOLVEX_SETUP names no setup program";
         ASSERT_TRUE(fs::exists(released_)) << "TOLVEX_RELEASE_SCR names no program";
+        ASSERT_TRUE(fs::exists(releasedLibrary_)) << "TOLVEX_RELEASE_DLL names no library";
         ASSERT_TRUE(fs::is_directory(licences_)) << "TOLVEX_LICENCES names no folder";
     }
 
@@ -309,7 +310,9 @@ protected:
     const std::wstring setup_ = environmentPath(L"TOLVEX_SETUP");
     // The program as the release carries it.
     const fs::path released_ = environmentPath(L"TOLVEX_RELEASE_SCR");
-    // The licence texts as the source tree holds them.
+    // Its HEIF library as the release carries it.
+    const fs::path releasedLibrary_ = environmentPath(L"TOLVEX_RELEASE_DLL");
+    // The licence texts as the release holds them.
     const fs::path licences_ = environmentPath(L"TOLVEX_LICENCES");
 };
 
@@ -318,12 +321,14 @@ TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
     const fs::path folder = defaultFolder();
     const fs::path program = folder / L"Tolvex.scr";
     EXPECT_EQ(fileBytes(program), fileBytes(released_));
+    // Compared whole, but not printed whole.
+    EXPECT_TRUE(fileBytes(folder / L"libheif.dll") == fileBytes(releasedLibrary_)) << "not the released libheif.dll";
     EXPECT_TRUE(fs::exists(folder / L"TolvexSettings.exe"));
     EXPECT_TRUE(fs::exists(folder / L"Uninstall.exe"));
     // The user's files are made by the program itself, never by the setup.
     for (const UserFile& file : kUserFiles)
         EXPECT_FALSE(fs::exists(folder / file.name)) << fs::path(file.name).string();
-    // The licences, each as the source tree holds it, and nothing else in their folder.
+    // The licences, each as the release holds it, and nothing else in their folder.
     ASSERT_TRUE(fs::is_directory(folder / kLicenceFolder));
     std::vector<fs::path> installedLicences;
     for (const auto& entry : fs::directory_iterator(folder / kLicenceFolder))
@@ -334,7 +339,7 @@ TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
         const std::string text = fileBytes(licences_ / name);
         ASSERT_FALSE(text.empty());
         // Compared whole, but not printed whole: the texts are long.
-        EXPECT_TRUE(fileBytes(folder / kLicenceFolder / name) == text) << "differs from the source tree's";
+        EXPECT_TRUE(fileBytes(folder / kLicenceFolder / name) == text) << "differs from the release's";
     }
 
     const auto shortcut = readShortcut(shortcutPath());
@@ -354,7 +359,8 @@ TEST_F(Installer, SilentInstallPutsTheProgramShortcutAndEntriesInPlace) {
     const auto size = registryNumber(kUninstallKey, L"EstimatedSize");
     ASSERT_TRUE(size.has_value());
     // Counted in whole KB a file, each rounded up.
-    std::vector<fs::path> installed{folder / L"Tolvex.scr", folder / L"TolvexSettings.exe", folder / L"Uninstall.exe"};
+    std::vector<fs::path> installed{folder / L"Tolvex.scr", folder / L"libheif.dll", folder / L"TolvexSettings.exe",
+                                    folder / L"Uninstall.exe"};
     for (const wchar_t* name : kLicences) installed.push_back(folder / kLicenceFolder / name);
     std::uintmax_t bytes = 0;
     for (const fs::path& file : installed) bytes += fs::file_size(file);
@@ -405,12 +411,15 @@ TEST_F(Installer, UpgradeReplacesTheProgramAndLeavesTheUserFilesUntouched) {
     writeUserFiles(folder);
     // An earlier version's program, and the user's files a day old.
     writeFile(folder / L"Tolvex.scr", "MZ an earlier version");
+    writeFile(folder / L"libheif.dll", "MZ an earlier libheif");
     const auto dayOld = fs::last_write_time(folder / L"Tolvex.scr") - std::chrono::hours(24);
     for (const UserFile& file : kUserFiles) fs::last_write_time(folder / file.name, dayOld);
 
     // Without /D the setup finds the earlier installation's folder by itself.
     ASSERT_EQ(install(), 0u);
     EXPECT_EQ(fileBytes(folder / L"Tolvex.scr"), fileBytes(released_));
+    // Compared whole, but not printed whole.
+    EXPECT_TRUE(fileBytes(folder / L"libheif.dll") == fileBytes(releasedLibrary_)) << "not the released libheif.dll";
     EXPECT_FALSE(fs::exists(defaultFolder()));
     expectUserFilesKept(folder);
     for (const UserFile& file : kUserFiles) EXPECT_EQ(fs::last_write_time(folder / file.name), dayOld);
@@ -482,6 +491,7 @@ TEST_P(UninstallScreenSaver, RemovesTheProgramAndKeepsTheUserFiles) {
 
     ASSERT_EQ(uninstallQuietly(), 0u);
     EXPECT_FALSE(fs::exists(program));
+    EXPECT_FALSE(fs::exists(folder / L"libheif.dll"));
     EXPECT_FALSE(fs::exists(folder / L"TolvexSettings.exe"));
     EXPECT_FALSE(fs::exists(folder / L"Uninstall.exe"));
     EXPECT_FALSE(fs::exists(folder / kLicenceFolder));
@@ -554,6 +564,7 @@ TEST_F(Installer, UninstallDeletesTheUserFilesWhenTheUserTicksIt) {
     for (const UserFile& file : kUserFiles)
         EXPECT_FALSE(fs::exists(folder / file.name)) << fs::path(file.name).string();
     EXPECT_FALSE(fs::exists(folder / L"Tolvex.scr"));
+    EXPECT_FALSE(fs::exists(folder / L"libheif.dll"));
     EXPECT_FALSE(fs::exists(folder / kLicenceFolder));
     EXPECT_FALSE(registryKeyExists(kUninstallKey));
     EXPECT_EQ(fileBytes(folder / L"notes.txt"), "mine");

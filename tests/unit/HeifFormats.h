@@ -1,16 +1,19 @@
-// HEIF files made with libheif's encoders (x265 for HEIC, aom for AVIF), which
-// Debian's libheif carries natively, and libheif's own plain decoding, for tests of
+// HEIF files made with libheif's encoders (x265 for HEIC, aom for AVIF), which the
+// native build of libheif carries, and libheif's own plain decoding, for tests of
 // the HEIF reader: small pictures made in the test.
 #pragma once
 
 #include "tests/unit/PictureFormats.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <libheif/heif.h>
+#include <libheif/heif_items.h>
+#include <libheif/heif_tiling.h>
 
 namespace heif_formats {
 
@@ -25,30 +28,41 @@ struct HeifForm {
     int primaries = 0;  // an nclx colr box with these primaries; 0: none
     int transfer = 13;  // its transfer characteristics (13: sRGB)
     int quality = 95;
-    bool cropWithGrid = false;  // a size the codec cannot code cropped by a grid, not clap
+    // A grid of tiles of this size, as phones store their photos, the transformations
+    // on the grid item; 0: one coded picture. The tiles of the last column and row
+    // reach beyond the picture, which the grid crops.
+    int tileWidth = 0, tileHeight = 0;
+    // A thumbnail of the primary picture, made of these pixels at half their size (a picture of its
+    // own, so that taking it for the primary shows), when set.
+    const Rgba* thumbnail = nullptr;
+    // The encoders' fast settings (x265's "fast" preset, aom's speed 8), for large
+    // pictures written once.
+    bool fastEncoder = false;
 };
 
 inline void Check(heif_error error, const char* what) {
     if (error.code != heif_error_Ok) throw std::runtime_error(std::string(what) + ": " + error.message);
 }
 
-// Encodes the picture (its 8-bit levels spread over `bits`, alpha kept when asked).
-inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
+// A libheif picture of a part of the picture (its 8-bit levels spread over `bits`,
+// alpha kept when asked), the edge pixels repeated where the part reaches beyond it.
+inline heif_image* ImageOf(const Rgba& picture, const HeifForm& form, int left, int upper, int width, int height) {
     const bool wide = form.bits > 8;
     const heif_chroma chroma =
         wide ? (form.alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
              : (form.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image* image = nullptr;
-    Check(heif_image_create(picture.width, picture.height, heif_colorspace_RGB, chroma, &image), "image");
-    Check(heif_image_add_plane(image, heif_channel_interleaved, picture.width, picture.height, form.bits), "plane");
+    Check(heif_image_create(width, height, heif_colorspace_RGB, chroma, &image), "image");
+    Check(heif_image_add_plane(image, heif_channel_interleaved, width, height, form.bits), "plane");
     int stride = 0;
     uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
     const int channels = form.alpha ? 4 : 3;
     const uint32_t top = (1u << form.bits) - 1;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c) {
-                const uint8_t level = picture.bytes[(static_cast<size_t>(y) * picture.width + x) * 4 + c];
+                const int sx = std::min(left + x, picture.width - 1), sy = std::min(upper + y, picture.height - 1);
+                const uint8_t level = picture.bytes[(static_cast<size_t>(sy) * picture.width + sx) * 4 + c];
                 if (wide) {
                     const uint32_t code = (level * top + 127) / 255;
                     uint8_t* p = plane + static_cast<size_t>(y) * stride + (static_cast<size_t>(x) * channels + c) * 2;
@@ -58,6 +72,11 @@ inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
                     plane[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * channels + c] = level;
                 }
             }
+    return image;
+}
+
+// Encodes the picture in the given form.
+inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
     heif_color_profile_nclx* nclx = nullptr;
     if (form.primaries) {
         nclx = heif_nclx_color_profile_alloc();
@@ -66,27 +85,60 @@ inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
               "transfer");
         Check(heif_nclx_color_profile_set_matrix_coefficients(nclx, 6), "matrix");
         nclx->full_range_flag = 1;
-        Check(heif_image_set_nclx_color_profile(image, nclx), "nclx");
     }
+    const auto image = [&](int left, int top, int width, int height) {
+        heif_image* part = ImageOf(picture, form, left, top, width, height);
+        if (nclx) Check(heif_image_set_nclx_color_profile(part, nclx), "nclx");
+        return part;
+    };
 
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     Check(heif_context_get_encoder_for_format(context, form.format, &encoder), "encoder");
     Check(heif_encoder_set_lossy_quality(encoder, form.quality), "quality");
+    if (form.fastEncoder)
+        Check(form.format == heif_compression_AV1 ? heif_encoder_set_parameter(encoder, "speed", "8")
+                                                  : heif_encoder_set_parameter(encoder, "preset", "fast"),
+              "speed");
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = static_cast<heif_orientation>(form.orientation);
-    options->macOS_compatibility_workaround = form.cropWithGrid ? 1 : 0;
     options->output_nclx_profile = nclx;
     options->macOS_compatibility_workaround_no_nclx_profile = 0;  // write the colr box
     heif_image_handle* handle = nullptr;
-    Check(heif_context_encode_image(context, image, encoder, options, &handle), "encode");
+    if (form.tileWidth > 0) {
+        const int columns = (picture.width + form.tileWidth - 1) / form.tileWidth;
+        const int rows = (picture.height + form.tileHeight - 1) / form.tileHeight;
+        Check(heif_context_add_grid_image(context, picture.width, picture.height, columns, rows, options, &handle),
+              "grid");
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column) {
+                heif_image* tile =
+                    image(column * form.tileWidth, row * form.tileHeight, form.tileWidth, form.tileHeight);
+                Check(heif_context_add_image_tile(context, handle, column, row, tile, encoder), "tile");
+                heif_image_release(tile);
+            }
+    } else {
+        heif_image* whole = image(0, 0, picture.width, picture.height);
+        Check(heif_context_encode_image(context, whole, encoder, options, &handle), "encode");
+        heif_image_release(whole);
+    }
+    if (form.thumbnail) {
+        HeifForm plain = form;
+        plain.tileWidth = 0;
+        heif_image* small = ImageOf(*form.thumbnail, plain, 0, 0, form.thumbnail->width, form.thumbnail->height);
+        heif_image_handle* thumbnail = nullptr;
+        Check(heif_context_encode_thumbnail(context, small, handle, encoder, options,
+                                            std::max(form.thumbnail->width, form.thumbnail->height) / 2, &thumbnail),
+              "thumbnail");
+        if (thumbnail) heif_image_handle_release(thumbnail);
+        heif_image_release(small);
+    }
     if (!form.exif.empty())
         Check(heif_context_add_exif_metadata(context, handle, form.exif.data(), static_cast<int>(form.exif.size())),
               "exif");
     heif_encoding_options_free(options);
     heif_encoder_release(encoder);
     if (nclx) heif_nclx_color_profile_free(nclx);
-    heif_image_release(image);
 
     std::string bytes;
     heif_writer writer{};
@@ -114,7 +166,13 @@ inline Rgba DecodeHeifReference(const std::string& bytes) {
     heif_image* image = nullptr;
     const heif_chroma chroma = wide ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    Check(heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, nullptr), "decode");
+    // Chroma upsampled bilinearly, as the reader asks.
+    heif_decoding_options* options = heif_decoding_options_alloc();
+    options->color_conversion_options.preferred_chroma_upsampling_algorithm = heif_chroma_upsampling_bilinear;
+    options->color_conversion_options.only_use_preferred_chroma_algorithm = 1;
+    const heif_error decoded = heif_decode_image(handle, &image, heif_colorspace_RGB, chroma, options);
+    heif_decoding_options_free(options);
+    Check(decoded, "decode");
     const int bits = heif_image_get_bits_per_pixel_range(image, heif_channel_interleaved);
     const uint32_t top = (1u << bits) - 1;
     Rgba picture{heif_image_get_width(image, heif_channel_interleaved),

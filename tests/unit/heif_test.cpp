@@ -68,40 +68,61 @@ int Distance(uint32_t pixel, const uint8_t* rgb) {
                      std::abs(Channel(pixel, 0) - rgb[2])});
 }
 
+// One coded picture, and grids of tiles as phones write them (the transformation
+// boxes on the grid item), in every orientation, with and without a contradicting
+// EXIF orientation.
 TEST(Heif, TheTransformationBoxesTurnThePictureAndAnExifOrientationIsNotAppliedOnTop) {
-    const int width = 48, height = 32;
-    const Rgba stored = Quarters(width, height);
+    const struct {
+        const char* what;
+        int width, height, tile;  // tile: 0 for one coded picture
+    } layouts[] = {
+        {"one coded picture", 48, 32, 0},
+        {"a grid of 3 x 2 tiles", 48, 32, 16},
+        {"a grid whose last tiles reach beyond it", 40, 28, 16},
+    };
     const TempFolder folder;
-    for (int orientation = 1; orientation <= 8; ++orientation)
-        for (const int exif : {0, orientation % 8 + 1}) {
-            SCOPED_TRACE("boxes of orientation " + std::to_string(orientation) + ", EXIF " + std::to_string(exif));
-            HeifForm form;
-            form.orientation = orientation;
-            if (exif) form.exif = ExifWithOrientation(exif);
-            const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, EncodeHeif(stored, form), ".heic");
-            ASSERT_NE(graphic, nullptr);
-            const bool swaps = SwapsAxes(static_cast<Orientation>(orientation));
-            ASSERT_EQ(graphic->Width(), swaps ? height : width);
-            ASSERT_EQ(graphic->Height(), swaps ? width : height);
-            // The same with the turning of photos switched off: the boxes are part of
-            // the picture.
-            TJPEGImage unturned;
-            unturned.SetApplyOrientation(false);
-            unturned.Assign(*graphic);
-            ASSERT_EQ(unturned.Width(), graphic->Width());
-            for (TGraphic* shown : {graphic.get(), static_cast<TGraphic*>(&unturned)}) {
-                const PixelBuffer screen = DrawnWhole(*shown);
-                // The middle of each quarter of the shown picture against the stored
-                // pixel it shows.
-                for (const auto& [fx, fy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
-                    const int x = screen.Width() * fx / 4, y = screen.Height() * fy / 4;
-                    const TPoint source = StoredPoint(static_cast<Orientation>(orientation), x, y, width, height);
-                    const uint8_t* expected =
-                        stored.bytes.data() + (static_cast<size_t>(source.Y) * width + source.X) * 4;
-                    EXPECT_LE(Distance(screen.Pixel(x, y), expected), 24) << "at " << x << "," << y;
+    for (const auto& layout : layouts)
+        for (int orientation = 1; orientation <= 8; ++orientation)
+            for (const int exif : {0, orientation % 8 + 1}) {
+                SCOPED_TRACE(std::string(layout.what) + ", boxes of orientation " + std::to_string(orientation) +
+                             ", EXIF " + std::to_string(exif));
+                const int width = layout.width, height = layout.height;
+                const Rgba stored = Quarters(width, height);
+                HeifForm form;
+                form.orientation = orientation;
+                form.tileWidth = form.tileHeight = layout.tile;
+                if (exif) form.exif = ExifWithOrientation(exif);
+                const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, EncodeHeif(stored, form), ".heic");
+                ASSERT_NE(graphic, nullptr);
+                const bool swaps = SwapsAxes(static_cast<Orientation>(orientation));
+                ASSERT_EQ(graphic->Width(), swaps ? height : width);
+                ASSERT_EQ(graphic->Height(), swaps ? width : height);
+                // The same with the turning of photos switched off: the boxes are part
+                // of the picture.
+                TJPEGImage unturned;
+                unturned.SetApplyOrientation(false);
+                unturned.Assign(*graphic);
+                ASSERT_EQ(unturned.Width(), graphic->Width());
+                for (TGraphic* shown : {graphic.get(), static_cast<TGraphic*>(&unturned)}) {
+                    const PixelBuffer screen = DrawnWhole(*shown);
+                    // Every shown pixel against the stored pixel it shows, but for those
+                    // next to the quarters' edges, which lossy coding blurs: a tile in the
+                    // wrong place or turned alone shows another quarter's colour.
+                    int wrong = 0;
+                    for (int y = 0; y < screen.Height(); ++y)
+                        for (int x = 0; x < screen.Width(); ++x) {
+                            const TPoint source =
+                                StoredPoint(static_cast<Orientation>(orientation), x, y, width, height);
+                            if (std::abs(source.X * 2 + 1 - width) <= 6 || std::abs(source.Y * 2 + 1 - height) <= 6)
+                                continue;
+                            const uint8_t* expected =
+                                stored.bytes.data() + (static_cast<size_t>(source.Y) * width + source.X) * 4;
+                            if (Distance(screen.Pixel(x, y), expected) > 40 && ++wrong <= 3)
+                                ADD_FAILURE() << "at " << x << "," << y;
+                        }
+                    EXPECT_EQ(wrong, 0);
                 }
             }
-        }
 }
 
 // The date taken comes from the EXIF item in its order of fall-back, both in HEIC
@@ -145,28 +166,39 @@ TEST(Heif, TheDateTakenIsReadFromTheExifItem) {
 TEST(Heif, EachFormDrawsAsLibheifsOwnDecodeOverTheBackground) {
     const Rgba gradients = Smooth(33, 17, false);
     const Rgba translucent = Smooth(40, 24, true);
-    HeifForm grid, alpha, avifAlpha, tenBits;
-    grid.cropWithGrid = true;  // 33 x 17 is no size HEVC codes: a grid crops it
+    HeifForm grid, alpha, avifAlpha, tenBits, alphaGrid, tenBitGrid, avifGrid;
+    grid.tileWidth = 16;  // three columns and two rows, the last ones cropped by the grid
+    grid.tileHeight = 16;
     alpha.alpha = true;
     avifAlpha.alpha = true;
     avifAlpha.format = heif_compression_AV1;
     tenBits.bits = 10;
+    alphaGrid = alpha;
+    alphaGrid.tileWidth = alphaGrid.tileHeight = 16;
+    tenBitGrid = tenBits;
+    tenBitGrid.tileWidth = tenBitGrid.tileHeight = 16;
+    avifGrid.format = heif_compression_AV1;
+    avifGrid.tileWidth = avifGrid.tileHeight = 16;
     const struct {
         const char* name;
         const char* extension;
         const Rgba& picture;
         HeifForm form;
-        int tolerance;  // against libheif's own decode; against the source, 16
+        // Against libheif's own decode; against the source, 16. A grid is converted to
+        // RGB tile by tile, its chroma upsampled within each tile: a few levels apart
+        // from libheif's decode of the whole at the seams.
+        int tolerance;
     } cases[] = {
-        {"heic", ".heic", gradients, HeifForm{}, 0},         {"a grid", ".HEIF", gradients, grid, 0},
-        {"heic with alpha", ".heic", translucent, alpha, 1}, {"avif with alpha", ".avif", translucent, avifAlpha, 1},
-        {"10-bit heic", ".hif", gradients, tenBits, 0},
+        {"heic", ".heic", gradients, HeifForm{}, 0},          {"a grid", ".HEIF", gradients, grid, 8},
+        {"heic with alpha", ".heic", translucent, alpha, 1},  {"avif with alpha", ".avif", translucent, avifAlpha, 1},
+        {"10-bit heic", ".hif", gradients, tenBits, 0},       {"a grid with alpha", ".heic", translucent, alphaGrid, 8},
+        {"a 10-bit grid", ".heic", gradients, tenBitGrid, 8}, {"an avif grid", ".avif", gradients, avifGrid, 8},
     };
     const TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = EncodeHeif(c.picture, c.form);
-        if (c.form.cropWithGrid) {
+        if (c.form.tileWidth > 0) {
             ASSERT_NE(bytes.find("grid"), std::string::npos) << "no grid item";
         }
         const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, bytes, c.extension);
@@ -281,6 +313,8 @@ TEST(Heif, PqAndHlgPicturesAreToneMappedToSdr) {
     }
 }
 
+std::string WithTileDamaged(std::string bytes, uint32_t column, uint32_t row);
+
 TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
     const std::string good = EncodeHeif(Quarters(16, 8), HeifForm{});
     const std::string jpeg = picture_support::ReadFixture("garden.jpg");
@@ -294,6 +328,10 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         }
         return bytes;
     };
+    HeifForm grid;
+    grid.tileWidth = grid.tileHeight = 16;
+    std::string damagedGrid = EncodeHeif(Quarters(32, 16), grid);
+    for (const uint32_t column : {0u, 1u}) damagedGrid = WithTileDamaged(damagedGrid, column, 0);
     const struct {
         const char* what;
         std::string bytes;
@@ -306,6 +344,12 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         {"cut in its picture data", good.substr(0, good.size() - 10)},
         {"more than 2^28 pixels", claiming(16384, 16385)},
         {"far more", claiming(0xFFFFFFFF, 0xFFFFFFFF)},
+        // Headers that read, of pictures that do not decode: a size box the coded
+        // picture does not have, a file of an encoder that coded its picture larger
+        // than its size box, and a grid none of whose tiles decodes.
+        {"a size box of 2^28 pixels", claiming(16384, 16384)},
+        {"coded larger than its size box", picture_support::ReadFixture("heif-coded-larger-than-its-size.heic")},
+        {"a grid of damaged tiles", damagedGrid},
     };
     const TempFolder folder;
     const std::unique_ptr<TGraphic> graphic = LoadThroughKinds(folder, good, ".heic");
@@ -324,10 +368,140 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
         EXPECT_EQ(graphic->Height(), 8);
     }
     EXPECT_THROW(graphic->LoadFromFile(folder.path("missing.heic")), EFOpenError);
-    // 2^28 pixels are taken (the header only: nothing is drawn).
-    THeifImage largest;
-    largest.LoadFromBytes(claiming(16384, 16384));
-    EXPECT_EQ(int64_t{largest.Width()} * largest.Height(), THeifImage::kMaxPixels);
+}
+
+// A sink that takes every row and counts what came.
+class CountingSink : public RowSink {
+public:
+    TRect Begin(int width, int height, RowFormat) override {
+        ++begun;
+        return Rect(0, 0, width, height);
+    }
+    void PushRow(const uint8_t*) override { ++rows; }
+    bool Done() const override { return false; }
+    int begun = 0, rows = 0;
+};
+
+// A grid told to stop decodes no tile and pushes no row (its sink would take them
+// all). Told nothing, the same picture decodes whole.
+TEST(Heif, AGridToldToStopEndsBeforeItsTilesAreDecoded) {
+    HeifForm grid;
+    grid.tileWidth = 64;
+    grid.tileHeight = 64;
+    for (const heif_compression_format format : {heif_compression_HEVC, heif_compression_AV1}) {
+        grid.format = format;
+        SCOPED_TRACE(format == heif_compression_AV1 ? "avif" : "heic");
+        THeifImage picture;
+        picture.LoadFromBytes(EncodeHeif(Smooth(256, 192, false), grid));
+        {
+            const std::atomic<bool> stop{true};
+            ReadingCancel cancel(stop);
+            CountingSink sink;
+            picture.Decode(sink, 256, 192);
+            EXPECT_EQ(sink.rows, 0);
+        }
+        CountingSink sink;
+        picture.Decode(sink, 256, 192);
+        EXPECT_EQ(sink.begun, 1);
+        EXPECT_EQ(sink.rows, 192);
+    }
+}
+
+// The file's bytes with one tile's coded data overwritten so that it cannot decode.
+std::string WithTileDamaged(std::string bytes, uint32_t column, uint32_t row) {
+    heif_context* context = heif_context_alloc();
+    Check(heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr), "read");
+    heif_image_handle* handle = nullptr;
+    Check(heif_context_get_primary_image_handle(context, &handle), "primary");
+    heif_item_id tile = 0;
+    Check(heif_image_handle_get_grid_image_tile_id(handle, 0, column, row, &tile), "tile");
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    Check(heif_item_get_item_data(context, tile, nullptr, &data, &size), "tile data");
+    const std::string coded(reinterpret_cast<const char*>(data), size);
+    heif_release_item_data(context, &data);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+    const size_t at = bytes.find(coded);
+    if (at == std::string::npos || bytes.find(coded, at + 1) != std::string::npos)
+        throw std::runtime_error("the tile's data is not in the file once");
+    // Its NAL units' length fields reach beyond the file.
+    std::fill(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + size), '\xFF');
+    return bytes;
+}
+
+// A grid with a tile that does not decode shows the other tiles, and that tile's place
+// black, or transparent over the background in a picture with alpha.
+TEST(Heif, AGridWithADamagedTileShowsTheOtherTiles) {
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "opaque");
+        Rgba stored = Quarters(32, 32);  // one tile a quarter
+        HeifForm form;
+        form.tileWidth = form.tileHeight = 16;
+        form.alpha = alpha;
+        THeifImage picture;
+        picture.LoadFromBytes(WithTileDamaged(EncodeHeif(stored, form), 1, 0));
+        ASSERT_EQ(picture.Width(), 32);
+        const PixelBuffer screen = DrawnWhole(picture);
+        for (const auto& [x, y] : {std::pair{8, 8}, {8, 24}, {24, 24}, {2, 2}, {13, 29}, {29, 18}})
+            EXPECT_LE(Distance(screen.Pixel(x, y), stored.At(x, y)), 24) << "at " << x << "," << y;
+        const uint32_t hole = alpha ? kBackground : 0x000000;
+        for (const auto& [x, y] : {std::pair{24, 8}, {17, 1}, {30, 14}})
+            EXPECT_EQ(screen.Pixel(x, y) & 0xFFFFFF, hole) << "at " << x << "," << y;
+    }
+}
+
+// A thumbnail of other colours is never shown for the primary picture, one coded
+// picture or a grid.
+TEST(Heif, AThumbnailIsNeverTakenForThePicture) {
+    Rgba stored = Quarters(48, 32);
+    Rgba other = Quarters(12, 8);
+    for (size_t i = 0; i < other.bytes.size(); i += 4)
+        for (int c = 0; c < 3; ++c) other.bytes[i + c] = static_cast<uint8_t>(255 - other.bytes[i + c]);
+    for (const int tile : {0, 16}) {
+        SCOPED_TRACE(tile ? "a grid" : "one coded picture");
+        HeifForm form;
+        form.tileWidth = form.tileHeight = tile;
+        form.thumbnail = &other;
+        const std::string bytes = EncodeHeif(stored, form);
+        ASSERT_NE(bytes.find("thmb"), std::string::npos) << "no thumbnail";
+        THeifImage picture;
+        picture.LoadFromBytes(bytes);
+        ASSERT_EQ(picture.Width(), 48);
+        ASSERT_EQ(picture.Height(), 32);
+        const PixelBuffer screen = DrawnWhole(picture);
+        for (const auto& [x, y] : {std::pair{12, 8}, {36, 8}, {12, 24}, {36, 24}})
+            EXPECT_LE(Distance(screen.Pixel(x, y), stored.At(x, y)), 24) << "at " << x << "," << y;
+    }
+}
+
+// A grid told to stop part-way ends within the row of tiles it is in: the sink asks
+// to stop at its first row, and no more than one row of tiles comes.
+TEST(Heif, AGridToldToStopPartWayEndsWithinARowOfTiles) {
+    class StoppingSink : public CountingSink {
+    public:
+        explicit StoppingSink(std::atomic<bool>& stop) : stop_(stop) {}
+        void PushRow(const uint8_t* pixels) override {
+            CountingSink::PushRow(pixels);
+            stop_ = true;
+        }
+
+    private:
+        std::atomic<bool>& stop_;
+    };
+    HeifForm grid;
+    grid.tileWidth = grid.tileHeight = 16;
+    THeifImage picture;
+    picture.LoadFromBytes(EncodeHeif(Smooth(64, 256, false), grid));  // 16 rows of 4 tiles
+    for (int drawing = 0; drawing < 2; ++drawing) {
+        SCOPED_TRACE(drawing == 0 ? "the first drawing" : "a later one");
+        std::atomic<bool> stop{false};
+        ReadingCancel cancel(stop);
+        StoppingSink sink(stop);
+        picture.Decode(sink, 64, 256);
+        EXPECT_GE(sink.rows, 1);
+        EXPECT_LE(sink.rows, 16);
+    }
 }
 
 }  // namespace

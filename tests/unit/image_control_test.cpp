@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -287,3 +289,79 @@ TEST(TImagePaint, DrawsARealBitmapPixelForPixelAtNaturalSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture whose reader, as HEIF's, decodes at its own size whatever the drawn size;
+// its copies count their decodes together.
+class NaturalSizeGraphic : public TGraphic {
+public:
+    NaturalSizeGraphic(int width, int height, std::shared_ptr<int> decodes)
+        : width_(width), height_(height), decodes_(std::move(decodes)) {}
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void Decode(RowSink& sink, int, int) const override {
+        ++*decodes_;
+        const TRect needed = sink.Begin(width_, height_, RowFormat(4));
+        std::vector<uint32_t> row(static_cast<size_t>(std::max(needed.Width(), 0)));
+        for (int y = needed.Top; y < needed.Bottom && !sink.Done(); ++y) {
+            for (int x = needed.Left; x < needed.Right; ++x)
+                row[static_cast<size_t>(x - needed.Left)] = TestGraphic::PixelAt(x * 5, y * 3);
+            sink.PushRow(reinterpret_cast<const uint8_t*>(row.data()));
+        }
+    }
+    std::unique_ptr<TGraphic> Clone() const override {
+        return std::make_unique<NaturalSizeGraphic>(width_, height_, decodes_);
+    }
+    void LoadFromFile(const std::string&) override {}
+    void Clear() override {}
+
+private:
+    int width_, height_;
+    std::shared_ptr<int> decodes_;
+};
+
+}  // namespace
+
+// Copies of one picture prepared together, each for its own areas (smaller, larger
+// and cut off on the left and top, squeezed): one decode, and each copy draws
+// exactly what it draws prepared alone.
+TEST(Graphic, CopiesPreparedTogetherDecodeOnceAndDrawAsEachAlone) {
+    const struct {
+        TRect destination;
+        TRect visible;
+    } layouts[] = {
+        {Rect(0, 0, 60, 40), Rect(0, 0, 60, 40)},
+        {Rect(10, 10, 40, 30), Rect(10, 10, 40, 30)},
+        {Rect(-20, -10, 100, 70), Rect(0, 0, 50, 40)},
+        {Rect(5, 5, 35, 75), Rect(12, 21, 35, 75)},
+    };
+    const auto together = std::make_shared<int>(0);
+    const NaturalSizeGraphic picture(60, 40, together);
+    std::vector<std::unique_ptr<TGraphic>> copies;
+    std::vector<TGraphic::Drawing> drawings;
+    for (const auto& layout : layouts) {
+        copies.push_back(picture.Clone());
+        drawings.push_back({copies.back().get(), layout.destination, layout.visible});
+    }
+    TGraphic::PrepareTogether(drawings);
+    EXPECT_EQ(*together, 1);
+    for (size_t i = 0; i < copies.size(); ++i) {
+        SCOPED_TRACE(i);
+        PixelBuffer drawn(100, 80, background);
+        copies[i]->Draw(drawn, layouts[i].destination, layouts[i].visible);
+        const auto alone = std::make_shared<int>(0);
+        NaturalSizeGraphic single(60, 40, alone);
+        PixelBuffer expected(100, 80, background);
+        single.Draw(expected, layouts[i].destination, layouts[i].visible);
+        EXPECT_EQ(*alone, 1);
+        int wrong = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 100; ++x)
+                if (drawn.Pixel(x, y) != expected.Pixel(x, y) && ++wrong <= 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+        EXPECT_EQ(wrong, 0);
+        EXPECT_NE(drawn.Pixel(layouts[i].visible.Left, layouts[i].visible.Top), background);
+    }
+    EXPECT_EQ(*together, 1) << "drawn as prepared, not decoded again";
+}

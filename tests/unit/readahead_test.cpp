@@ -535,6 +535,45 @@ TEST_F(ReadAheadTest, WithMotionEachPictureIsPreparedForItsPathAtItsLargestZoom)
     }
 }
 
+// One picture on two monitors with pan and zoom: prepared together, each monitor's
+// copy is drawn in full for its own path and area.
+TEST_F(ReadAheadTest, WithMotionOnePictureOnEveryMonitorIsDrawnForEachMonitorsPath) {
+    AddFile("big.png", SolidPng(2000, 1500, 255, 0, 0));
+    AddFile("other.png", SolidPng(1500, 2000, 0, 0, 255));
+    show.FSizeMode = 2;
+    show.FMonitors = 1;
+    show.FMotion = store::moStrong;
+    show.FMotionSeed = 5;
+    TImage second;
+    second.SetCenter(true);
+    second.SetParentClientSize(600, 800);
+    second.SetParentOrigin(1024, 0);
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    for (const uint32_t colour : {0xFF0000u, 0x0000FFu}) {
+        SCOPED_TRACE(colour);
+        reader->Start({{1024, 768, 0, 0}, {600, 800, 1024, 0}});
+        WaitReady();
+        PreparedTick prepared = reader->Take();
+        ASSERT_FALSE(prepared.error);
+        ASSERT_EQ(prepared.pictures.size(), 2u);
+        ASSERT_TRUE(prepared.pictures[0] && prepared.pictures[1]);
+        const Surface* first = prepared.pictures[0]->Prepared();
+        const Surface* other = prepared.pictures[1]->Prepared();
+        ASSERT_TRUE(first && other);
+        EXPECT_TRUE(first->Finished(first->Destination(), first->Area()));
+        EXPECT_TRUE(other->Finished(other->Destination(), other->Area()));
+        EXPECT_EQ(first->Drawn(), first->Area());
+        EXPECT_EQ(other->Drawn(), other->Area());
+        // Each at the largest zoom of its own path over its own monitor's placing.
+        EXPECT_FALSE(first->Destination() == other->Destination());
+        for (const Surface* surface : {first, other}) {
+            const TRect area = surface->Area();
+            EXPECT_EQ(surface->Row(area.Height() / 2)[area.Width() / 2] & 0xFFFFFF, colour);
+        }
+        ShowWithoutDecoding(show, std::move(prepared), {&image, &second});
+    }
+}
+
 // Every kind of picture stops reading when its thread is told to, and a drawing
 // stopped so is drawn again in full the next time.
 TEST(ReadingCancel, EveryKindStopsAndIsDrawnAgainLater) {

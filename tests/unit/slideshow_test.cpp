@@ -602,6 +602,38 @@ TEST_F(MonitorsTest, SamePictureOnEveryMonitorOrOnThePrimaryOnly) {
     EXPECT_EQ(show.FSlideIndex, 1);
 }
 
+// One picture on both monitors, each laid out differently, with and without the
+// shapes matched: decoded once in the tick for both, and a paint of either only
+// blends what was drawn for it.
+TEST_F(MonitorsTest, SamePictureOnEveryMonitorIsDecodedOnceATick) {
+    AddFile("one.jpg", JpegBytes(40, 20, 0x40));
+    AddFile("two.jpg", JpegBytes(20, 40, 0xC0));
+    const auto observed = std::make_shared<ObservedJpegReader::Observed>();
+    show.FReaders[PictureKindOf("one.jpg")] = std::make_unique<ObservedJpegReader>(observed);
+    show.FMonitors = 1;
+    const struct {
+        bool matchShape;
+        int sizeMode;
+        uint32_t grey;
+    } ticks[] = {{false, 2, 0x404040}, {true, 2, 0xC0C0C0}, {false, 1, 0x404040}, {true, 0, 0xC0C0C0}};
+    int decodes = 0;
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(testing::Message() << "size mode " << tick.sizeMode);
+        show.FMatchShape = tick.matchShape;
+        show.FSizeMode = tick.sizeMode;
+        NextOnBoth();
+        EXPECT_EQ(observed->decodes, ++decodes) << "one decode for both monitors";
+        for (TImage* monitor : {&image, &portrait}) {
+            PixelBuffer screen(monitor->ParentLeft() + monitor->ParentClientWidth(), monitor->ParentClientHeight());
+            monitor->Paint(screen, Rect(0, 0, screen.Width(), screen.Height()));
+            const TRect shown = monitor->PictureRect();
+            const int x = monitor->ParentLeft() + (shown.Left + shown.Right) / 2;
+            EXPECT_EQ(screen.Pixel(x, (shown.Top + shown.Bottom) / 2) & 0xF0F0F0, tick.grey & 0xF0F0F0);
+        }
+        EXPECT_EQ(observed->decodes, decodes) << "painted as drawn in the tick";
+    }
+}
+
 TEST_F(MonitorsTest, AnErrorOnOneMonitorStopsTheSlideshowWhereTheTickBegan) {
     AddFile("a.jpg", JpegBytes(30, 20, 0x40));
     AddFile("b.jpg", JpegBytes(20, 30, 0x40));
