@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "store/RecordText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,34 +13,10 @@ namespace store {
 
 namespace {
 
-constexpr uint64_t kFnvStart = 14695981039346656037ull;
-
-uint64_t fnv(uint64_t hash, std::string_view bytes) {
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-
-std::string hex16(uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
-bool readHex16(std::string_view text, uint64_t& value) {
-    if (text.size() != 16) return false;
-    value = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) return false;
-        value = value << 4 | static_cast<uint64_t>(digit);
-    }
-    return true;
-}
+using record::Fnv;
+using record::Hex16;
+using record::kFnvStart;
+using record::ReadHex16;
 
 bool readCount(std::string_view text, size_t& value) {
     if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return false;
@@ -91,13 +68,13 @@ FolderListings ParseFolderListings(const std::string& bytes) {
         size_t count = 0;
         uint64_t check = 0;
         if (space == std::string_view::npos || !readCount(rest.substr(0, space), count) ||
-            !readHex16(rest.substr(space + 1), check))
+            !ReadHex16(rest.substr(space + 1), check))
             continue;
         std::string_view entryLine;
         if (!lines.next(entryLine) || !IsFolderEntry(std::string(entryLine))) continue;
         // Each path takes at least its line end: a count the bytes cannot hold is refused.
         if (count > lines.left() / 2) return listings;
-        uint64_t hash = fnv(fnv(kFnvStart, entryLine), "\n");
+        uint64_t hash = Fnv(Fnv(kFnvStart, entryLine), "\n");
         const std::string entry(entryLine);
         const std::string& prefix = entry;
         std::vector<std::string> paths;
@@ -107,7 +84,7 @@ FolderListings ParseFolderListings(const std::string& bytes) {
             std::string_view path;
             whole = lines.next(path);
             if (!whole) break;
-            hash = fnv(fnv(hash, path), "\n");
+            hash = Fnv(Fnv(hash, path), "\n");
             // One allocation a path: a listing holds 100,000 of them.
             std::string& full = paths.emplace_back();
             full.reserve(prefix.size() + path.size());
@@ -124,15 +101,15 @@ std::string FormatFolderListings(const FolderListings& listings) {
     for (const auto& [entry, paths] : listings) {
         const std::string& prefix = entry;
         std::string data = entry + "\r\n";
-        uint64_t hash = fnv(fnv(kFnvStart, entry), "\n");
+        uint64_t hash = Fnv(Fnv(kFnvStart, entry), "\n");
         for (const std::string& path : paths) {
             // Every path of a listing starts with its folder's; the relative part is kept.
             const std::string_view relative = std::string_view(path).substr(prefix.size());
-            hash = fnv(fnv(hash, relative), "\n");
+            hash = Fnv(Fnv(hash, relative), "\n");
             data.append(relative);
             data += "\r\n";
         }
-        out += "folder " + std::to_string(paths.size()) + " " + hex16(hash) + "\r\n";
+        out += "folder " + std::to_string(paths.size()) + " " + Hex16(hash) + "\r\n";
         out += data;
     }
     return out;

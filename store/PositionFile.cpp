@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 #include "base/SysUtils.h"
+#include "store/RecordText.h"
 
 #include <array>
 #include <cstdio>
@@ -12,6 +13,11 @@
 namespace store {
 
 namespace {
+
+using record::Fnv;
+using record::Hex16;
+using record::kFnvStart;
+using record::ReadHex16;
 
 constexpr size_t kEntriesPerLine = 64;
 constexpr size_t kFingerprintDigits = 11;  // 66 bits for 64
@@ -43,34 +49,6 @@ bool readDigits(std::string_view text, uint64_t& value) {
         const int digit = kDigitValues[static_cast<unsigned char>(c)];
         if (digit < 0 || value >> 58 != 0) return false;
         value = value << 6 | static_cast<uint64_t>(digit);
-    }
-    return true;
-}
-
-uint64_t fnv(uint64_t hash, std::string_view bytes) {
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
-constexpr uint64_t kFnvStart = 14695981039346656037ull;
-
-std::string hex16(uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
-bool readHex16(std::string_view text, uint64_t& value) {
-    if (text.size() != 16) return false;
-    value = 0;
-    for (const char c : text) {
-        int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        if (digit < 0) return false;
-        value = value << 4 | static_cast<uint64_t>(digit);
     }
     return true;
 }
@@ -125,7 +103,7 @@ std::vector<std::string_view> splitSpaces(std::string_view line) {
 
 std::string headerText(const GroupPlace& place, int32_t waiting) {
     return "group " + std::string(1, "0123456789ABCDEF"[place.slot & 15]) + " " + std::to_string(place.entries) + " " +
-           std::to_string(place.last) + " " + hex16(place.lastFingerprint) + " " + std::to_string(waiting);
+           std::to_string(place.last) + " " + Hex16(place.lastFingerprint) + " " + std::to_string(waiting);
 }
 
 // One record from its header line on; none when it does not check. The lines after
@@ -144,11 +122,11 @@ std::optional<GroupPlace> readRecord(std::string_view header, Lines& lines) {
     int32_t waiting = -1;
     uint64_t check = 0;
     if (!readNumber(parts[2], 0, place.entries) || !readNumber(parts[3], -1, place.last) ||
-        !readHex16(parts[4], place.lastFingerprint) || !readNumber(parts[5], -1, waiting) ||
-        !readHex16(parts[6], check))
+        !ReadHex16(parts[4], place.lastFingerprint) || !readNumber(parts[5], -1, waiting) ||
+        !ReadHex16(parts[6], check))
         return std::nullopt;
     if (place.last >= place.entries || waiting > place.entries) return std::nullopt;
-    uint64_t hash = fnv(kFnvStart, header.substr(0, header.size() - parts[6].size() - 1));
+    uint64_t hash = Fnv(kFnvStart, header.substr(0, header.size() - parts[6].size() - 1));
     place.hasRound = waiting >= 0;
     if (place.hasRound) {
         const size_t count = static_cast<size_t>(place.entries);
@@ -162,7 +140,7 @@ std::optional<GroupPlace> readRecord(std::string_view header, Lines& lines) {
             std::string_view line;
             bool whole = false;
             if (!lines.next(line, whole) || !whole || line.size() != inLine * width) return std::nullopt;
-            hash = fnv(fnv(hash, line), "\n");
+            hash = Fnv(Fnv(hash, line), "\n");
             for (size_t i = 0; i < inLine; ++i) {
                 const std::string_view entry = line.substr(i * width, width);
                 uint64_t rank = 0;
@@ -207,9 +185,9 @@ std::string FormatPositions(const GroupPlaces& places) {
     for (const auto& [slot, place] : places) {
         const int32_t waiting = place.hasRound ? static_cast<int32_t>(place.waiting.size()) : -1;
         const std::string header = headerText(place, waiting);
-        uint64_t hash = fnv(kFnvStart, header);
+        uint64_t hash = Fnv(kFnvStart, header);
         if (!place.hasRound) {
-            out += header + " " + hex16(hash) + "\r\n";
+            out += header + " " + Hex16(hash) + "\r\n";
             continue;
         }
         std::vector<uint64_t> ranks(place.prints.size(), 0);
@@ -224,10 +202,10 @@ std::string FormatPositions(const GroupPlaces& places) {
                 appendDigits(data, place.prints[i], kFingerprintDigits);
                 appendDigits(data, ranks[i], digits);
             }
-            hash = fnv(fnv(hash, std::string_view(data).substr(lineStart)), "\n");
+            hash = Fnv(Fnv(hash, std::string_view(data).substr(lineStart)), "\n");
             data += "\r\n";
         }
-        out += header + " " + hex16(hash) + "\r\n";
+        out += header + " " + Hex16(hash) + "\r\n";
         out += data;
     }
     return out;

@@ -72,8 +72,10 @@ TEST(SettingsModeDialogs, GroupDialogCreatesAGroupAndVersionDialogShowsTheProduc
     ASSERT_NE(edit, nullptr);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"家族"));
     click(input, "OK");
-    ASSERT_TRUE(poll([&] { return cfgtest::exists(files.groupPath(2)); }));
-    EXPECT_EQ(files.group(2), "家族\r\n");
+    // The test's read gives "" for a file it cannot open at that moment: wait for what
+    // the file should hold, not only for its name.
+    ASSERT_TRUE(poll([&] { return cfgtest::exists(files.groupPath(2)) && files.group(2) == "家族\r\n"; }))
+        << files.group(2);
     click(groups, "閉じる　(&X)");
     ASSERT_TRUE(poll([&] { return visibleWindowOf(saver.Id(), "グループ設定") == nullptr; }));
     // The settings dialog's selector lists the new group.
