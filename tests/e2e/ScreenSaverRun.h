@@ -6,6 +6,7 @@
 #include "base/CodePage.h"
 #include "tests/unit/BmpFile.h"
 #include "tests/win/PlatformCodePage.h"
+#include "tests/win/ScreenShot.h"
 
 #include <windows.h>
 
@@ -111,27 +112,8 @@ public:
           top_(virtualScreen ? GetSystemMetrics(SM_YVIRTUALSCREEN) : 0),
           width_(GetSystemMetrics(virtualScreen ? SM_CXVIRTUALSCREEN : SM_CXSCREEN)),
           height_(GetSystemMetrics(virtualScreen ? SM_CYVIRTUALSCREEN : SM_CYSCREEN)) {
+        pixels_ = screenshot::pixels({left_, top_, left_ + width_, top_ + height_});
         pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width_, height_, screen, left_, top_, SRCCOPY);
-        GdiFlush();
-        const auto* source = static_cast<const uint32_t*>(bits);
-        for (size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = source[i] & 0x00FFFFFF;
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
     }
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -6,10 +6,44 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace screenshot {
+
+// The screen's pixels in `area` (screen coordinates) as they are now, 0x00RRGGBB,
+// rows top-down; empty when the copy failed.
+inline std::vector<uint32_t> pixels(const RECT& area) {
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    std::vector<uint32_t> copied;
+    if (width <= 0 || height <= 0) return copied;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap) {
+        HGDIOBJ previous = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+            GdiFlush();
+            const auto* source = static_cast<const uint32_t*>(bits);
+            copied.assign(source, source + static_cast<size_t>(width) * static_cast<size_t>(height));
+            for (uint32_t& pixel : copied) pixel &= 0xFFFFFF;
+        }
+        SelectObject(memory, previous);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return copied;
+}
 
 // The screen rectangle of a window, or the whole screen for nullptr, as a BMP file;
 // false when the copy or the file failed.

@@ -9,6 +9,7 @@
 #include "config/Ungrp.h"
 #include "tests/win/CfgDialogSupport.h"
 #include "tests/win/ModalDriver.h"
+#include "tests/win/ScreenShot.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Hints.h"
 
@@ -208,34 +209,17 @@ std::pair<int, int> highlightedColumns(HWND control) {
     POINT origin{0, 0};
     ClientToScreen(control, &origin);
     const int width = client.right, height = client.bottom;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    GdiFlush();
+    const std::vector<uint32_t> pixels = screenshot::pixels({origin.x, origin.y, origin.x + width, origin.y + height});
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     const uint32_t wanted = (GetRValue(highlight) << 16) | (GetGValue(highlight) << 8) | GetBValue(highlight);
     std::pair<int, int> columns{-1, -1};
-    const auto* pixels = static_cast<const uint32_t*>(bits);
+    if (pixels.empty()) return columns;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            if ((pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF) != wanted) continue;
+            if (pixels[static_cast<size_t>(y) * width + x] != wanted) continue;
             if (columns.first < 0 || x < columns.first) columns.first = x;
             columns.second = std::max(columns.second, x);
         }
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
     return columns;
 }
 

@@ -8,6 +8,7 @@
 #include "render/Gdi.h"
 #include "render/Picture.h"
 #include "render/Renderer.h"
+#include "tests/win/ScreenShot.h"
 
 #include <gtest/gtest.h>
 
@@ -84,29 +85,10 @@ PixelBuffer ScreenOf(HWND window) {
     GetWindowRect(window, &area);
     const int width = area.right - area.left, height = area.bottom - area.top;
     PixelBuffer pixels(width, height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-        GdiFlush();
-        const auto* source = static_cast<const uint32_t*>(bits);
+    const std::vector<uint32_t> screen = screenshot::pixels(area);
+    if (!screen.empty())
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) pixels.Row(y)[x] = source[y * width + x] & 0xFFFFFF;
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+            for (int x = 0; x < width; ++x) pixels.Row(y)[x] = screen[static_cast<size_t>(y) * width + x];
     return pixels;
 }
 
