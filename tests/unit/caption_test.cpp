@@ -12,6 +12,7 @@
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
+#include "tests/unit/ReadAheadFixture.h"
 #include "tests/unit/SlideShowFolder.h"
 
 #include <gtest/gtest.h>
@@ -401,28 +402,7 @@ TEST(CaptionPixels, MadeForItsPictureInTheLowerRightCornerOfItsArea) {
 
 // ---- On the reading thread
 
-class CaptionReadAheadTest : public SlideShowFolderTest {
-protected:
-    void WaitReady() {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(30), [this] { return readies > taken; }));
-        ++taken;
-    }
-    std::unique_ptr<ReadAhead> Reader() {
-        return std::make_unique<ReadAhead>(
-            show,
-            [this] {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++readies;
-                woken.notify_all();
-            },
-            [this](const std::string& path) { return Exists(path); });
-    }
-    std::mutex mutex;
-    std::condition_variable woken;
-    int readies = 0;
-    int taken = 0;
-};
+class CaptionReadAheadTest : public ReadAheadFixture {};
 
 std::string SolidPng(int width, int height, uint8_t red, uint8_t green, uint8_t blue) {
     picture_formats::Rgba rgba{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};

@@ -8,6 +8,7 @@
 #include "picture/Surface.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
+#include "tests/unit/ReadAheadFixture.h"
 #include "tests/unit/SlideShowFolder.h"
 #include "tests/unit/StuckCall.h"
 #include "tests/unit/TempFolder.h"
@@ -75,31 +76,10 @@ void ShowWithoutDecoding(SlideShow& show, PreparedTick tick, const std::vector<T
     ShowPreparedTick(show, std::move(tick), images);
 }
 
-class ReadAheadTest : public SlideShowFolderTest {
+class ReadAheadTest : public ReadAheadFixture {
 protected:
     // A reader told to stop ends on its own, soon once nothing holds it.
     void TearDown() override { EXPECT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30))); }
-    // Waits (generously) for the reading thread's word that a tick is ready.
-    void WaitReady() {
-        std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(woken.wait_for(lock, std::chrono::seconds(30), [this] { return readies > taken; }));
-        ++taken;
-    }
-    std::unique_ptr<ReadAhead> Reader() {
-        return std::make_unique<ReadAhead>(
-            show,
-            [this] {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++readies;
-                woken.notify_all();
-            },
-            [this](const std::string& path) { return Exists(path); });
-    }
-
-    std::mutex mutex;
-    std::condition_variable woken;
-    int readies = 0;
-    int taken = 0;
 };
 
 TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecoding) {
