@@ -2,6 +2,7 @@
 
 #include "base/SysUtils.h"
 #include "base/Texts.h"
+#include "picture/ColourPlanes.h"
 #include "picture/HeifLibrary.h"
 
 #include <algorithm>
@@ -18,6 +19,23 @@
 #include <vector>
 
 #include <lcms2.h>
+
+// One decoded tile of a grid: libheif's picture, as pixels of red, green and blue, or
+// as Y'CbCr planes, which the rows take in the shown picture's orientation (pointing
+// into libheif's picture, or into planes of our own where the grid is turned).
+struct HeifDecodedTile {
+    heif_image* image = nullptr;
+    bool ycbcr = false;
+    YCbCrPlanes planes;
+    YCbCrMatrix matrix;
+    std::vector<uint8_t> turned;
+    HeifDecodedTile() = default;
+    HeifDecodedTile(const HeifDecodedTile&) = delete;
+    HeifDecodedTile& operator=(const HeifDecodedTile&) = delete;
+    ~HeifDecodedTile() {
+        if (image) HeifLibrary().heif_image_release(image);
+    }
+};
 
 namespace {
 
@@ -227,13 +245,15 @@ private:
 // little-endian interleaved ones) into the sink's BGR or premultiplied BGRA.
 class RowConverter {
 public:
-    RowConverter(int sampleBits, Transfer transfer, bool alpha, bool premultiplied)
+    // `outChannels`: 4 for opaque pixels given a fourth byte (zero), else as read.
+    RowConverter(int sampleBits, Transfer transfer, bool alpha, bool premultiplied, int outChannels = 0)
         : levels_(ReducedLevels(sampleBits)),
           mask_((1u << sampleBits) - 1),
           wide_(sampleBits > 8),
           alpha_(alpha),
           premultiplied_(premultiplied),
-          channels_(alpha ? 4 : 3) {
+          channels_(alpha ? 4 : 3),
+          outChannels_(outChannels ? outChannels : channels_) {
         if (transfer != Transfer::Sdr) toneMap_ = std::make_unique<ToneMap>(transfer, sampleBits);
     }
 
@@ -241,7 +261,7 @@ public:
     // set, red, green and blue planes.
     void Convert(const uint8_t* source, const uint8_t* green, const uint8_t* blue, int left, int right,
                  uint8_t* out) const {
-        for (int x = left; x < right; ++x, out += channels_) {
+        for (int x = left; x < right; ++x, out += outChannels_) {
             uint32_t sample[4] = {};
             if (wide_) {
                 const uint8_t* p = source + static_cast<size_t>(x) * channels_ * 2;
@@ -265,6 +285,8 @@ public:
                 if (!premultiplied_)
                     for (uint8_t& v : rgb) v = static_cast<uint8_t>((v * a + 127) / 255);
                 out[3] = static_cast<uint8_t>(a);
+            } else if (outChannels_ == 4) {
+                out[3] = 0;
             }
             out[0] = rgb[2];
             out[1] = rgb[1];
@@ -277,7 +299,7 @@ private:
     std::unique_ptr<ToneMap> toneMap_;
     uint32_t mask_;
     bool wide_, alpha_, premultiplied_;
-    int channels_;
+    int channels_, outChannels_;
 };
 
 // What the decode of a picture asks of libheif.
@@ -528,15 +550,6 @@ private:
     std::deque<std::shared_ptr<TileBatch>> batches_;
 };
 
-// The decoded tiles of one row of a grid, released on every path.
-struct TileRow {
-    std::vector<heif_image*> tiles;
-    ~TileRow() {
-        for (heif_image* tile : tiles)
-            if (tile) lib().heif_image_release(tile);
-    }
-};
-
 // The decoding options of a grid's tiles, each tile on one thread: libde265 in the
 // decoding thread itself (no worker threads, whose hand-overs lock for every row of
 // blocks: a system call each on Windows, a wineserver round trip under Wine), dav1d on
@@ -549,60 +562,187 @@ struct TileOptions {
     bool Valid() const { return hevc.Get() && other.Get(); }
 };
 
-// One tile of a grid, in the shown picture's place (column, row): as an image of its
-// own (stored, not turned), or through libheif's tile decode, which joins it to its
-// alpha tile and turns it. Null when it does not decode.
-heif_image* DecodeTile(heif_context* context, const heif_image_handle* primary, bool ownImage, heif_chroma chroma,
-                       const TileOptions& options, int column, int row) {
+// How the tiles of a grid are decoded.
+struct TileForm {
+    // Each tile as an image of its own (stored, not turned): opaque grids. Otherwise
+    // through libheif's tile decode, which joins each tile to its alpha tile and turns it.
+    bool ownImages = false;
+    // Opaque SDR tiles of 8 bits are taken as the decoder gives them, Y'CbCr, and
+    // turned into colours by the rows: libheif would upsample their chroma into a
+    // picture of its own, then convert it in floating point into a third.
+    bool ycbcr = false;
+    heif_chroma chroma = heif_chroma_interleaved_RGB;  // of the tiles taken as colours
+    GridLayout layout;
+};
+
+TileForm TileFormOf(const DecodeRequest& request, const GridLayout& layout) {
+    TileForm form;
+    form.ownImages = !request.alpha;
+    form.ycbcr = form.ownImages && !request.wide && request.transfer == Transfer::Sdr;
+    form.chroma = InterleavedChroma(request);
+    form.layout = layout;
+    return form;
+}
+
+// One plane turned as the grid is: shown = turn x stored + shift, so stored = turn' x
+// (shown - shift).
+void TurnPlane(const uint8_t* stored, ptrdiff_t stride, int width, int height, const int (&turn)[2][2],
+               uint8_t* shown) {
+    const int shiftX = std::max(0, -(turn[0][0] * (width - 1) + turn[0][1] * (height - 1)));
+    const int shiftY = std::max(0, -(turn[1][0] * (width - 1) + turn[1][1] * (height - 1)));
+    const bool swaps = turn[0][0] == 0;
+    const int shownWidth = swaps ? height : width, shownHeight = swaps ? width : height;
+    for (int y = 0; y < shownHeight; ++y) {
+        const int dy = y - shiftY;
+        for (int x = 0; x < shownWidth; ++x) {
+            const int dx = x - shiftX;
+            *shown++ = stored[(turn[0][1] * dx + turn[1][1] * dy) * stride + turn[0][0] * dx + turn[1][0] * dy];
+        }
+    }
+}
+
+enum class Taken { Yes, NotDecoded, NotSuitable };
+
+// A tile's Y'CbCr planes as decoded, where they are 8-bit 4:2:0 or 4:4:4 of a matrix
+// the rows convert, turned as the grid is. 4:2:0 planes are turned only at even sizes,
+// where turning and upsampling give the same in either order.
+Taken TakeYCbCr(const heif_image_handle* handle, const heif_decoding_options* options, const GridLayout& layout,
+                HeifDecodedTile& tile) {
+    heif_colorspace colorspace = heif_colorspace_undefined;
+    heif_chroma chroma = heif_chroma_undefined;
+    if (lib().heif_image_handle_get_preferred_decoding_colorspace(handle, &colorspace, &chroma).code != heif_error_Ok ||
+        colorspace != heif_colorspace_YCbCr || (chroma != heif_chroma_420 && chroma != heif_chroma_444))
+        return Taken::NotSuitable;
+    heif_image* image = nullptr;
+    const heif_error error = lib().heif_decode_image(handle, &image, heif_colorspace_YCbCr, chroma, options);
+    if (error.code != heif_error_Ok || !image) {
+        if (image) lib().heif_image_release(image);
+        return Taken::NotDecoded;
+    }
+    tile.image = image;
+    if (lib().heif_image_get_colorspace(image) != heif_colorspace_YCbCr ||
+        lib().heif_image_get_chroma_format(image) != chroma)
+        return Taken::NotSuitable;
+    // Without a description libheif takes BT.601 in full range.
+    int matrixCoefficients = 2;
+    bool fullRange = true;
+    heif_color_profile_nclx* nclx = nullptr;
+    if (lib().heif_image_get_nclx_color_profile(image, &nclx).code == heif_error_Ok && nclx) {
+        matrixCoefficients = nclx->matrix_coefficients;
+        fullRange = nclx->full_range_flag != 0;
+    }
+    if (nclx) lib().heif_nclx_color_profile_free(nclx);
+    if (!YCbCrMatrixOf(matrixCoefficients, fullRange, tile.matrix)) return Taken::NotSuitable;
+
+    YCbCrPlanes& planes = tile.planes;
+    planes.halfChroma = chroma == heif_chroma_420;
+    planes.width = lib().heif_image_get_width(image, heif_channel_Y);
+    planes.height = lib().heif_image_get_height(image, heif_channel_Y);
+    const int chromaWidth = planes.halfChroma ? (planes.width + 1) / 2 : planes.width;
+    const int chromaHeight = planes.halfChroma ? (planes.height + 1) / 2 : planes.height;
+    const heif_channel channels[3] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
+    const uint8_t* data[3] = {};
+    int strides[3] = {};
+    for (int c = 0; c < 3; ++c) {
+        if (lib().heif_image_get_bits_per_pixel_range(image, channels[c]) != 8) return Taken::NotSuitable;
+        data[c] = lib().heif_image_get_plane_readonly(image, channels[c], &strides[c]);
+        const int w = c ? chromaWidth : planes.width, h = c ? chromaHeight : planes.height;
+        if (!data[c] || lib().heif_image_get_width(image, channels[c]) < w ||
+            lib().heif_image_get_height(image, channels[c]) < h)
+            return Taken::NotSuitable;
+    }
+    if (planes.width <= 0 || planes.height <= 0) return Taken::NotSuitable;
+    if (!layout.Turned()) {
+        planes.luma = data[0], planes.blueDifference = data[1], planes.redDifference = data[2];
+        planes.lumaStride = strides[0], planes.blueStride = strides[1], planes.redStride = strides[2];
+        return Taken::Yes;
+    }
+    if (planes.halfChroma && (planes.width % 2 || planes.height % 2)) return Taken::NotSuitable;
+    // Turned into planes of our own, and libheif's picture let go of at once.
+    const size_t lumaBytes = static_cast<size_t>(planes.width) * planes.height;
+    const size_t chromaBytes = static_cast<size_t>(chromaWidth) * chromaHeight;
+    tile.turned.resize(lumaBytes + 2 * chromaBytes);
+    uint8_t* const turned[3] = {tile.turned.data(), tile.turned.data() + lumaBytes,
+                                tile.turned.data() + lumaBytes + chromaBytes};
+    for (int c = 0; c < 3; ++c)
+        TurnPlane(data[c], strides[c], c ? chromaWidth : planes.width, c ? chromaHeight : planes.height, layout.turn,
+                  turned[c]);
+    if (layout.turn[0][0] == 0) std::swap(planes.width, planes.height);
+    const int shownChromaWidth = planes.halfChroma ? planes.width / 2 : planes.width;
+    planes.luma = turned[0], planes.blueDifference = turned[1], planes.redDifference = turned[2];
+    planes.lumaStride = planes.width, planes.blueStride = planes.redStride = shownChromaWidth;
+    lib().heif_image_release(tile.image);
+    tile.image = nullptr;
+    return Taken::Yes;
+}
+
+// One tile of a grid, in the shown picture's place (column, row). Null when it does
+// not decode.
+std::shared_ptr<HeifDecodedTile> DecodeTile(heif_context* context, const heif_image_handle* primary,
+                                            const TileForm& form, const TileOptions& options, int column, int row) {
     const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
-    heif_image* tile = nullptr;
+    auto tile = std::make_shared<HeifDecodedTile>();
     heif_error error{heif_error_Decoder_plugin_error, heif_suberror_Unspecified, ""};
-    if (ownImage) {
+    if (form.ownImages) {
         heif_item_id id = 0;
         heif_image_handle* handle = nullptr;
         if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
             lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
             const bool hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
-            error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma,
-                                            (hevc ? options.hevc : options.other).Get());
+            const heif_decoding_options* decoding = (hevc ? options.hevc : options.other).Get();
+            const Taken taken = form.ycbcr ? TakeYCbCr(handle, decoding, form.layout, *tile) : Taken::NotSuitable;
+            if (taken == Taken::Yes) {
+                tile->ycbcr = true;
+                error = heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+            } else if (taken == Taken::NotSuitable) {
+                if (tile->image) lib().heif_image_release(tile->image);
+                tile->image = nullptr;
+                error = lib().heif_decode_image(handle, &tile->image, heif_colorspace_RGB, form.chroma, decoding);
+            }
         }
         if (handle) lib().heif_image_handle_release(handle);
     } else {
-        error = lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma,
+        error = lib().heif_image_handle_decode_image_tile(primary, &tile->image, heif_colorspace_RGB, form.chroma,
                                                           options.other.Get(), x, y);
     }
-    if (error.code != heif_error_Ok && tile) {
-        lib().heif_image_release(tile);
-        tile = nullptr;
-    }
+    if (error.code != heif_error_Ok || (!tile->ycbcr && !tile->image)) return nullptr;
     return tile;
 }
 
+// The decoded tiles of one row of a grid.
+struct TileRow {
+    std::vector<std::shared_ptr<HeifDecodedTile>> tiles;
+};
+
 // A grid, as phones store their photos: decoded a row of tiles at a time, the tiles of
 // a row side by side on up to kTileThreads threads, each row going down the sink as
-// it is ready, so that only one row of tiles is held. The turns and mirrors apply to
-// the grid as a whole: libheif says which stored tile each shown place takes, and
-// the tile's pixels are turned as they are copied into the rows. A tile that does not
-// decode is left black (transparent in a picture with alpha); the others are shown.
+// it is ready, while the next two rows decode, so that the workers never wait for
+// the last tile of a row and at most three rows of tiles are held. The turns and
+// mirrors apply to the grid as a whole: libheif says which stored tile each shown
+// place takes, and the tile's pixels are turned by us. A tile that does not decode is
+// left black (transparent in a picture with alpha); the others are shown.
 //
 // Each tile of an opaque grid is decoded as an image of its own: libheif decodes the
 // tiles of one grid one at a time. An alpha grid's tiles come through libheif's tile
-// decode, which joins each to its alpha tile and turns it, one at a time.
+// decode, which joins each to its alpha tile and turns it, one at a time. `kept` is a
+// tile decoded already (when the file was read), at its place.
 void DecodeTiles(heif_context* context, const heif_image_handle* primary, const heif_image_tiling& tiling,
-                 const GridLayout& layout, const DecodeRequest& request, RowSink& sink) {
+                 const GridLayout& layout, const DecodeRequest& request, RowSink& sink,
+                 std::shared_ptr<HeifDecodedTile> kept, int keptColumn, int keptRow) {
     const int width = static_cast<int>(tiling.image_width), height = static_cast<int>(tiling.image_height);
     const int tileWidth = static_cast<int>(tiling.tile_width), tileHeight = static_cast<int>(tiling.tile_height);
-    const TRect needed = sink.Begin(width, height, RowFormat(request.channels, request.alpha));
+    const TileForm form = TileFormOf(request, layout);
+    // Opaque rows taken from Y'CbCr come with a fourth byte, as the conversion writes them.
+    const int rowChannels = form.ycbcr ? 4 : request.channels;
+    const TRect needed = sink.Begin(width, height, RowFormat(rowChannels, request.alpha));
     if (needed.Width() <= 0 || needed.Height() <= 0) return;
     const int offsetX = layout.offsetX, offsetY = layout.offsetY;
     // In the grid's place: the shown picture lies offsetX, offsetY into it.
     const int firstColumn = (needed.Left + offsetX) / tileWidth, lastColumn = (needed.Right - 1 + offsetX) / tileWidth;
     const int columns = lastColumn - firstColumn + 1;
     const size_t pixelBytes = static_cast<size_t>(request.channels) * (request.wide ? 2 : 1);
-    const heif_chroma chroma = InterleavedChroma(request);
-    const bool ownImages = !request.alpha;
-    // The tiles as decoded: stored, or turned by libheif.
-    const bool turnHere = ownImages && layout.Turned();
+    // The tiles taken as colours: stored, or turned by libheif.
+    const bool turnHere = form.ownImages && layout.Turned();
     const int decodedWidth = turnHere ? layout.storedTileWidth : tileWidth;
     const int decodedHeight = turnHere ? layout.storedTileHeight : tileHeight;
     // One thread a tile: the tiles are the parallel work.
@@ -616,12 +756,13 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     const int shiftY = std::max(0, -(turn[1][0] * (decodedWidth - 1) + turn[1][1] * (decodedHeight - 1)));
 
     std::unique_ptr<RowConverter> converter;
-    // The samples of one row of the needed columns, as a tile row gives them.
-    std::vector<uint8_t> samples(static_cast<size_t>(columns) * tileWidth * pixelBytes);
-    std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * request.channels);
-    // A row of tiles decoded side by side by the tile workers, the rest of it left once
-    // the reading is told to stop (the flag is the reading thread's, the tiles decode
-    // on others).
+    YCbCrRows ycbcrRows;
+    // The samples of one row of a turned tile taken as colours.
+    std::vector<uint8_t> samples(static_cast<size_t>(tileWidth) * pixelBytes);
+    std::vector<uint8_t> row(static_cast<size_t>(needed.Width()) * rowChannels);
+    // Rows of tiles decoded side by side by the tile workers, the rest of them left
+    // once the reading is told to stop (the flag is the reading thread's, the tiles
+    // decode on others).
     const std::atomic<bool>* const stop = ReadingCancel::Flag();
     struct PendingRow {
         std::unique_ptr<TileRow> tiles;
@@ -636,11 +777,13 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
         auto pending = std::make_unique<PendingRow>();
         pending->tiles = std::make_unique<TileRow>();
         pending->tiles->tiles.assign(static_cast<size_t>(columns), nullptr);
+        if (kept && keptRow == tileRow && keptColumn >= firstColumn && keptColumn <= lastColumn)
+            pending->tiles->tiles[static_cast<size_t>(keptColumn - firstColumn)] = std::move(kept);
         TileRow* const tiles = pending->tiles.get();
-        pending->batch = std::make_shared<TileBatch>(columns, [=, &options](int i) {
-            if (stop && stop->load(std::memory_order_relaxed)) return;
+        pending->batch = std::make_shared<TileBatch>(columns, [=, &options, &form](int i) {
+            if (tiles->tiles[static_cast<size_t>(i)] || (stop && stop->load(std::memory_order_relaxed))) return;
             tiles->tiles[static_cast<size_t>(i)] =
-                DecodeTile(context, primary, ownImages, chroma, options, firstColumn + i, tileRow);
+                DecodeTile(context, primary, form, options, firstColumn + i, tileRow);
         });
         TileWorkers::Get().Submit(pending->batch);
         return pending;
@@ -648,67 +791,90 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     const int firstRow = (needed.Top + offsetY) / tileHeight;
     const auto within = [&](int tileRow) { return tileRow * tileHeight - offsetY < needed.Bottom; };
     if (ReadingCancel::Requested()) return;
-    std::unique_ptr<PendingRow> current = startRow(firstRow);
+    constexpr int kRowsHeld = 3;
+    std::deque<std::unique_ptr<PendingRow>> rows;
+    int nextRow = firstRow;
+    const auto startRows = [&] {
+        while (static_cast<int>(rows.size()) < kRowsHeld && within(nextRow)) rows.push_back(startRow(nextRow++));
+    };
     for (int tileRow = firstRow; within(tileRow); ++tileRow) {
-        current->batch->Finish();
+        startRows();
+        rows.front()->batch->Finish();
         if (sink.Done() || ReadingCancel::Requested()) return;
-        // The next row of tiles is decoded while this one goes down the sink: two rows
-        // are held at most.
-        std::unique_ptr<PendingRow> upcoming = within(tileRow + 1) ? startRow(tileRow + 1) : nullptr;
-        TileRow& decoded = *current->tiles;
+        TileRow& decoded = *rows.front()->tiles;
 
-        // Each tile's plane, or none for a tile that did not decode.
-        std::vector<const uint8_t*> planes(static_cast<size_t>(columns), nullptr);
-        std::vector<int> strides(static_cast<size_t>(columns), 0);
+        // Each tile as the rows take it: its planes, or its pixels' plane, or none for a
+        // tile that did not decode.
+        struct Source {
+            const HeifDecodedTile* ycbcr = nullptr;
+            const uint8_t* plane = nullptr;
+            int stride = 0;
+        };
+        std::vector<Source> sources(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i) {
-            heif_image* tile = decoded.tiles[static_cast<size_t>(i)];
+            const HeifDecodedTile* tile = decoded.tiles[static_cast<size_t>(i)].get();
+            Source& source = sources[static_cast<size_t>(i)];
             if (!tile) continue;
-            if (lib().heif_image_get_width(tile, heif_channel_interleaved) < decodedWidth ||
-                lib().heif_image_get_height(tile, heif_channel_interleaved) < decodedHeight)
+            if (tile->ycbcr) {
+                if (tile->planes.width >= tileWidth && tile->planes.height >= tileHeight) source.ycbcr = tile;
                 continue;
-            planes[static_cast<size_t>(i)] =
-                lib().heif_image_get_plane_readonly(tile, heif_channel_interleaved, &strides[static_cast<size_t>(i)]);
-            if (!converter && planes[static_cast<size_t>(i)])
-                converter = std::make_unique<RowConverter>(SampleBits(tile, request), request.transfer, request.alpha,
-                                                           request.premultiplied);
+            }
+            heif_image* image = tile->image;
+            if (lib().heif_image_get_width(image, heif_channel_interleaved) < decodedWidth ||
+                lib().heif_image_get_height(image, heif_channel_interleaved) < decodedHeight)
+                continue;
+            source.plane = lib().heif_image_get_plane_readonly(image, heif_channel_interleaved, &source.stride);
+            if (!converter && source.plane)
+                converter = std::make_unique<RowConverter>(SampleBits(image, request), request.transfer, request.alpha,
+                                                           request.premultiplied, rowChannels);
         }
         if (!converter) {
             const int bits =
                 request.wide ? std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 9, 16) : 8;
-            converter = std::make_unique<RowConverter>(bits, request.transfer, request.alpha, request.premultiplied);
+            converter = std::make_unique<RowConverter>(bits, request.transfer, request.alpha, request.premultiplied,
+                                                       rowChannels);
         }
 
         const int top = std::max(needed.Top, tileRow * tileHeight - offsetY);
         const int bottom = std::min(needed.Bottom, (tileRow + 1) * tileHeight - offsetY);
-        const size_t tileBytes = static_cast<size_t>(tileWidth) * pixelBytes;
         for (int y = top; y < bottom && !sink.Done(); ++y) {
             const int inTile = y + offsetY - tileRow * tileHeight;
+            uint8_t* const out = [&] {
+                uint8_t* space = sink.RowSpace(1);
+                return space ? space : row.data();
+            }();
             for (int i = 0; i < columns; ++i) {
-                uint8_t* into = samples.data() + static_cast<size_t>(i) * tileBytes;
-                const uint8_t* plane = planes[static_cast<size_t>(i)];
-                const ptrdiff_t stride = strides[static_cast<size_t>(i)];
-                if (!plane) {
-                    std::memset(into, 0, tileBytes);
+                // The part of the needed columns this tile holds, in the tile.
+                const int tileLeft = (firstColumn + i) * tileWidth - offsetX;
+                const int left = std::max(needed.Left, tileLeft) - tileLeft;
+                const int right = std::min(needed.Right, tileLeft + tileWidth) - tileLeft;
+                if (right <= left) continue;
+                uint8_t* into = out + static_cast<size_t>(tileLeft + left - needed.Left) * rowChannels;
+                const Source& source = sources[static_cast<size_t>(i)];
+                if (source.ycbcr) {
+                    ycbcrRows.Convert(source.ycbcr->planes, source.ycbcr->matrix, inTile, left, right, into);
+                } else if (!source.plane) {
+                    std::memset(into, 0, static_cast<size_t>(right - left) * rowChannels);
                 } else if (!turnHere) {
-                    std::memcpy(into, plane + inTile * stride, tileBytes);
+                    converter->Convert(source.plane + static_cast<ptrdiff_t>(inTile) * source.stride, nullptr, nullptr,
+                                       left, right, into);
                 } else {
                     const int dy = inTile - shiftY;
-                    for (int x = 0; x < tileWidth; ++x) {
+                    for (int x = left; x < right; ++x) {
                         const int dx = x - shiftX;
                         const int storedX = turn[0][0] * dx + turn[1][0] * dy;
                         const int storedY = turn[0][1] * dx + turn[1][1] * dy;
-                        std::memcpy(into + static_cast<size_t>(x) * pixelBytes,
-                                    plane + storedY * stride + static_cast<ptrdiff_t>(storedX) * pixelBytes,
+                        std::memcpy(samples.data() + static_cast<size_t>(x) * pixelBytes,
+                                    source.plane + static_cast<ptrdiff_t>(storedY) * source.stride +
+                                        static_cast<ptrdiff_t>(storedX) * pixelBytes,
                                     pixelBytes);
                     }
+                    converter->Convert(samples.data(), nullptr, nullptr, left, right, into);
                 }
             }
-            const int offset = firstColumn * tileWidth - offsetX;
-            converter->Convert(samples.data(), nullptr, nullptr, needed.Left - offset, needed.Right - offset,
-                               row.data());
-            sink.PushRow(row.data());
+            sink.PushRow(out);
         }
-        current = std::move(upcoming);
+        rows.pop_front();
     }
 }
 
@@ -767,31 +933,38 @@ Plan PlanOf(const HeifFile& file) {
     return plan;
 }
 
-// Whether any tile of a grid decodes: the first that does ends the search.
-bool AnyTileDecodes(const HeifFile& file, const Plan& plan) {
+// The first tile of a grid that decodes, in the order of the shown picture's rows,
+// with its place; null when none does.
+std::shared_ptr<HeifDecodedTile> FirstTileDecoding(const HeifFile& file, const Plan& plan, int& column, int& row) {
     const TileOptions options;
-    if (!options.Valid()) return false;
-    const bool ownImages = !plan.request.alpha;
-    for (uint32_t row = 0; row < plan.tiling.num_rows; ++row)
-        for (uint32_t column = 0; column < plan.tiling.num_columns; ++column) {
-            if (heif_image* tile =
-                    DecodeTile(file.Context(), file.Primary(), ownImages, InterleavedChroma(plan.request), options,
-                               static_cast<int>(column), static_cast<int>(row))) {
-                lib().heif_image_release(tile);
-                return true;
+    if (!options.Valid()) return nullptr;
+    const TileForm form = TileFormOf(plan.request, plan.layout);
+    for (uint32_t y = 0; y < plan.tiling.num_rows; ++y)
+        for (uint32_t x = 0; x < plan.tiling.num_columns; ++x)
+            if (std::shared_ptr<HeifDecodedTile> tile = DecodeTile(file.Context(), file.Primary(), form, options,
+                                                                   static_cast<int>(x), static_cast<int>(y))) {
+                column = static_cast<int>(x), row = static_cast<int>(y);
+                return tile;
             }
-        }
-    return false;
+    return nullptr;
 }
 
-void DecodeInto(const std::string& data, RowSink& sink, std::shared_ptr<heif_image> decoded) {
+// What the reading of a file decoded already, for its first drawing.
+struct Decoded {
+    std::shared_ptr<heif_image> whole;
+    std::shared_ptr<HeifDecodedTile> tile;
+    int tileColumn = 0, tileRow = 0;
+};
+
+void DecodeInto(const std::string& data, RowSink& sink, Decoded decoded) {
     const HeifFile file(data);
     const Plan plan = PlanOf(file);
     if (!plan.valid || !plan.withinMemory) return;
     if (plan.tiles)
-        DecodeTiles(file.Context(), file.Primary(), plan.tiling, plan.layout, plan.request, sink);
+        DecodeTiles(file.Context(), file.Primary(), plan.tiling, plan.layout, plan.request, sink,
+                    std::move(decoded.tile), decoded.tileColumn, decoded.tileRow);
     else
-        DecodeWhole(file.Primary(), plan.request, sink, std::move(decoded));
+        DecodeWhole(file.Primary(), plan.request, sink, std::move(decoded.whole));
 }
 
 // The TIFF data of the picture's first EXIF block, empty without one. libheif hands
@@ -814,6 +987,8 @@ std::string ExifOf(const heif_image_handle* handle) {
 void THeifImage::LoadFromBytes(std::string bytes) {
     Header header;
     std::shared_ptr<heif_image> decoded;
+    std::shared_ptr<HeifDecodedTile> tile;
+    int tileColumn = 0, tileRow = 0;
     {
         const HeifFile file(bytes);
         const heif_image_handle* primary = file.Primary();
@@ -840,13 +1015,14 @@ void THeifImage::LoadFromBytes(std::string bytes) {
             header.iccProfile = ProfileOfNclx(nclx.Get());
         }
         // A header that reads is not yet a picture: a grid of which no tile decodes, or
-        // a picture that does not, is refused now. The picture decoded so is kept for
-        // its first drawing.
+        // a picture that does not, is refused now. The picture (or tile) decoded so is
+        // kept for its first drawing.
         const Plan plan = PlanOf(file);
         if (!plan.valid) Invalid();
         if (plan.withinMemory) {
             if (plan.tiles) {
-                if (!AnyTileDecodes(file, plan)) Invalid();
+                tile = FirstTileDecoding(file, plan, tileColumn, tileRow);
+                if (!tile) Invalid();
             } else {
                 decoded = DecodedWhole(primary, plan.request);
                 if (!decoded) Invalid();
@@ -856,15 +1032,21 @@ void THeifImage::LoadFromBytes(std::string bytes) {
     Hold(std::move(bytes), std::move(header));
     firstDecode_ = std::make_shared<FirstDecode>();
     firstDecode_->image = std::move(decoded);
+    firstDecode_->tile = std::move(tile);
+    firstDecode_->tileColumn = tileColumn;
+    firstDecode_->tileRow = tileRow;
 }
 
 void THeifImage::Decode(RowSink& sink, int /*drawnWidth*/, int /*drawnHeight*/) const {
     if (!Data()) return;
     // The picture decoded when it was read, once: later drawings decode again.
-    std::shared_ptr<heif_image> decoded;
+    Decoded decoded;
     if (firstDecode_) {
         const std::lock_guard<std::mutex> lock(firstDecode_->mutex);
-        decoded = std::move(firstDecode_->image);
+        decoded.whole = std::move(firstDecode_->image);
+        decoded.tile = std::move(firstDecode_->tile);
+        decoded.tileColumn = firstDecode_->tileColumn;
+        decoded.tileRow = firstDecode_->tileRow;
     }
     DecodeInto(*Data(), sink, std::move(decoded));
 }

@@ -15,6 +15,7 @@
 #include <string>
 
 struct heif_image;
+struct HeifDecodedTile;
 
 class THeifImage : public TFileGraphic {
 public:
@@ -42,11 +43,14 @@ public:
     void LoadFromBytes(std::string bytes) override;
 
 private:
-    // The picture decoded while its file was read, to be drawn once: shared with the
-    // copies, taken by the first drawing.
+    // The picture decoded while its file was read (of a grid, the tile decoded to see
+    // that one does, at its place), to be drawn once: shared with the copies, taken
+    // by the first drawing.
     struct FirstDecode {
         std::mutex mutex;
         std::shared_ptr<heif_image> image;
+        std::shared_ptr<HeifDecodedTile> tile;
+        int tileColumn = 0, tileRow = 0;
     };
     std::shared_ptr<FirstDecode> firstDecode_;
 };

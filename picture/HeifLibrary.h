@@ -46,6 +46,9 @@
     X(heif_image_get_height)                            \
     X(heif_image_get_plane_readonly)                    \
     X(heif_image_get_bits_per_pixel_range)              \
+    X(heif_image_get_colorspace)                        \
+    X(heif_image_get_chroma_format)                     \
+    X(heif_image_get_nclx_color_profile)                \
     X(heif_image_handle_get_item_id)                    \
     X(heif_image_handle_get_image_tiling)               \
     X(heif_image_handle_get_grid_image_tile_id)         \
