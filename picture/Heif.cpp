@@ -24,6 +24,10 @@
 // as Y'CbCr planes, which the rows take in the shown picture's orientation (pointing
 // into libheif's picture, or into planes of our own where the grid is turned).
 struct HeifDecodedTile {
+    // The file's context, where the tile outlives the decode: a libheif picture gives
+    // its memory back to its context's account when released, so the context must
+    // outlive it. Released after the picture.
+    std::shared_ptr<const void> file;
     heif_image* image = nullptr;
     bool ycbcr = false;
     YCbCrPlanes planes;
@@ -312,8 +316,11 @@ struct DecodeRequest {
 // Decoding options for the reader, freed on every path.
 class Options {
 public:
-    explicit Options(int codecThreads) : options_(lib().heif_decoding_options_alloc()) {
+    // `asDecoded`: Y'CbCr is handed out with the description it was coded in; libheif
+    // would convert it to BT.601 in full range otherwise.
+    explicit Options(int codecThreads, bool asDecoded = false) : options_(lib().heif_decoding_options_alloc()) {
         if (!options_) return;
+        options_->output_image_nclx_profile_passthrough = asDecoded ? 1 : 0;
         options_->ignore_transformations = 0;
         options_->convert_hdr_to_8bit = 0;
         // Chroma upsampled bilinearly on every path: libheif would take nearest
@@ -357,8 +364,11 @@ int SampleBits(const heif_image* image, const DecodeRequest& request) {
 // picture once more.
 bool Planar(const DecodeRequest& request) { return !request.wide && !request.alpha; }
 
-// The whole of one coded picture, or null when it does not decode.
-std::shared_ptr<heif_image> DecodedWhole(const heif_image_handle* primary, const DecodeRequest& request) {
+// The whole of one coded picture, or null when it does not decode. `file` (the file's
+// context) is kept until the picture is released, which gives its memory back to the
+// context's account.
+std::shared_ptr<heif_image> DecodedWhole(const heif_image_handle* primary, const DecodeRequest& request,
+                                         std::shared_ptr<const void> file = nullptr) {
     const heif_chroma chroma = Planar(request) ? heif_chroma_444 : InterleavedChroma(request);
     const Options options(kCodecThreads);
     if (!options.Get()) return nullptr;
@@ -368,7 +378,10 @@ std::shared_ptr<heif_image> DecodedWhole(const heif_image_handle* primary, const
         if (image) lib().heif_image_release(image);
         return nullptr;
     }
-    return std::shared_ptr<heif_image>(image, [](heif_image* held) { lib().heif_image_release(held); });
+    return std::shared_ptr<heif_image>(image, [file = std::move(file)](heif_image* held) mutable {
+        lib().heif_image_release(held);
+        file.reset();
+    });
 }
 
 // Pushes the rows of one coded picture, decoded now unless given.
@@ -556,10 +569,11 @@ private:
 // one thread of its own.
 struct TileOptions {
     Options hevc{kInThread}, other{1};
+    Options hevcAsDecoded{kInThread, true}, otherAsDecoded{1, true};  // for Y'CbCr
     // libheif's libde265 plug-in starts as many workers as it is given threads, none
     // for a negative number; 0 would mean its default of one.
     static constexpr int kInThread = -1;
-    bool Valid() const { return hevc.Get() && other.Get(); }
+    bool Valid() const { return hevc.Get() && other.Get() && hevcAsDecoded.Get() && otherAsDecoded.Get(); }
 };
 
 // How the tiles of a grid are decoded.
@@ -690,7 +704,10 @@ std::shared_ptr<HeifDecodedTile> DecodeTile(heif_context* context, const heif_im
             lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
             const bool hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
             const heif_decoding_options* decoding = (hevc ? options.hevc : options.other).Get();
-            const Taken taken = form.ycbcr ? TakeYCbCr(handle, decoding, form.layout, *tile) : Taken::NotSuitable;
+            const Taken taken = form.ycbcr
+                                    ? TakeYCbCr(handle, (hevc ? options.hevcAsDecoded : options.otherAsDecoded).Get(),
+                                                form.layout, *tile)
+                                    : Taken::NotSuitable;
             if (taken == Taken::Yes) {
                 tile->ycbcr = true;
                 error = heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
@@ -990,9 +1007,12 @@ void THeifImage::LoadFromBytes(std::string bytes) {
     std::shared_ptr<HeifDecodedTile> tile;
     int tileColumn = 0, tileRow = 0;
     {
-        const HeifFile file(bytes);
-        const heif_image_handle* primary = file.Primary();
-        if (!primary || !file.HoldsCodedData()) Invalid();
+        // Kept with what is decoded now, which gives its memory back to it. It reads the
+        // bytes where they are: they are moved into the picture below, and a string
+        // that long moves its characters' memory along.
+        const auto file = std::make_shared<const HeifFile>(bytes);
+        const heif_image_handle* primary = file->Primary();
+        if (!primary || !file->HoldsCodedData()) Invalid();
         header.width = lib().heif_image_handle_get_width(primary);
         header.height = lib().heif_image_handle_get_height(primary);
         // The size box's, which libheif hands out as int: beyond that range it is negative.
@@ -1017,14 +1037,15 @@ void THeifImage::LoadFromBytes(std::string bytes) {
         // A header that reads is not yet a picture: a grid of which no tile decodes, or
         // a picture that does not, is refused now. The picture (or tile) decoded so is
         // kept for its first drawing.
-        const Plan plan = PlanOf(file);
+        const Plan plan = PlanOf(*file);
         if (!plan.valid) Invalid();
         if (plan.withinMemory) {
             if (plan.tiles) {
-                tile = FirstTileDecoding(file, plan, tileColumn, tileRow);
+                tile = FirstTileDecoding(*file, plan, tileColumn, tileRow);
                 if (!tile) Invalid();
+                tile->file = file;
             } else {
-                decoded = DecodedWhole(primary, plan.request);
+                decoded = DecodedWhole(primary, plan.request, file);
                 if (!decoded) Invalid();
             }
         }
