@@ -733,8 +733,8 @@ struct TileRow {
 
 // A grid, as phones store their photos: decoded a row of tiles at a time, the tiles of
 // a row side by side on up to kTileThreads threads, each row going down the sink as
-// it is ready, while the next two rows decode, so that the workers never wait for
-// the last tile of a row and at most three rows of tiles are held. The turns and
+// it is ready, while the next rows decode (two of Y'CbCr tiles, one of colours), so
+// that the workers never wait for the last tile of a row. The turns and
 // mirrors apply to the grid as a whole: libheif says which stored tile each shown
 // place takes, and the tile's pixels are turned by us. A tile that does not decode is
 // left black (transparent in a picture with alpha); the others are shown.
@@ -808,11 +808,13 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     const int firstRow = (needed.Top + offsetY) / tileHeight;
     const auto within = [&](int tileRow) { return tileRow * tileHeight - offsetY < needed.Bottom; };
     if (ReadingCancel::Requested()) return;
-    constexpr int kRowsHeld = 3;
+    // Y'CbCr tiles take less memory than colours: three rows of 4:2:0 ones hold as much
+    // as one row of tiles turned into colours by libheif (see DecodeMemory).
+    const int rowsHeld = form.ycbcr ? 3 : 2;
     std::deque<std::unique_ptr<PendingRow>> rows;
     int nextRow = firstRow;
     const auto startRows = [&] {
-        while (static_cast<int>(rows.size()) < kRowsHeld && within(nextRow)) rows.push_back(startRow(nextRow++));
+        while (static_cast<int>(rows.size()) < rowsHeld && within(nextRow)) rows.push_back(startRow(nextRow++));
     };
     for (int tileRow = firstRow; within(tileRow); ++tileRow) {
         startRows();
