@@ -317,10 +317,11 @@ struct DecodeRequest {
 class Options {
 public:
     // `asDecoded`: Y'CbCr is handed out with the description it was coded in; libheif
-    // would convert it to BT.601 in full range otherwise.
+    // would convert it to BT.601 in full range otherwise (and does so where its options
+    // have no such field yet: the rows then convert what it hands out).
     explicit Options(int codecThreads, bool asDecoded = false) : options_(lib().heif_decoding_options_alloc()) {
         if (!options_) return;
-        options_->output_image_nclx_profile_passthrough = asDecoded ? 1 : 0;
+        if (options_->version >= 10) options_->output_image_nclx_profile_passthrough = asDecoded ? 1 : 0;
         options_->ignore_transformations = 0;
         options_->convert_hdr_to_8bit = 0;
         // Chroma upsampled bilinearly on every path: libheif would take nearest

@@ -125,8 +125,8 @@ TEST(HeifTiles, YCbCrRowsGiveTheColoursOfLibheifsConversion) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string bytes = EncodeWithMatrix(Patchwork(c.width, c.height, 7), c.format, c.matrix, c.fullRange,
-                                                   c.chroma);
+        const std::string bytes =
+            EncodeWithMatrix(Patchwork(c.width, c.height, 7), c.format, c.matrix, c.fullRange, c.chroma);
         heif_context* context = heif_context_alloc();
         Check(heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr), "read");
         heif_image_handle* handle = nullptr;
@@ -249,8 +249,8 @@ TEST(HeifTiles, TurnedGridsShowEachTileAsLibheifTurnsItsColours) {
                     const uint32_t pixel = screen.Pixel(x, y);
                     const uint8_t* rgb = expected.data() + (static_cast<size_t>(y) * width + x) * 3;
                     for (int channel = 0; channel < 3; ++channel) {
-                        const int difference = std::abs(static_cast<int>((pixel >> (16 - 8 * channel)) & 0xFF) -
-                                                        rgb[channel]);
+                        const int difference =
+                            std::abs(static_cast<int>((pixel >> (16 - 8 * channel)) & 0xFF) - rgb[channel]);
                         apart += difference > 0;
                         if (difference > 1 && apart <= 5)
                             ADD_FAILURE() << "channel " << channel << " at " << x << "," << y;
