@@ -37,7 +37,7 @@ ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileE
     State& state = *state_;
     state.fileExists = std::move(fileExists);
     state.onReady = std::move(onReady);
-    state.show.FPictureList = show.FPictureList;
+    state.show.FPictureList = show.FPictureList;  // shared, not copied
     state.show.FSlideIndex = show.FSlideIndex;
     state.show.FOrder = show.FOrder;
     state.show.FRounds = show.FRounds;
@@ -126,7 +126,7 @@ void ReadAhead::Retire(std::vector<std::unique_ptr<TGraphic>> pictures) {
     state_->wake.notify_one();
 }
 
-void ReadAhead::Retire(std::shared_ptr<const TStringList> list) {
+void ReadAhead::Retire(PictureList list) {
     if (!list) return;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
@@ -135,7 +135,8 @@ void ReadAhead::Retire(std::shared_ptr<const TStringList> list) {
     state_->wake.notify_one();
 }
 
-void ReadAhead::ChangeList(TStringList list) {
+void ReadAhead::ChangeList(PictureList list) {
+    if (!list) return;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->changedList = std::move(list);
@@ -163,8 +164,8 @@ void ReadAhead::run(State& state) {
         for (;;) {
             std::vector<MonitorLayout> monitors;
             std::vector<std::unique_ptr<TGraphic>> retired;
-            std::vector<std::shared_ptr<const TStringList>> retiredLists;
-            std::optional<TStringList> changed;
+            std::vector<PictureList> retiredLists;
+            PictureList changed;
             std::function<void(const RenderedPicture&)> upload;
             bool requested = false;
             {
@@ -185,8 +186,8 @@ void ReadAhead::run(State& state) {
             retired.clear();
             retiredLists.clear();
             if (changed) {
-                ::ChangeList(state.show, std::move(*changed), store::FreshSeed());
-                state.listForTick = std::make_shared<const TStringList>(state.show.FPictureList);
+                ::ChangeList(state.show, std::move(changed), store::FreshSeed());
+                state.listForTick = state.show.FPictureList;
             }
             if (requested) publish(state, prepare(state, monitors, upload));
         }
@@ -318,6 +319,6 @@ std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, Prepare
     }
     show.FSlideIndex = tick.slideIndex;
     show.FRounds = std::move(tick.rounds);
-    if (tick.list) show.FListing = std::move(tick.list);
+    if (tick.list) show.FPictureList = std::move(tick.list);
     return replaced;
 }

@@ -51,13 +51,14 @@ struct PreparedTick {
     int slideIndex = 1;
     std::optional<store::ShuffledRounds> rounds;
     // The list the order refers to, when it changed since the tick before.
-    std::shared_ptr<const TStringList> list;
+    PictureList list;
 };
 
 class ReadAhead {
 public:
-    // The run's list, order and settings are copied from `show`, which stays the
-    // window's. `onReady` is called on the reading thread each time a tick is ready.
+    // The run's order and settings are copied from `show`, which stays the window's,
+    // and its list is shared. `onReady` is called on the reading thread each time a
+    // tick is ready.
     ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists = files::fileExists);
     // Tells the thread to stop (a reading under way stops between two rows) and
     // returns at once, without waiting for it: a read stuck in the file system (a
@@ -80,7 +81,7 @@ public:
     PreparedTick Take();
     // The list changes (a folder listed afresh): from the next tick prepared on, the
     // order goes on over the new list, keeping its place (ChangeList).
-    void ChangeList(TStringList list);
+    void ChangeList(PictureList list);
     // Each picture prepared from now on is also made for the renderer and given to
     // `upload` on the reading thread, so that the window's thread at the tick only
     // swaps what is drawn.
@@ -89,7 +90,7 @@ public:
     // memory of a large picture can take the window's thread milliseconds.
     void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
     // The same for a list no longer shown (its last holder may free 100,000 paths).
-    void Retire(std::shared_ptr<const TStringList> list);
+    void Retire(PictureList list);
 
     // Whether a reading thread of this process has not ended yet, told to stop or
     // not. The process must not run its static destructors under one.
@@ -116,9 +117,9 @@ private:
         bool busy = false;
         std::optional<PreparedTick> ready;
         std::vector<std::unique_ptr<TGraphic>> retired;
-        std::optional<TStringList> changedList;
-        std::vector<std::shared_ptr<const TStringList>> retiredLists;
-        std::shared_ptr<const TStringList> listForTick;  // the thread's own
+        PictureList changedList;
+        std::vector<PictureList> retiredLists;
+        PictureList listForTick;  // the thread's own
         std::atomic<bool> stopping{false};
     };
 

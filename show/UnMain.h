@@ -152,7 +152,7 @@ private:
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
     void startShow();
-    void watchFolders(store::OrderMode order);
+    void watchFolders(store::OrderMode order, TStringList entries);
     // Carries out what the schedule asks at this moment: shows a tick, lets go of
     // pictures, starts reading, writes the place, arms the timer, repaints.
     void carryOut();

@@ -120,7 +120,7 @@ protected:
         EXPECT_TRUE(woken.wait_for(lock, 30s, [this] { return changes > taken; }));
         taken = changes;
         lock.unlock();
-        std::optional<TStringList> pictures = watch->Take();
+        std::shared_ptr<const TStringList> pictures = watch->Take();
         return pictures ? pictures->Items() : std::vector<std::string>{"(nothing)"};
     }
 
@@ -233,7 +233,7 @@ TEST_F(FolderWatchTest, ThePreviewReadsTheKeptListingButWritesNone) {
     model->setTree(kEntry, {kEntry + "a.jpg"});
     Start({kEntry}, false);
     EXPECT_TRUE(eventually([&] {
-        std::optional<TStringList> pictures = watch->Take();
+        std::shared_ptr<const TStringList> pictures = watch->Take();
         return pictures && pictures->Count() == 1;
     }));
     watch.reset();

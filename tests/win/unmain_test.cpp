@@ -108,7 +108,7 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     EXPECT_EQ(form.FShow->FSizeMode, 1);
     EXPECT_FALSE(form.FShow->FAutoRotate);
     EXPECT_EQ(form.FShow->FMotion, 0) << "still pictures when the key is missing";
-    EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
+    EXPECT_EQ(form.FShow->FPictureList->Count(), 2);
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
     EXPECT_TRUE(form.GrpImage.Visible());
@@ -134,7 +134,7 @@ TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
     ASSERT_EQ(errors.messages, std::vector<std::string>{"'red' は整数ではありません"});
     EXPECT_EQ(form.Color(), clBlack);
     EXPECT_FALSE(form.Timer1.Enabled());
-    EXPECT_EQ(form.FShow->FPictureList.Count(), 0);
+    EXPECT_EQ(form.FShow->FPictureList->Count(), 0);
     EXPECT_FALSE(files.Exists("TOLVEX0.GRD"));  // the list was never resolved
 }
 
