@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace e2e;
@@ -33,6 +34,15 @@ double millisecondsSince(const LARGE_INTEGER& from) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// "median (lowest-highest)": the machine is shared, the spread tells how much.
+std::string spread(const std::vector<double>& values) {
+    if (values.empty()) return "none";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.0f ms (%.0f-%.0f)", median(values), *low, *high);
+    return text;
 }
 
 bool pictureShown() {
@@ -103,6 +113,21 @@ int main(int argc, char** argv) {
     }
     std::printf("listing kept: %.1f MB\n",
                 static_cast<double>(std::filesystem::file_size(folderEntry.Path("TOLVEX0.FLD"))) / 1e6);
+    // What the listing's thread does before the show has its first list.
+    std::vector<double> readTimes, expandTimes;
+    for (int round = 0; round < kRounds; ++round) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        store::FolderListings kept = store::ReadFolderListingFile(folderEntry.Utf8Path("TOLVEX0.FLD"));
+        readTimes.push_back(millisecondsSince(start));
+        QueryPerformanceCounter(&start);
+        TStringList entries;
+        entries.Add(tree + "\\");
+        const TStringList list = store::ExpandFolderEntries(entries, std::move(kept));
+        expandTimes.push_back(millisecondsSince(start));
+        if (list.Count() == 0) std::printf("the kept listing did not read back\n");
+    }
+    std::printf("reading it: %s, making the list of it: %s\n", spread(readTimes).c_str(), spread(expandTimes).c_str());
     std::vector<double> plain, kept, none, plainExit, keptExit;
     for (int round = 0; round < kRounds; ++round) {
         const Run a = fullScreenRun(onePicture), b = fullScreenRun(folderEntry);
@@ -119,10 +144,10 @@ int main(int argc, char** argv) {
     writeBytes(folderEntry.Path("TOLVEX0.FLD"), listing);
     std::filesystem::remove(std::filesystem::u8path(first));
     std::printf("start to first picture (median of %d, alternating):\n", kRounds);
-    std::printf("  a group of one picture                       %6.0f ms\n", median(plain));
-    std::printf("  one folder entry of %zu, listing kept     %6.0f ms (%.2fx)\n", listed + 1, median(kept),
+    std::printf("  a group of one picture                       %s\n", spread(plain).c_str());
+    std::printf("  one folder entry of %zu, listing kept     %s, %.2fx\n", listed + 1, spread(kept).c_str(),
                 median(kept) / median(plain));
-    std::printf("  the same without a listing kept              %6.0f ms\n", median(none));
+    std::printf("  the same without a listing kept              %s\n", spread(none).c_str());
     std::printf("key to the end of the process: one picture %.0f ms, while the tree is listed %.0f ms\n",
                 median(plainExit), median(keptExit));
     return 0;
