@@ -33,8 +33,16 @@ RunningThreads& runningThreads() {
 }  // namespace
 
 ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists)
+    : ReadAhead(show, std::move(onReady), std::move(fileExists), std::optional<OrderStart>()) {}
+
+ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists, OrderStart start)
+    : ReadAhead(show, std::move(onReady), std::move(fileExists), std::optional<OrderStart>(std::move(start))) {}
+
+ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists,
+                     std::optional<OrderStart> start)
     : state_(std::make_shared<State>()) {
     State& state = *state_;
+    state.orderStart = std::move(start);
     state.fileExists = std::move(fileExists);
     state.onReady = std::move(onReady);
     state.show.FPictureList = show.FPictureList;  // shared, not copied
@@ -236,6 +244,15 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
                                 const std::function<void(const RenderedPicture&)>& upload) noexcept {
     PreparedTick tick;
     try {
+        // The place kept is found by its paths, in the newest list too.
+        if (state.orderStart) {
+            const OrderStart start = *state.orderStart;
+            state.orderStart.reset();
+            tick.places = store::ReadPositionFile(start.positionsPath);
+            const auto kept = tick.places->find(start.slot);
+            StartOrder(state.show, start.order, kept != tick.places->end() ? &kept->second : nullptr, start.seed);
+            tick.order = start.order;
+        }
         while (state.images.size() < monitors.size()) {
             state.images.push_back(std::make_unique<TImage>());
             state.images.back()->SetCenter(true);
@@ -317,6 +334,7 @@ std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, Prepare
         LayoutPicture(image, show.FSizeMode);
         image.SetVisible(true);
     }
+    if (tick.order) show.FOrder = *tick.order;
     show.FSlideIndex = tick.slideIndex;
     show.FRounds = std::move(tick.rounds);
     if (tick.list) show.FPictureList = std::move(tick.list);

@@ -179,7 +179,13 @@ void TFmMain::startShow() {
     Timer1.SetInterval(0);
     FSchedule = std::make_unique<Schedule>(FShow->FInterval, FFadeTime, scheduleAreas());
     FShownPictures.assign(monitorImages().size(), 0);
-    FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
+    const auto ready = [this] { FPictureReady.Raise(); };
+    if (FFolderWatch && FStartOrder != store::omFromFirst)
+        FReadAhead = std::make_unique<ReadAhead>(
+            *FShow, ready, files::fileExists,
+            OrderStart{FStartOrder, store::PositionFilePath(basePath_), FGroupSlot, store::FreshSeed()});
+    else
+        FReadAhead = std::make_unique<ReadAhead>(*FShow, ready);
     if (!PreviewWnd)
         FReadAhead->SetUpload([slot = FRendererSlot](const RenderedPicture& rendered) {
             std::shared_ptr<render::Renderer> renderer;
@@ -196,10 +202,10 @@ void TFmMain::startShow() {
 }
 
 // The list waits for the watch's thread, which reads the listing kept by the last
-// run before it lists the folders: the window's thread reads no folder.
+// run before it lists the folders: the window's thread reads no folder. The reading
+// thread then starts the order from the place kept, which it reads itself.
 void TFmMain::watchFolders(store::OrderMode order, TStringList entries) {
     FStartOrder = order;
-    if (FStartOrder != store::omFromFirst) FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
     FolderWatchSettings watch;
     watch.entries = std::move(entries);
     watch.listingPath = store::FolderListingPath(basePath_, FGroupSlot);
@@ -219,10 +225,6 @@ void TFmMain::ListingChanged() {
     if (FListStarted || pictures->Count() == 0) return;
     FListStarted = true;
     FShow->FPictureList = std::move(pictures);
-    if (FStartOrder != store::omFromFirst) {
-        const auto kept = FPlaces.find(FGroupSlot);
-        StartOrder(*FShow, FStartOrder, kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
-    }
     startShow();
 }
 
@@ -371,6 +373,7 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
     const std::vector<MotionPath> paths = tick.paths;
     std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
     PictureList listBefore = FShow->FPictureList;
+    if (tick.places) FPlaces = std::move(*tick.places);
     std::vector<std::shared_ptr<const RenderedPicture>> rendered = std::move(tick.rendered);
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), images);
     // A list a folder's new listing replaced goes on the reading thread too.

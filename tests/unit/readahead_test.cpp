@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "picture/PictureKinds.h"
 #include "picture/Surface.h"
+#include "store/PositionFile.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/ReadAheadFixture.h"
@@ -701,6 +702,58 @@ TEST_F(ReadAheadTest, TheReadingThreadSharesTheWindowsListsInsteadOfCopyingThem)
     // The first list's last holder was the reading thread.
     ASSERT_EQ(freedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_NE(freedOn.get(), std::this_thread::get_id());
+}
+
+// A group with folder entries has its order started on the reading thread, which
+// reads the place the last run kept: the first tick goes on from it in both orders
+// that keep one and brings the order and the places read to the window's show, which
+// until then keeps no place.
+TEST_F(ReadAheadTest, AnOrderStartedOnTheReadingThreadGoesOnFromThePlaceKept) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    AddFile("green.png", SolidPng(20, 20, 0, 255, 0));
+    const std::string positions = folder.path("TOLVEX.POS");
+    const store::GroupPlace other = store::ListPlace(*show.FPictureList, 5, 1);
+    const struct {
+        store::OrderMode order;
+        store::GroupPlace place;
+        int width;      // the first picture shown
+        int32_t after;  // the entry shown last then
+    } cases[] = {
+        // Red was shown last: blue comes next.
+        {store::omContinue, store::ListPlace(*show.FPictureList, 3, 2), 30, 1},
+        // Green and red were left of the round.
+        {store::omShuffled, store::ShuffledPlace(*show.FPictureList, 3, store::ShuffledRounds(3, 1, {2, 0}, 1)), 20, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        store::WritePositionFile(positions, {{3, c.place}, {5, other}});
+        show.FOrder = store::omFromFirst;
+        show.FSlideIndex = 1;
+        show.FRounds.reset();
+        const std::unique_ptr<ReadAhead> reader = Reader(OrderStart{c.order, positions, 3, 7});
+        EXPECT_FALSE(PlaceLater(show, 3)) << "a place written before the first picture";
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        PreparedTick tick = reader->Take();
+        ASSERT_FALSE(tick.error);
+        ASSERT_TRUE(tick.order);
+        ASSERT_TRUE(tick.places);
+        EXPECT_EQ(tick.places->size(), 2u);
+        EXPECT_EQ(tick.places->at(5), other);
+        ShowWithoutDecoding(show, std::move(tick), {&image});
+        EXPECT_EQ(image.Picture().Width(), c.width);
+        EXPECT_EQ(show.FOrder, c.order);
+        const std::optional<store::GroupPlace> place = CurrentPlace(show, 3);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->last, c.after);
+        // Later ticks bring neither again.
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        tick = reader->Take();
+        EXPECT_FALSE(tick.order);
+        EXPECT_FALSE(tick.places);
+    }
 }
 
 // New listings replace the list while the reading thread prepares ticks from it and
