@@ -19,7 +19,7 @@ struct FolderWatch::State {
     std::atomic<bool> ended{false};
     bool started = false;
     std::function<void()> onChange;  // cleared when the watch goes
-    std::optional<TStringList> changed;
+    std::shared_ptr<const TStringList> changed;
 };
 
 namespace {
@@ -86,11 +86,15 @@ uint64_t listFingerprint(const TStringList& list) {
     return hash;
 }
 
-void publish(FolderWatch::State& state, TStringList pictures) {
+void publish(FolderWatch::State& state, std::shared_ptr<const TStringList> pictures) {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.stopping) return;
     state.changed = std::move(pictures);
     if (state.onChange) state.onChange();
+}
+
+void publish(FolderWatch::State& state, TStringList pictures) {
+    publish(state, std::make_shared<const TStringList>(std::move(pictures)));
 }
 
 void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSettings& settings) {
@@ -110,11 +114,14 @@ void watch(const std::shared_ptr<FolderWatch::State>& state, const FolderWatchSe
     // the comparisons once the show has them.
     store::FolderListings lastListings = keptListings();
     const bool startsWithKept = !lastListings.empty();
-    TStringList first = store::ExpandFolderEntries(settings.entries, std::move(lastListings));
+    std::shared_ptr<const TStringList> first =
+        std::make_shared<const TStringList>(store::ExpandFolderEntries(settings.entries, std::move(lastListings)));
+    publish(*state, first);
     // What was said last is known by its fingerprint: a second copy of a large list
-    // would only be kept for the comparison.
-    uint64_t shown = listFingerprint(first);
-    publish(*state, std::move(first));
+    // would only be kept for the comparison. Taken once the show has the list, which
+    // nobody changes; the show alone holds it then.
+    uint64_t shown = listFingerprint(*first);
+    first.reset();
     if (startsWithKept) {
         std::unique_lock<std::mutex> lock(state->mutex);
         state->wake.wait_for(lock, settings.startWait, [&] { return state->started || state->stopping.load(); });
@@ -208,11 +215,9 @@ FolderWatch::~FolderWatch() {
     state_->wake.notify_all();
 }
 
-std::optional<TStringList> FolderWatch::Take() {
+std::shared_ptr<const TStringList> FolderWatch::Take() {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    std::optional<TStringList> pictures = std::move(state_->changed);
-    state_->changed.reset();
-    return pictures;
+    return std::move(state_->changed);
 }
 
 void FolderWatch::ShowStarted() {

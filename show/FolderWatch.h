@@ -53,9 +53,10 @@ public:
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
-    // The newest list of pictures not taken yet: the group's entries with each folder
-    // entry replaced by its files.
-    std::optional<TStringList> Take();
+    // The newest list of pictures not taken yet, null when there is none: the group's
+    // entries with each folder entry replaced by its files. Never changed once made, so
+    // the show and its reading thread share it as it is.
+    std::shared_ptr<const TStringList> Take();
     // The show has its first picture on the screen: the folders may be listed now.
     void ShowStarted();
     // Whether the thread has ended, asked also after the watch has gone (for tests).

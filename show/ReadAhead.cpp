@@ -33,11 +33,19 @@ RunningThreads& runningThreads() {
 }  // namespace
 
 ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists)
+    : ReadAhead(show, std::move(onReady), std::move(fileExists), std::optional<OrderStart>()) {}
+
+ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists, OrderStart start)
+    : ReadAhead(show, std::move(onReady), std::move(fileExists), std::optional<OrderStart>(std::move(start))) {}
+
+ReadAhead::ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists,
+                     std::optional<OrderStart> start)
     : state_(std::make_shared<State>()) {
     State& state = *state_;
+    state.orderStart = std::move(start);
     state.fileExists = std::move(fileExists);
     state.onReady = std::move(onReady);
-    state.show.FPictureList = show.FPictureList;
+    state.show.FPictureList = show.FPictureList;  // shared, not copied
     state.show.FSlideIndex = show.FSlideIndex;
     state.show.FOrder = show.FOrder;
     state.show.FRounds = show.FRounds;
@@ -126,7 +134,7 @@ void ReadAhead::Retire(std::vector<std::unique_ptr<TGraphic>> pictures) {
     state_->wake.notify_one();
 }
 
-void ReadAhead::Retire(std::shared_ptr<const TStringList> list) {
+void ReadAhead::Retire(PictureList list) {
     if (!list) return;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
@@ -135,7 +143,8 @@ void ReadAhead::Retire(std::shared_ptr<const TStringList> list) {
     state_->wake.notify_one();
 }
 
-void ReadAhead::ChangeList(TStringList list) {
+void ReadAhead::ChangeList(PictureList list) {
+    if (!list) return;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->changedList = std::move(list);
@@ -163,8 +172,8 @@ void ReadAhead::run(State& state) {
         for (;;) {
             std::vector<MonitorLayout> monitors;
             std::vector<std::unique_ptr<TGraphic>> retired;
-            std::vector<std::shared_ptr<const TStringList>> retiredLists;
-            std::optional<TStringList> changed;
+            std::vector<PictureList> retiredLists;
+            PictureList changed;
             std::function<void(const RenderedPicture&)> upload;
             bool requested = false;
             {
@@ -185,8 +194,8 @@ void ReadAhead::run(State& state) {
             retired.clear();
             retiredLists.clear();
             if (changed) {
-                ::ChangeList(state.show, std::move(*changed), store::FreshSeed());
-                state.listForTick = std::make_shared<const TStringList>(state.show.FPictureList);
+                ::ChangeList(state.show, std::move(changed), store::FreshSeed());
+                state.listForTick = state.show.FPictureList;
             }
             if (requested) publish(state, prepare(state, monitors, upload));
         }
@@ -235,6 +244,15 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
                                 const std::function<void(const RenderedPicture&)>& upload) noexcept {
     PreparedTick tick;
     try {
+        // The place kept is found by its paths, in the newest list too.
+        if (state.orderStart) {
+            const OrderStart start = *state.orderStart;
+            state.orderStart.reset();
+            tick.places = store::ReadPositionFile(start.positionsPath);
+            const auto kept = tick.places->find(start.slot);
+            StartOrder(state.show, start.order, kept != tick.places->end() ? &kept->second : nullptr, start.seed);
+            tick.order = start.order;
+        }
         while (state.images.size() < monitors.size()) {
             state.images.push_back(std::make_unique<TImage>());
             state.images.back()->SetCenter(true);
@@ -316,8 +334,9 @@ std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, Prepare
         LayoutPicture(image, show.FSizeMode);
         image.SetVisible(true);
     }
+    if (tick.order) show.FOrder = *tick.order;
     show.FSlideIndex = tick.slideIndex;
     show.FRounds = std::move(tick.rounds);
-    if (tick.list) show.FListing = std::move(tick.list);
+    if (tick.list) show.FPictureList = std::move(tick.list);
     return replaced;
 }

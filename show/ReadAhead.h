@@ -9,6 +9,7 @@
 #include "show/FrameScenes.h"
 #include "show/Motion.h"
 #include "show/SlideShow.h"
+#include "store/PositionFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,14 +52,33 @@ struct PreparedTick {
     int slideIndex = 1;
     std::optional<store::ShuffledRounds> rounds;
     // The list the order refers to, when it changed since the tick before.
-    std::shared_ptr<const TStringList> list;
+    PictureList list;
+    // The first tick of a reader told where its order starts: the order, and the
+    // places of the positions file as the reading thread read them.
+    std::optional<store::OrderMode> order;
+    std::optional<store::GroupPlaces> places;
+};
+
+// Where the order of a run starts, found on the reading thread before its first tick:
+// from the place the positions file keeps for the group's slot (StartOrder). A
+// shuffled round of 100,000 pictures is a file of 1.4 MB, and resuming it sorts their
+// fingerprints: work the window's thread must not wait for.
+struct OrderStart {
+    store::OrderMode order = store::omFromFirst;
+    std::string positionsPath;
+    int slot = -1;
+    uint64_t seed = 0;
 };
 
 class ReadAhead {
 public:
-    // The run's list, order and settings are copied from `show`, which stays the
-    // window's. `onReady` is called on the reading thread each time a tick is ready.
+    // The run's order and settings are copied from `show`, which stays the window's,
+    // and its list is shared. `onReady` is called on the reading thread each time a
+    // tick is ready.
     ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists = files::fileExists);
+    // The same with the order started on the reading thread; `show`'s own order is
+    // not used. Its first tick tells the order and the places read.
+    ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists, OrderStart start);
     // Tells the thread to stop (a reading under way stops between two rows) and
     // returns at once, without waiting for it: a read stuck in the file system (a
     // hung network path) or in a decoder keeps the thread, which ends on its own and
@@ -80,7 +100,7 @@ public:
     PreparedTick Take();
     // The list changes (a folder listed afresh): from the next tick prepared on, the
     // order goes on over the new list, keeping its place (ChangeList).
-    void ChangeList(TStringList list);
+    void ChangeList(PictureList list);
     // Each picture prepared from now on is also made for the renderer and given to
     // `upload` on the reading thread, so that the window's thread at the tick only
     // swaps what is drawn.
@@ -89,7 +109,7 @@ public:
     // memory of a large picture can take the window's thread milliseconds.
     void Retire(std::vector<std::unique_ptr<TGraphic>> pictures);
     // The same for a list no longer shown (its last holder may free 100,000 paths).
-    void Retire(std::shared_ptr<const TStringList> list);
+    void Retire(PictureList list);
 
     // Whether a reading thread of this process has not ended yet, told to stop or
     // not. The process must not run its static destructors under one.
@@ -116,12 +136,15 @@ private:
         bool busy = false;
         std::optional<PreparedTick> ready;
         std::vector<std::unique_ptr<TGraphic>> retired;
-        std::optional<TStringList> changedList;
-        std::vector<std::shared_ptr<const TStringList>> retiredLists;
-        std::shared_ptr<const TStringList> listForTick;  // the thread's own
+        PictureList changedList;
+        std::vector<PictureList> retiredLists;
+        PictureList listForTick;               // the thread's own
+        std::optional<OrderStart> orderStart;  // the thread's own, until its first tick
         std::atomic<bool> stopping{false};
     };
 
+    ReadAhead(const SlideShow& show, std::function<void()> onReady, FileExistsTest fileExists,
+              std::optional<OrderStart> start);
     static void run(State& state);
     static PreparedTick prepare(State& state, const std::vector<MonitorLayout>& monitors,
                                 const std::function<void(const RenderedPicture&)>& upload) noexcept;
@@ -135,7 +158,8 @@ private:
 
 // Shows a prepared tick on the monitors' controls (dealing order, laid out as the
 // tick was prepared for): each picture is taken with what was drawn of it and placed
-// in FSizeMode, nothing decoded; the others keep theirs. The order moves on to where the tick left it.
+// in FSizeMode, nothing decoded; the others keep theirs. The order moves on to where the tick left it
+// (the first tick of a reader told where its order starts brings the order too).
 // A tick that failed raises its error and changes nothing. Returns the pictures
 // it replaced.
 std::vector<std::unique_ptr<TGraphic>> ShowPreparedTick(SlideShow& show, PreparedTick tick,

@@ -5,14 +5,16 @@
 #include "show/Placement.h"
 #include "store/Settings.h"
 
+PictureList MakePictureList(TStringList list) { return std::make_shared<const TStringList>(std::move(list)); }
+
 namespace {
 
-bool shuffled(const SlideShow& show) { return show.FRounds && show.FRounds->Count() == show.FPictureList.Count(); }
+bool shuffled(const SlideShow& show) { return show.FRounds && show.FRounds->Count() == show.FPictureList->Count(); }
 
 // The 0-based list entry of the picture `steps` after the next one.
 int entryAhead(SlideShow& show, int steps) {
     if (shuffled(show)) return show.FRounds->EntryAhead(steps);
-    return (show.FSlideIndex - 1 + steps) % show.FPictureList.Count();
+    return (show.FSlideIndex - 1 + steps) % show.FPictureList->Count();
 }
 
 // The next `steps` pictures are used up, shown or not.
@@ -20,7 +22,7 @@ void advance(SlideShow& show, int steps) {
     if (shuffled(show))
         show.FRounds->Advance(steps);
     else
-        show.FSlideIndex = NextPosition(show.FSlideIndex, show.FPictureList.Count(), steps);
+        show.FSlideIndex = NextPosition(show.FSlideIndex, show.FPictureList->Count(), steps);
 }
 
 // Reads the picture file with the reader of its kind and hands it to the JPEG
@@ -60,11 +62,11 @@ void showOn(SlideShow& show, size_t control, TImage& image, const TJPEGImage& pi
 // picture control, or every monitor's with FMonitors 1.
 void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
                      const FileExistsTest& fileExists) {
-    if (show.FPictureList.Count() == 0) return;
+    if (show.FPictureList->Count() == 0) return;
     // Stopped while loading: no tick queues up behind a slow load, and after an error
     // the slideshow stays where it failed.
     timer.SetInterval(0);
-    const std::string& path = show.FPictureList[entryAhead(show, 0)];
+    const std::string& path = (*show.FPictureList)[entryAhead(show, 0)];
     if (fileExists(AnsiUpperCase(path))) {
         for (TImage* image : images) image->SetVisible(false);
         loadPicture(show, path, show.FJpeg, images);
@@ -81,7 +83,7 @@ void showSamePicture(SlideShow& show, const std::vector<TImage*>& images, Interv
 // FMonitors 2: the next paths of the list, one to each monitor.
 void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, IntervalTimer& timer,
                            const FileExistsTest& fileExists) {
-    const int count = show.FPictureList.Count();
+    const int count = show.FPictureList->Count();
     if (count == 0) return;
     timer.SetInterval(0);
     const int monitors = static_cast<int>(images.size());
@@ -91,7 +93,7 @@ void showPicturePerMonitor(SlideShow& show, const std::vector<TImage*>& images, 
     std::vector<Shape> shapes;
     for (size_t m = 0; m < images.size(); ++m) {
         shapes.push_back(ShapeOf(images[m]->ParentClientWidth(), images[m]->ParentClientHeight()));
-        const std::string& path = show.FPictureList[entryAhead(show, static_cast<int>(m))];
+        const std::string& path = (*show.FPictureList)[entryAhead(show, static_cast<int>(m))];
         if (!fileExists(AnsiUpperCase(path))) continue;
         paths[m] = path;
         TJPEGImage& dealt = *show.FDealt[m];
@@ -124,15 +126,16 @@ void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace
     show.FOrder = order;
     show.FRounds.reset();
     show.FSlideIndex = 1;
-    if (order == store::omContinue) show.FSlideIndex = store::ContinuePosition(show.FPictureList, place);
-    if (order == store::omShuffled) show.FRounds = store::ResumeShuffle(show.FPictureList, place, seed);
+    if (order == store::omContinue) show.FSlideIndex = store::ContinuePosition(*show.FPictureList, place);
+    if (order == store::omShuffled) show.FRounds = store::ResumeShuffle(*show.FPictureList, place, seed);
 }
 
-void ChangeList(SlideShow& show, TStringList list, uint64_t seed) {
+void ChangeList(SlideShow& show, PictureList list, uint64_t seed) {
+    if (!list) list = MakePictureList({});
     if (shuffled(show))
-        show.FRounds = store::RelistShuffle(show.FPictureList, *show.FRounds, list, seed);
+        show.FRounds = store::RelistShuffle(*show.FPictureList, *show.FRounds, *list, seed);
     else
-        show.FSlideIndex = store::RelistPosition(show.FPictureList, show.FSlideIndex, list);
+        show.FSlideIndex = store::RelistPosition(*show.FPictureList, show.FSlideIndex, *list);
     show.FPictureList = std::move(list);
 }
 
@@ -143,13 +146,12 @@ std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot) {
 }
 
 std::function<store::GroupPlace()> PlaceLater(const SlideShow& show, int slot) {
-    // A list shared with the reading thread is held by the place until it is made.
-    std::shared_ptr<const TStringList> shared = show.FListing;
-    const TStringList* list = shared ? shared.get() : &show.FPictureList;
+    // The list is held by the place until it is made.
+    PictureList list = show.FPictureList;
     if (show.FOrder == store::omFromFirst || list->Count() == 0) return {};
-    if (show.FRounds && show.FRounds->Count() == list->Count())
-        return [shared, list, slot, rounds = *show.FRounds] { return store::ShuffledPlace(*list, slot, rounds); };
-    return [shared, list, slot, next = show.FSlideIndex] { return store::ListPlace(*list, slot, next); };
+    if (shuffled(show))
+        return [list, slot, rounds = *show.FRounds] { return store::ShuffledPlace(*list, slot, rounds); };
+    return [list, slot, next = show.FSlideIndex] { return store::ListPlace(*list, slot, next); };
 }
 
 void ShowNextPicture(SlideShow& show, TImage& image, IntervalTimer& timer, const FileExistsTest& fileExists) {

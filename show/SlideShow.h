@@ -25,10 +25,17 @@
 #include <string>
 #include <vector>
 
+// The paths of a run, 0-based: a list never changed once made, which the window, its
+// reading thread and a place being written share. A new listing replaces it whole,
+// so no thread copies 100,000 paths to keep its own.
+using PictureList = std::shared_ptr<const TStringList>;
+// Takes the paths given, without copying them.
+PictureList MakePictureList(TStringList list);
+
 // The state of a running slideshow, owned by the slideshow window.
 struct SlideShow {
-    TStringList FPictureList;  // the paths of this run, 0-based
-    int FSlideIndex = 1;       // 1-based position of the next picture; 1 .. count while the list is not empty
+    PictureList FPictureList = MakePictureList({});  // the paths of this run; never null
+    int FSlideIndex = 1;  // 1-based position of the next picture; 1 .. count while the list is not empty
     store::OrderMode FOrder = store::omFromFirst;
     // Shuffled: the rounds the pictures are taken from (FSlideIndex then stays as it
     // is). In list order there are none.
@@ -51,10 +58,6 @@ struct SlideShow {
     // The pictures one tick deals to the monitors, one object per monitor kept for
     // the run, until each goes to its monitor's control.
     std::vector<std::unique_ptr<TJPEGImage>> FDealt;
-    // Once a folder's new listing has changed the list under the running show: the
-    // list the order (FSlideIndex, FRounds) refers to from then on, shared with the
-    // places being written. FPictureList stays the list the run started with.
-    std::shared_ptr<const TStringList> FListing;
     // The file of the picture each control was last given, by control (dealing
     // order): what its caption names.
     std::vector<std::string> FShownPaths;
@@ -68,13 +71,13 @@ void StartOrder(SlideShow& show, store::OrderMode order, const store::GroupPlace
 // The list changes under the show (a folder entry listed afresh): the order keeps its
 // place by the paths (store::RelistPosition, store::RelistShuffle) and the list
 // becomes FPictureList.
-void ChangeList(SlideShow& show, TStringList list, uint64_t seed);
+void ChangeList(SlideShow& show, PictureList list, uint64_t seed);
 // The place the run has got to, for the positions file; none in the first order and
 // with an empty list.
 std::optional<store::GroupPlace> CurrentPlace(const SlideShow& show, int slot);
 // The same place made later, on another thread: what it needs of the order is copied
-// now; the list, whose fingerprints take milliseconds, is read then and must neither
-// change nor go before. Empty when the run keeps no place.
+// now; the list, whose fingerprints take milliseconds, is held and read then. Empty
+// when the run keeps no place.
 std::function<store::GroupPlace()> PlaceLater(const SlideShow& show, int slot);
 
 // Whether a file (not a folder) exists at the path.

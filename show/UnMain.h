@@ -79,7 +79,8 @@ public:
     // Start-up clears it in the preview, where input must not end the run.
     bool FCloseOnInput = true;
     // The slot of the group shown, -1 for none, and the places of the positions file
-    // as read at creation; the full-screen run writes its own place into them.
+    // as read at creation (with folder entries, as the reading thread read them for its
+    // first tick); the full-screen run writes its own place into them.
     int FGroupSlot = -1;
     store::GroupPlaces FPlaces;
     // How often at most the place is written while the run lasts.
@@ -152,7 +153,7 @@ private:
     std::vector<TImage*> monitorImages();
     std::vector<MonitorLayout> monitorLayouts();
     void startShow();
-    void watchFolders(store::OrderMode order);
+    void watchFolders(store::OrderMode order, TStringList entries);
     // Carries out what the schedule asks at this moment: shows a tick, lets go of
     // pictures, starts reading, writes the place, arms the timer, repaints.
     void carryOut();

@@ -152,16 +152,21 @@ void TFmMain::FormCreate() {
         SetColor(settings.BackColor());
         FCaptionMode = settings.Caption();
         FShow->FCaptionStyle = {FCaptionMode, UserLongDate, SystemFontTextDrawer()};
-        FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, FShow->FPictureList);
-        if (FGroupSlot >= 0 && store::HasFolderEntries(FShow->FPictureList)) {
-            watchFolders(settings.Order());
-        } else if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
-            FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
-            const auto kept = FPlaces.find(FGroupSlot);
-            StartOrder(*FShow, settings.Order(), kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
+        TStringList list;
+        FGroupSlot = store::ResolveSlideshowList(basePath_, ini, settings.groupName, FFileCount, list);
+        if (FGroupSlot >= 0 && store::HasFolderEntries(list)) {
+            watchFolders(settings.Order(), std::move(list));
+        } else {
+            FShow->FPictureList = MakePictureList(std::move(list));
+            if (settings.Order() != store::omFromFirst && FGroupSlot >= 0) {
+                FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
+                const auto kept = FPlaces.find(FGroupSlot);
+                StartOrder(*FShow, settings.Order(), kept != FPlaces.end() ? &kept->second : nullptr,
+                           store::FreshSeed());
+            }
         }
     }
-    if (FShow->FPictureList.Count() > 0) startShow();
+    if (FShow->FPictureList->Count() > 0) startShow();
     Timer1.SetEnabled(true);
 }
 
@@ -174,7 +179,13 @@ void TFmMain::startShow() {
     Timer1.SetInterval(0);
     FSchedule = std::make_unique<Schedule>(FShow->FInterval, FFadeTime, scheduleAreas());
     FShownPictures.assign(monitorImages().size(), 0);
-    FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
+    const auto ready = [this] { FPictureReady.Raise(); };
+    if (FFolderWatch && FStartOrder != store::omFromFirst)
+        FReadAhead = std::make_unique<ReadAhead>(
+            *FShow, ready, files::fileExists,
+            OrderStart{FStartOrder, store::PositionFilePath(basePath_), FGroupSlot, store::FreshSeed()});
+    else
+        FReadAhead = std::make_unique<ReadAhead>(*FShow, ready);
     if (!PreviewWnd)
         FReadAhead->SetUpload([slot = FRendererSlot](const RenderedPicture& rendered) {
             std::shared_ptr<render::Renderer> renderer;
@@ -191,13 +202,12 @@ void TFmMain::startShow() {
 }
 
 // The list waits for the watch's thread, which reads the listing kept by the last
-// run before it lists the folders: the window's thread reads no folder.
-void TFmMain::watchFolders(store::OrderMode order) {
+// run before it lists the folders: the window's thread reads no folder. The reading
+// thread then starts the order from the place kept, which it reads itself.
+void TFmMain::watchFolders(store::OrderMode order, TStringList entries) {
     FStartOrder = order;
-    if (FStartOrder != store::omFromFirst) FPlaces = store::ReadPositionFile(store::PositionFilePath(basePath_));
     FolderWatchSettings watch;
-    watch.entries = std::move(FShow->FPictureList);
-    FShow->FPictureList.Clear();
+    watch.entries = std::move(entries);
     watch.listingPath = store::FolderListingPath(basePath_, FGroupSlot);
     watch.writeListing = !PreviewWnd;
     FFolderWatch = std::make_unique<FolderWatch>(std::move(watch), [this] { FListingChanged.Raise(); });
@@ -205,20 +215,16 @@ void TFmMain::watchFolders(store::OrderMode order) {
 
 void TFmMain::ListingChanged() {
     if (!FFolderWatch || !FShow) return;
-    std::optional<TStringList> pictures = FFolderWatch->Take();
+    PictureList pictures = FFolderWatch->Take();
     if (!pictures) return;
     if (FReadAhead) {
-        FReadAhead->ChangeList(std::move(*pictures));
+        FReadAhead->ChangeList(std::move(pictures));
         return;
     }
     // Once started, a show without its reader stopped at a picture that failed.
     if (FListStarted || pictures->Count() == 0) return;
     FListStarted = true;
-    FShow->FPictureList = std::move(*pictures);
-    if (FStartOrder != store::omFromFirst) {
-        const auto kept = FPlaces.find(FGroupSlot);
-        StartOrder(*FShow, FStartOrder, kept != FPlaces.end() ? &kept->second : nullptr, store::FreshSeed());
-    }
+    FShow->FPictureList = std::move(pictures);
     startShow();
 }
 
@@ -292,7 +298,9 @@ void TFmMain::AppActivate() {
 }
 
 void TFmMain::LoadGroupList(const std::string& groupName) {
-    store::LoadGroupList(basePath_, groupName, FShow->FPictureList);
+    TStringList list = *FShow->FPictureList;
+    store::LoadGroupList(basePath_, groupName, list);
+    FShow->FPictureList = MakePictureList(std::move(list));
 }
 
 bool TFmMain::ScaleToFit(TImage& control, int target) { return ::ScaleToFit(control, target); }
@@ -364,11 +372,12 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
     for (size_t m = 0; m < images.size(); ++m) replacing.push_back(m < tick.pictures.size() && tick.pictures[m]);
     const std::vector<MotionPath> paths = tick.paths;
     std::vector<std::shared_ptr<const CaptionPixels>> captions = std::move(tick.captions);
-    std::shared_ptr<const TStringList> listBefore = FShow->FListing;
+    PictureList listBefore = FShow->FPictureList;
+    if (tick.places) FPlaces = std::move(*tick.places);
     std::vector<std::shared_ptr<const RenderedPicture>> rendered = std::move(tick.rendered);
     std::vector<std::unique_ptr<TGraphic>> replaced = ShowPreparedTick(*FShow, std::move(tick), images);
     // A list a folder's new listing replaced goes on the reading thread too.
-    if (FReadAhead && FShow->FListing != listBefore) FReadAhead->Retire(std::move(listBefore));
+    if (FReadAhead && FShow->FPictureList != listBefore) FReadAhead->Retire(std::move(listBefore));
     if (FFolderWatch && !FWatchToldStarted) {
         FFolderWatch->ShowStarted();
         FWatchToldStarted = true;

@@ -1,5 +1,8 @@
-// The portable parts of listing a folder tree: the order of names.
+// The portable parts of listing a folder tree: the order of names, and the walk
+// through the folders that the platform's file reads one by one.
 #include "util/FolderListing.h"
+
+#include "util/FolderEntries.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -139,6 +142,43 @@ bool PathBefore(std::string_view a, std::string_view b) {
         i = endA + 1;
         j = endB + 1;
     }
+}
+
+namespace {
+
+void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+                const ListingProgress& progress) {
+    std::vector<FolderEntry> entries;
+    if (!ReadFolderEntries(folder, entries)) {
+        listing.unreadFolders.push_back(folder);
+        return;
+    }
+    for (const FolderEntry& entry : entries) {
+        if (stop.load(std::memory_order_relaxed)) return;
+        if (!entry.folder) {
+            if (keep(entry.name)) listing.paths.push_back(folder + PathDelimiter() + entry.name);
+        } else {
+            listFolder(folder + PathDelimiter() + entry.name, keep, stop, listing, progress);
+        }
+    }
+    // What is listed so far is the start of the whole listing, in its order.
+    if (progress) progress(listing);
+}
+
+}  // namespace
+
+bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
+              const ListingProgress& progress) {
+    std::string root = folder;
+#ifdef _WIN32
+    // "C:\" lists as "C:"; a share "\\server\photos\" as "\\server\photos".
+    while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
+#else
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+#endif
+    listFolder(root, keep, stop, listing, progress);
+    if (!listing.unreadFolders.empty() && listing.unreadFolders.front() == root) return false;
+    return !stop.load();
 }
 
 bool EntersFolderNamed(std::string_view name) { return !name.empty() && name[0] != '.' && name[0] != '@'; }

@@ -1,4 +1,5 @@
-// Listing a folder tree natively, over the POSIX directory calls.
+// One folder of a tree being listed, natively: the POSIX directory calls.
+#include "util/FolderEntries.h"
 #include "util/FolderListing.h"
 
 #include <dirent.h>
@@ -11,16 +12,9 @@ namespace folders {
 
 int CompareNames(std::string_view a, std::string_view b) { return ComparePortableNames(a, b); }
 
-namespace {
-
-struct Entry {
-    std::string name;
-    bool folder;
-};
-
-// The entries of one folder, "." and ".." left out, or false when it cannot be read.
-// A link counts as what it leads to when that is a file, and is passed over otherwise.
-bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
+// The entries of one folder, "." and ".." left out. A link counts as what it leads
+// to when that is a file, and is passed over otherwise.
+bool ReadFolderEntries(const std::string& folder, std::vector<FolderEntry>& entries) {
     DIR* directory = opendir(folder.c_str());
     if (!directory) return false;
     bool complete = true;
@@ -46,45 +40,15 @@ bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
             else
                 continue;
         }
-        if (type == DT_DIR)
+        if (type == DT_DIR && EntersFolderNamed(name))
             entries.push_back({name, true});
         else if (type == DT_REG)
             entries.push_back({name, false});
     }
     closedir(directory);
-    return complete;
-}
-
-void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
-                const ListingProgress& progress) {
-    std::vector<Entry> entries;
-    if (!readFolder(folder, entries)) {
-        listing.unreadFolders.push_back(folder);
-        return;
-    }
     std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return CompareNames(a.name, b.name) < 0; });
-    for (const Entry& entry : entries) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        if (!entry.folder) {
-            if (keep(entry.name)) listing.paths.push_back(folder + "/" + entry.name);
-        } else if (EntersFolderNamed(entry.name)) {
-            listFolder(folder + "/" + entry.name, keep, stop, listing, progress);
-        }
-    }
-    // What is listed so far is the start of the whole listing, in its order.
-    if (progress) progress(listing);
-}
-
-}  // namespace
-
-bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
-              const ListingProgress& progress) {
-    std::string root = folder;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    listFolder(root, keep, stop, listing, progress);
-    if (!listing.unreadFolders.empty() && listing.unreadFolders.front() == root) return false;
-    return !stop.load();
+              [](const FolderEntry& a, const FolderEntry& b) { return CompareNames(a.name, b.name) < 0; });
+    return complete;
 }
 
 }  // namespace folders

@@ -1,4 +1,4 @@
-// Listing a folder tree on Windows, over the directory search in large blocks.
+// One folder of a tree being listed, on Windows: the directory search in large blocks.
 #include "util/FolderListing.h"
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 
 #include "base/CodePage.h"
 #include "base/Handles.h"
+#include "util/FolderEntries.h"
 
 namespace folders {
 
@@ -22,69 +23,38 @@ int compareWide(const std::wstring& a, const std::wstring& b) {
     return a < b ? -1 : a > b ? 1 : 0;
 }
 
-struct Entry {
-    std::wstring name;
-    bool folder;
-};
-
-// The entries of one folder, "." and ".." and the folders not entered left out, or
-// false when it cannot be read to its end.
-bool readFolder(const std::string& folder, std::vector<Entry>& entries) {
-    WIN32_FIND_DATAW found;
-    FindHandle search(FindFirstFileExW(codepage::widen(folder + "\\*").c_str(), FindExInfoBasic, &found,
-                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-    // A drive root without any entry has no "." either.
-    if (!search) return GetLastError() == ERROR_FILE_NOT_FOUND;
-    do {
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (!isFolder) {
-            entries.push_back({found.cFileName, false});
-            continue;
-        }
-        // "." and ".." too are names that are not entered.
-        // The search gives a reparse point's tag in dwReserved0.
-        if (!EntersFolder(found.dwFileAttributes, found.dwReserved0, codepage::narrow(found.cFileName))) continue;
-        entries.push_back({found.cFileName, true});
-    } while (FindNextFileW(search.get(), &found));
-    return GetLastError() == ERROR_NO_MORE_FILES;
-}
-
-void listFolder(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
-                const ListingProgress& progress) {
-    std::vector<Entry> entries;
-    if (!readFolder(folder, entries)) {
-        listing.unreadFolders.push_back(folder);
-        return;
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return compareWide(a.name, b.name) < 0; });
-    for (const Entry& entry : entries) {
-        if (stop.load(std::memory_order_relaxed)) return;
-        const std::string name = codepage::narrow(entry.name);
-        if (!entry.folder) {
-            if (keep(name)) listing.paths.push_back(folder + "\\" + name);
-        } else {
-            listFolder(folder + "\\" + name, keep, stop, listing, progress);
-        }
-    }
-    // What is listed so far is the start of the whole listing, in its order.
-    if (progress) progress(listing);
-}
-
 }  // namespace
 
 int CompareNames(std::string_view a, std::string_view b) {
     return compareWide(codepage::widen(std::string(a)), codepage::widen(std::string(b)));
 }
 
-bool ListTree(const std::string& folder, const NameFilter& keep, const std::atomic<bool>& stop, TreeListing& listing,
-              const ListingProgress& progress) {
-    std::string root = folder;
-    // "C:\" lists as "C:"; a share "\\server\photos\" as "\\server\photos".
-    while (!root.empty() && (root.back() == '\\' || root.back() == '/')) root.pop_back();
-    listFolder(root, keep, stop, listing, progress);
-    if (!listing.unreadFolders.empty() && listing.unreadFolders.front() == root) return false;
-    return !stop.load();
+// The search gives the names as wide text: they are sorted as such, then narrowed.
+bool ReadFolderEntries(const std::string& folder, std::vector<FolderEntry>& entries) {
+    struct Found {
+        std::wstring name;
+        bool folder;
+    };
+    std::vector<Found> found;
+    WIN32_FIND_DATAW data;
+    FindHandle search(FindFirstFileExW(codepage::widen(folder + "\\*").c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    // A drive root without any entry has no "." either.
+    if (!search) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        // "." and ".." too are names that are not entered. The search gives a reparse
+        // point's tag in dwReserved0.
+        if (isFolder && !EntersFolder(data.dwFileAttributes, data.dwReserved0, codepage::narrow(data.cFileName)))
+            continue;
+        found.push_back({data.cFileName, isFolder});
+    } while (FindNextFileW(search.get(), &data));
+    if (GetLastError() != ERROR_NO_MORE_FILES) return false;
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return compareWide(a.name, b.name) < 0; });
+    entries.reserve(found.size());
+    for (const Found& entry : found) entries.push_back({codepage::narrow(entry.name), entry.folder});
+    return true;
 }
 
 }  // namespace folders

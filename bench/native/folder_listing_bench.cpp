@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
                 (shown[0].size() + shown[shown.Count() - 1].size()) / 2);
     std::printf("  memory per picture: %.0f bytes in the listing, %.0f bytes in each copy of the list shown\n",
                 perListing, perList);
-    std::printf("  a full-screen run holds the listing and about three copies of the list: ~%.0f bytes a picture\n",
-                perListing + 3 * perList);
+    std::printf("  a full-screen run holds the listing and the list, which its threads share: ~%.0f bytes a picture\n",
+                perListing + perList);
     std::printf("  expanding the entries into the list: %.1f ms\n", expand);
     const std::string path = "/tmp/tolvex-bench-listing.FLD";
     const double write = millisecondsOf([&] { store::WriteFolderListingFile(path, listings); });

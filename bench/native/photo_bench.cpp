@@ -100,7 +100,9 @@ int RunSlideShow(int width, int height, const std::vector<std::string>& paths) {
     PixelBuffer window(width, height);
     show.FInterval = 5000;
     show.FSizeMode = 2;
-    for (const std::string& path : paths) show.FPictureList.Add(path);
+    TStringList list;
+    for (const std::string& path : paths) list.Add(path);
+    show.FPictureList = MakePictureList(std::move(list));
     StoppedTimer timer;
     const ProcessMemory idle = ReadMemory();
     std::vector<double> slides;

@@ -54,7 +54,10 @@ double processorMillisecondsOf(const std::function<void()>& work) {
 int plainStart(const std::string& basePath, SlideShow& show) {
     TIniFile ini(store::SettingsFilePath(basePath));
     const store::Settings settings = store::ReadSlideshowSettings(ini);
-    return store::ResolveSlideshowList(basePath, ini, settings.groupName, settings.fileCount, show.FPictureList);
+    TStringList list;
+    const int slot = store::ResolveSlideshowList(basePath, ini, settings.groupName, settings.fileCount, list);
+    show.FPictureList = MakePictureList(std::move(list));
+    return slot;
 }
 
 // The same, then the place read and the order started from it.
@@ -64,8 +67,8 @@ void keepingStart(const std::string& basePath, store::OrderMode order) {
     const store::GroupPlaces places = store::ReadPositionFile(store::PositionFilePath(basePath));
     const auto kept = places.find(slot);
     StartOrder(show, order, kept != places.end() ? &kept->second : nullptr, 42);
-    if (show.FPictureList.Count() != kPictures && show.FPictureList.Count() != kPictures + kAdded)
-        std::printf("wrong list: %d\n", show.FPictureList.Count());
+    if (show.FPictureList->Count() != kPictures && show.FPictureList->Count() != kPictures + kAdded)
+        std::printf("wrong list: %d\n", show.FPictureList->Count());
 }
 
 void writeGroup(const std::string& basePath, int pictures) {

@@ -3,12 +3,16 @@
 // folders; then the time from starting Tolvex.scr to its first picture with a group
 // of one folder entry over that tree (its listing kept from the run before, and with
 // none kept) against a group of one picture, in alternating runs, and the time from
-// the key that ends a run to the end of the process while the tree is being listed.
+// the key that ends a run to the end of the process while the tree is being listed;
+// with a copy of the tree, the private memory per picture of a run of two entries.
 #include "show/FolderWatch.h"
 #include "tests/e2e/ScreenSaverRun.h"
 
+#include <psapi.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace e2e;
@@ -35,9 +39,45 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// "median (lowest-highest)": the machine is shared, the spread tells how much.
+std::string spread(const std::vector<double>& values) {
+    if (values.empty()) return "none";
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.0f ms (%.0f-%.0f)", median(values), *low, *high);
+    return text;
+}
+
 bool pictureShown() {
     const uint32_t pixel = screenPixel(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
     return similar(pixel, 0x3080C0, 30);
+}
+
+// A run's memory, in bytes, once its folders have been listed again: its committed
+// memory and working set, each now and at its peak (under Wine another process's
+// PrivateUsage reads 0; its PagefileUsage is the commit charge).
+struct RunMemory {
+    double committed = -1, peakCommitted = -1, workingSet = -1, peakWorkingSet = -1;
+};
+
+RunMemory runMemory(const ScreenSaverFolder& folder, int seconds) {
+    RunMemory memory;
+    while (pictureShown()) Sleep(20);
+    ScreenSaverProcess process(folder.Executable(), L"/s");
+    if (!waitFor(pictureShown, 60)) return memory;
+    Sleep(static_cast<DWORD>(seconds) * 1000);  // the listing of the folders runs meanwhile
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (GetProcessMemoryInfo(process.Handle(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof counters)) {
+        memory.committed = static_cast<double>(counters.PagefileUsage);
+        memory.peakCommitted = static_cast<double>(counters.PeakPagefileUsage);
+        memory.workingSet = static_cast<double>(counters.WorkingSetSize);
+        memory.peakWorkingSet = static_cast<double>(counters.PeakWorkingSetSize);
+    }
+    if (waitForFocusedSlideshow(process)) pressKey(VK_SPACE);
+    process.ExitCode(60);
+    return memory;
 }
 
 struct Run {
@@ -103,6 +143,21 @@ int main(int argc, char** argv) {
     }
     std::printf("listing kept: %.1f MB\n",
                 static_cast<double>(std::filesystem::file_size(folderEntry.Path("TOLVEX0.FLD"))) / 1e6);
+    // What the listing's thread does before the show has its first list.
+    std::vector<double> readTimes, expandTimes;
+    for (int round = 0; round < kRounds; ++round) {
+        LARGE_INTEGER start;
+        QueryPerformanceCounter(&start);
+        store::FolderListings kept = store::ReadFolderListingFile(folderEntry.Utf8Path("TOLVEX0.FLD"));
+        readTimes.push_back(millisecondsSince(start));
+        QueryPerformanceCounter(&start);
+        TStringList entries;
+        entries.Add(tree + "\\");
+        const TStringList list = store::ExpandFolderEntries(entries, std::move(kept));
+        expandTimes.push_back(millisecondsSince(start));
+        if (list.Count() == 0) std::printf("the kept listing did not read back\n");
+    }
+    std::printf("reading it: %s, making the list of it: %s\n", spread(readTimes).c_str(), spread(expandTimes).c_str());
     std::vector<double> plain, kept, none, plainExit, keptExit;
     for (int round = 0; round < kRounds; ++round) {
         const Run a = fullScreenRun(onePicture), b = fullScreenRun(folderEntry);
@@ -117,13 +172,45 @@ int main(int argc, char** argv) {
         none.push_back(fullScreenRun(folderEntry).firstPicture);
     }
     writeBytes(folderEntry.Path("TOLVEX0.FLD"), listing);
+
+    // 200,000 pictures: the tree and a copy of it (the second argument), two entries.
+    const std::string copy = argc > 2 ? argv[2] : "Z:\\tmp\\tolvex-folder-tree-b";
+    std::vector<RunMemory> plainMemory, twoMemory;
+    if (std::filesystem::exists(std::filesystem::u8path(copy + "\\.complete"))) {
+        ScreenSaverFolder twoEntries(screenSaverExecutable());
+        twoEntries.WriteSettings(settings);
+        twoEntries.WriteGroup(0, "標準", {tree + "\\", copy + "\\"});
+        runMemory(twoEntries, 8);  // lists both and keeps the listing
+        for (int round = 0; round < 3; ++round) {
+            plainMemory.push_back(runMemory(onePicture, 8));
+            twoMemory.push_back(runMemory(twoEntries, 8));
+        }
+    } else {
+        std::printf("no copy of the tree at %s: no memory figures\n", copy.c_str());
+    }
     std::filesystem::remove(std::filesystem::u8path(first));
     std::printf("start to first picture (median of %d, alternating):\n", kRounds);
-    std::printf("  a group of one picture                       %6.0f ms\n", median(plain));
-    std::printf("  one folder entry of %zu, listing kept     %6.0f ms (%.2fx)\n", listed + 1, median(kept),
+    std::printf("  a group of one picture                       %s\n", spread(plain).c_str());
+    std::printf("  one folder entry of %zu, listing kept     %s, %.2fx\n", listed + 1, spread(kept).c_str(),
                 median(kept) / median(plain));
-    std::printf("  the same without a listing kept              %6.0f ms\n", median(none));
+    std::printf("  the same without a listing kept              %s\n", spread(none).c_str());
     std::printf("key to the end of the process: one picture %.0f ms, while the tree is listed %.0f ms\n",
                 median(plainExit), median(keptExit));
+    if (!twoMemory.empty()) {
+        const auto perPicture = [&](double RunMemory::*field) {
+            std::vector<double> bytes;
+            for (size_t round = 0; round < twoMemory.size(); ++round)
+                bytes.push_back((twoMemory[round].*field - plainMemory[round].*field) / 200001);
+            return median(bytes);
+        };
+        std::printf(
+            "two folder entries of 200,001 pictures in all, listed again, against one picture (median of %zu):\n",
+            twoMemory.size());
+        std::printf("  bytes per picture: committed %.0f (peak %.0f), working set %.0f (peak %.0f)\n",
+                    perPicture(&RunMemory::committed), perPicture(&RunMemory::peakCommitted),
+                    perPicture(&RunMemory::workingSet), perPicture(&RunMemory::peakWorkingSet));
+        std::printf("  (first runs' commit: one picture %.1f MB, 200,001 pictures %.1f MB)\n",
+                    plainMemory[0].committed / 1e6, twoMemory[0].committed / 1e6);
+    }
     return 0;
 }

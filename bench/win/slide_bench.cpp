@@ -687,7 +687,7 @@ int Run(const std::filesystem::path& folder) {
                    ShowsPicture(e2e::screenPixel(place.pictureX, place.pictureY), background);
         },
         60);
-    if (!up || form.FShow->FPictureList.Count() != static_cast<int>(paths.size())) {
+    if (!up || form.FShow->FPictureList->Count() != static_cast<int>(paths.size())) {
         std::fprintf(stderr, "bench_slide_bench: the slideshow window did not come up full screen with its photos\n");
         return 1;
     }

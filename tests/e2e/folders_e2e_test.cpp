@@ -1,6 +1,7 @@
 // Folder entries in whole runs of Tolvex.scr: a folder tree listed afresh at each
 // start, the listing kept for the next run, and groups without folder entries left
 // as they were.
+#include "store/FolderListings.h"
 #include "tests/e2e/ScreenSaverRun.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +89,32 @@ TEST(FolderEntries, APictureAddedToASubfolderAfterARunIsShownByTheNext) {
         EXPECT_EQ(seen[blue + 1], kRed);
     }
     EXPECT_NE(readBytes(folder.Path("TOLVEX0.FLD")).find("新しい\\blue.bmp\r\n"), std::string::npos);
+}
+
+// A run starts from the listing the run before kept, without waiting for its folders
+// to be listed: its first picture is one the kept listing names although a listing
+// now would never find it (a NAS's thumbnail folder is not entered); the folder
+// listed afresh then takes it out of the show and of the listing kept.
+TEST(FolderEntries, ARunShowsItsFirstPictureFromTheKeptListingBeforeTheFolderIsListed) {
+    ScreenSaverFolder folder;
+    std::filesystem::create_directories(folder.Path("photos\\@eaDir"));
+    writeSlide(folder, "photos\\@eaDir\\yellow.bmp", kYellow);
+    writeSlide(folder, "photos\\red.bmp", kRed);
+    folder.WriteSettings({"[Time]", "Count=5", "[Show]", "Size=1", "Order=0", "[File]", "GroupName=標準"});
+    const std::string entry = folder.Utf8Path("photos") + "\\";
+    folder.WriteGroup(0, "標準", {entry});
+    writeBytes(folder.Path("TOLVEX0.FLD"),
+               store::FormatFolderListings({{entry, {entry + "@eaDir\\yellow.bmp", entry + "red.bmp"}}}));
+
+    const auto listedAfresh = [&] {
+        const std::string listing = readBytes(folder.Path("TOLVEX0.FLD"));
+        return listing.find("\r\nred.bmp\r\n") != std::string::npos && listing.find("yellow.bmp") == std::string::npos;
+    };
+    const std::vector<int> seen =
+        fullScreenRun(folder, [&](const std::vector<int>& s) { return s.size() >= 2 && listedAfresh(); });
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 2), (std::vector<int>{kYellow, kRed}));
+    EXPECT_TRUE(listedAfresh());
 }
 
 // A group of files only runs as before: no listing, no listing file.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,14 +24,19 @@ protected:
         ++taken;
     }
     std::unique_ptr<ReadAhead> Reader() {
+        return std::make_unique<ReadAhead>(show, onReady(), [this](const std::string& path) { return Exists(path); });
+    }
+    // The same, its order started on the reading thread.
+    std::unique_ptr<ReadAhead> Reader(OrderStart start) {
         return std::make_unique<ReadAhead>(
-            show,
-            [this] {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++readies;
-                woken.notify_all();
-            },
-            [this](const std::string& path) { return Exists(path); });
+            show, onReady(), [this](const std::string& path) { return Exists(path); }, std::move(start));
+    }
+    std::function<void()> onReady() {
+        return [this] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++readies;
+            woken.notify_all();
+        };
     }
 
     std::mutex mutex;

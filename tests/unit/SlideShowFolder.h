@@ -26,7 +26,11 @@ protected:
         files::writeAllReplacing(folder.path(name), bytes);
         List(name);
     }
-    void List(const std::string& name) { show.FPictureList.Add(folder.path(name)); }
+    void List(const std::string& name) {
+        TStringList list = *show.FPictureList;
+        list.Add(folder.path(name));
+        show.FPictureList = MakePictureList(std::move(list));
+    }
 
     // The file system's answer for the upper-cased path the slideshow asks about. On
     // Windows names ignore case anyway; natively the listed name is looked up.

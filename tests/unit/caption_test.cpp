@@ -426,7 +426,7 @@ std::string DatedPng(const char* original) {
 // own file's folder; a missing file brings neither.
 TEST_F(CaptionReadAheadTest, EachPictureComesWithItsCaptionDrawnOnTheReadingThread) {
     AddFile("dated.png", DatedPng(kOriginal));
-    show.FPictureList.Add(folder.path("missing.png"));
+    List("missing.png");
     AddFile("undated.png", DatedPng("0000:00:00 00:00:00"));
     const std::string folderName = std::filesystem::path(folder.path("x")).parent_path().filename().string();
     ASSERT_FALSE(folderName.empty());

@@ -114,14 +114,18 @@ protected:
         endedTests.push_back(watch->EndedTest());
     }
 
-    // The next list of pictures the watch says it has.
+    // The next list of pictures the watch says it has. A word may come for a list
+    // already taken with the word before it: the list after it is waited for then.
     std::vector<std::string> NextList() {
-        std::unique_lock<std::mutex> lock(mutex);
-        EXPECT_TRUE(woken.wait_for(lock, 30s, [this] { return changes > taken; }));
-        taken = changes;
-        lock.unlock();
-        std::optional<TStringList> pictures = watch->Take();
-        return pictures ? pictures->Items() : std::vector<std::string>{"(nothing)"};
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (;;) {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!woken.wait_until(lock, deadline, [this] { return changes > taken; }))
+                return std::vector<std::string>{"(nothing)"};
+            taken = changes;
+            lock.unlock();
+            if (std::shared_ptr<const TStringList> pictures = watch->Take()) return pictures->Items();
+        }
     }
 
     std::string ListingBytes() const {
@@ -233,7 +237,7 @@ TEST_F(FolderWatchTest, ThePreviewReadsTheKeptListingButWritesNone) {
     model->setTree(kEntry, {kEntry + "a.jpg"});
     Start({kEntry}, false);
     EXPECT_TRUE(eventually([&] {
-        std::optional<TStringList> pictures = watch->Take();
+        std::shared_ptr<const TStringList> pictures = watch->Take();
         return pictures && pictures->Count() == 1;
     }));
     watch.reset();

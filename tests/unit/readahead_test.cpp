@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "picture/PictureKinds.h"
 #include "picture/Surface.h"
+#include "store/PositionFile.h"
 #include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/ReadAheadFixture.h"
@@ -16,11 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -84,7 +87,7 @@ protected:
 
 TEST_F(ReadAheadTest, EachTickIsPreparedOnTheReadingThreadAndShownWithoutDecoding) {
     AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
-    show.FPictureList.Add(folder.path("missing.png"));
+    List("missing.png");
     AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
     AddFile("note.txt", "not a picture");
     AddFile("broken.png", "not a PNG stream");
@@ -382,7 +385,7 @@ TEST_F(ReadAheadTest, AListNoLongerShownIsLetGoOfOnTheReadingThread) {
     AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
     std::promise<std::thread::id> freed;
     std::future<std::thread::id> freedOn = freed.get_future();
-    std::shared_ptr<const TStringList> list(new TStringList(show.FPictureList), [&freed](const TStringList* old) {
+    std::shared_ptr<const TStringList> list(new TStringList(*show.FPictureList), [&freed](const TStringList* old) {
         delete old;
         freed.set_value(std::this_thread::get_id());
     });
@@ -421,7 +424,7 @@ TEST_F(ReadAheadTest, EveryMonitorGetsItsPictureDrawnForItsOwnArea) {
 // keeping its picture gets none, and without an upload nothing is made.
 TEST_F(ReadAheadTest, EachPictureIsMadeForTheRendererAndUploadedOnTheReadingThread) {
     AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
-    show.FPictureList.Add(folder.path("missing.png"));
+    List("missing.png");
     AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
     const struct {
         bool upload;
@@ -641,7 +644,7 @@ TEST_F(ReadAheadTest, AChangedListTakesEffectAtTheNextTickKeepingThePlace) {
     EXPECT_EQ(image.Picture().Width(), 40);  // red
     TStringList changed;
     for (const char* name : {"green.png", "red.png", "gone.png", "blue.png"}) changed.Add(folder.path(name));
-    reader->ChangeList(changed);
+    reader->ChangeList(MakePictureList(changed));
     struct Tick {
         int width;
         int slideIndex;
@@ -655,8 +658,7 @@ TEST_F(ReadAheadTest, AChangedListTakesEffectAtTheNextTickKeepingThePlace) {
         ShowWithoutDecoding(show, reader->Take(), {&image});
         EXPECT_EQ(image.Picture().Width(), tick.width);
         EXPECT_EQ(show.FSlideIndex, tick.slideIndex);
-        ASSERT_TRUE(show.FListing);
-        EXPECT_EQ(show.FListing->Items(), changed.Items());
+        EXPECT_EQ(show.FPictureList->Items(), changed.Items());
     }
     // The place is the new list's.
     const std::optional<store::GroupPlace> place = CurrentPlace(show, 0);
@@ -664,6 +666,154 @@ TEST_F(ReadAheadTest, AChangedListTakesEffectAtTheNextTickKeepingThePlace) {
     EXPECT_EQ(place->entries, 4);
     EXPECT_EQ(place->last, 0);
     EXPECT_EQ(place->lastFingerprint, store::PathFingerprint(folder.path("green.png")));
+}
+
+// A list of 100,000 paths is not copied for the reading thread, neither at the start
+// nor at a new listing: the window's list is the one the thread reads, it lasts while
+// the thread reads it although the window has let go of it, and a new listing comes
+// back to the window as the very list given.
+TEST_F(ReadAheadTest, TheReadingThreadSharesTheWindowsListsInsteadOfCopyingThem) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    auto freed = std::make_shared<std::promise<std::thread::id>>();
+    std::future<std::thread::id> freedOn = freed->get_future();
+    show.FPictureList = PictureList(new TStringList(*show.FPictureList), [freed](const TStringList* list) {
+        delete list;
+        freed->set_value(std::this_thread::get_id());
+    });
+    const std::unique_ptr<ReadAhead> reader = Reader();
+    show.FPictureList = MakePictureList({});
+    EXPECT_EQ(freedOn.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the reading thread had a copy of its own";
+    const std::vector<MonitorLayout> layout{{1024, 768, 0, 0}};
+    reader->Start(layout);
+    WaitReady();
+    ShowWithoutDecoding(show, reader->Take(), {&image});
+    EXPECT_EQ(image.Picture().Width(), 40);  // red, read from the window's list
+    TStringList changed;
+    for (const char* name : {"blue.png", "red.png"}) changed.Add(folder.path(name));
+    const PictureList given = MakePictureList(changed);
+    reader->ChangeList(given);
+    reader->Start(layout);
+    WaitReady();
+    ShowWithoutDecoding(show, reader->Take(), {&image});
+    EXPECT_EQ(image.Picture().Width(), 30);  // after red, now the last: round to blue
+    EXPECT_EQ(show.FPictureList.get(), given.get()) << "the new list came back copied";
+    // The first list's last holder was the reading thread.
+    ASSERT_EQ(freedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(freedOn.get(), std::this_thread::get_id());
+}
+
+// A group with folder entries has its order started on the reading thread, which
+// reads the place the last run kept: the first tick goes on from it in both orders
+// that keep one and brings the order and the places read to the window's show, which
+// until then keeps no place.
+TEST_F(ReadAheadTest, AnOrderStartedOnTheReadingThreadGoesOnFromThePlaceKept) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    AddFile("green.png", SolidPng(20, 20, 0, 255, 0));
+    const std::string positions = folder.path("TOLVEX.POS");
+    const store::GroupPlace other = store::ListPlace(*show.FPictureList, 5, 1);
+    const struct {
+        store::OrderMode order;
+        store::GroupPlace place;
+        int width;      // the first picture shown
+        int32_t after;  // the entry shown last then
+    } cases[] = {
+        // Red was shown last: blue comes next.
+        {store::omContinue, store::ListPlace(*show.FPictureList, 3, 2), 30, 1},
+        // Green and red were left of the round.
+        {store::omShuffled, store::ShuffledPlace(*show.FPictureList, 3, store::ShuffledRounds(3, 1, {2, 0}, 1)), 20, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        store::WritePositionFile(positions, {{3, c.place}, {5, other}});
+        show.FOrder = store::omFromFirst;
+        show.FSlideIndex = 1;
+        show.FRounds.reset();
+        const std::unique_ptr<ReadAhead> reader = Reader(OrderStart{c.order, positions, 3, 7});
+        EXPECT_FALSE(PlaceLater(show, 3)) << "a place written before the first picture";
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        PreparedTick tick = reader->Take();
+        ASSERT_FALSE(tick.error);
+        ASSERT_TRUE(tick.order);
+        ASSERT_TRUE(tick.places);
+        EXPECT_EQ(tick.places->size(), 2u);
+        EXPECT_EQ(tick.places->at(5), other);
+        ShowWithoutDecoding(show, std::move(tick), {&image});
+        EXPECT_EQ(image.Picture().Width(), c.width);
+        EXPECT_EQ(show.FOrder, c.order);
+        const std::optional<store::GroupPlace> place = CurrentPlace(show, 3);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->last, c.after);
+        // Later ticks bring neither again.
+        reader->Start({{1024, 768, 0, 0}});
+        WaitReady();
+        tick = reader->Take();
+        EXPECT_FALSE(tick.order);
+        EXPECT_FALSE(tick.places);
+    }
+}
+
+// New listings replace the list while the reading thread prepares ticks from it and
+// a place is made from the window's list on a third thread, as the positions file's
+// writer makes it: every holder reads its list whole and unchanged (the thread
+// sanitizer run tells a list changed under a reader), in both orders that keep a place.
+TEST_F(ReadAheadTest, ListsReplacedWhileTheyAreReadStayWholeForEveryHolder) {
+    AddFile("red.png", SolidPng(40, 30, 255, 0, 0));
+    AddFile("blue.png", SolidPng(30, 40, 0, 0, 255));
+    files::writeAllReplacing(folder.path("green.png"), SolidPng(20, 20, 0, 255, 0));
+    const std::map<int, std::string> pathOfWidth{
+        {40, folder.path("red.png")}, {30, folder.path("blue.png")}, {20, folder.path("green.png")}};
+    const std::vector<std::vector<const char*>> listings{{"blue.png", "green.png", "red.png"},
+                                                         {"green.png", "gone.png", "red.png", "blue.png"},
+                                                         {"red.png", "blue.png"}};
+    const PictureList first = show.FPictureList;
+    for (const store::OrderMode order : {store::omContinue, store::omShuffled}) {
+        SCOPED_TRACE(order);
+        show.FPictureList = first;
+        StartOrder(show, order, nullptr, 7);
+        const std::unique_ptr<ReadAhead> reader = Reader();
+        const std::vector<MonitorLayout> layout{{1024, 768, 0, 0}};
+        for (int tick = 0; tick < 24; ++tick) {
+            SCOPED_TRACE(tick);
+            // Made while the list is replaced under it.
+            std::future<store::GroupPlace> place = std::async(std::launch::async, PlaceLater(show, 0));
+            PictureList given;
+            if (tick % 2 == 0) {
+                TStringList list;
+                for (const char* name : listings[static_cast<size_t>(tick / 2) % listings.size()])
+                    list.Add(folder.path(name));
+                given = MakePictureList(std::move(list));
+                reader->ChangeList(given);
+            }
+            const PictureList held = show.FPictureList;
+            const std::vector<std::string> heldPaths = held->Items();
+            reader->Start(layout);
+            WaitReady();
+            ShowWithoutDecoding(show, reader->Take(), {&image});
+            if (given) {
+                EXPECT_EQ(show.FPictureList.get(), given.get());
+                reader->Retire(held);
+            }
+            // A picture of the new list, or, where its file is missing, the last one's.
+            const auto shown = pathOfWidth.find(image.Picture().Width());
+            ASSERT_NE(shown, pathOfWidth.end());
+            const std::vector<std::string>& now = show.FPictureList->Items();
+            EXPECT_TRUE(std::find(now.begin(), now.end(), shown->second) != now.end() ||
+                        std::find(heldPaths.begin(), heldPaths.end(), shown->second) != heldPaths.end());
+            // The place is the list's the window held when it was asked for.
+            const store::GroupPlace made = place.get();
+            EXPECT_EQ(made.entries, static_cast<int32_t>(heldPaths.size()));
+            if (order == store::omContinue || tick > 0) {
+                ASSERT_GE(made.last, 0);
+                ASSERT_LT(static_cast<size_t>(made.last), heldPaths.size());
+                EXPECT_EQ(made.lastFingerprint, store::PathFingerprint(heldPaths[static_cast<size_t>(made.last)]));
+            }
+            EXPECT_EQ(held->Items(), heldPaths) << "a list changed while it was held";
+        }
+    }
 }
 
 }  // namespace

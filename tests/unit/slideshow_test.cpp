@@ -406,7 +406,7 @@ TEST_F(SlideShowTest, ShuffledTakesEveryPictureOnceARoundAndAMissingFileUsesUpIt
             EXPECT_NE(Shown(), "none");
         shownBefore = Shown();
     }
-    EXPECT_EQ(asked, upperPaths(show.FPictureList, entries));
+    EXPECT_EQ(asked, upperPaths(*show.FPictureList, entries));
     for (size_t round = 0; round < 12; round += 4) {
         std::vector<int> taken(entries.begin() + static_cast<long>(round),
                                entries.begin() + static_cast<long>(round) + 4);
@@ -664,7 +664,7 @@ TEST_F(MonitorsTest, ShuffledTicksDealConsecutivePicturesOfTheRounds) {
             twin.Advance(1);
         }
     }
-    EXPECT_EQ(asked, upperPaths(show.FPictureList, entries));
+    EXPECT_EQ(asked, upperPaths(*show.FPictureList, entries));
     EXPECT_EQ(show.FRounds->LastShown(), entries.back());
 }
 

@@ -79,7 +79,7 @@ SlideshowSeen runSlideshow(const std::string& shared) {
     {
         FormPtr<TFmMain> form = MakeForm<TFmMain>(shared + "\\Tolvex");
         form->DoCreate();
-        seen.pictures = form->FShow->FPictureList.Items();
+        seen.pictures = form->FShow->FPictureList->Items();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         Application.RunLoopUntil(
             [&] { return form->GrpImage.Picture().Graphic() || std::chrono::steady_clock::now() > end; });

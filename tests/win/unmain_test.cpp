@@ -4,6 +4,7 @@
 #include "base/Events.h"
 #include "base/Files.h"
 #include "base/Handles.h"
+#include "store/PictureOrder.h"
 #include "store/PositionFile.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -108,7 +111,7 @@ TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTi
     EXPECT_EQ(form.FShow->FSizeMode, 1);
     EXPECT_FALSE(form.FShow->FAutoRotate);
     EXPECT_EQ(form.FShow->FMotion, 0) << "still pictures when the key is missing";
-    EXPECT_EQ(form.FShow->FPictureList.Count(), 2);
+    EXPECT_EQ(form.FShow->FPictureList->Count(), 2);
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FSlideIndex, 2);
     EXPECT_TRUE(form.GrpImage.Visible());
@@ -134,7 +137,7 @@ TEST(SlideshowWindow, AColourThatCannotBeReadStopsTheCreationThere) {
     ASSERT_EQ(errors.messages, std::vector<std::string>{"'red' は整数ではありません"});
     EXPECT_EQ(form.Color(), clBlack);
     EXPECT_FALSE(form.Timer1.Enabled());
-    EXPECT_EQ(form.FShow->FPictureList.Count(), 0);
+    EXPECT_EQ(form.FShow->FPictureList->Count(), 0);
     EXPECT_FALSE(files.Exists("TOLVEX0.GRD"));  // the list was never resolved
 }
 
@@ -639,6 +642,51 @@ TEST(SlideshowWindow, AFullScreenRunKeepsItsPlaceAndThePreviewDoesNot) {
     PreviewWnd = nullptr;
     DestroyWindow(host);
     EXPECT_EQ(lastShown(), 0);
+}
+
+// A group with a folder entry goes on from the place the last run kept: its reading
+// thread reads the place once the folder's first list has come, and the run keeps
+// its own place in turn.
+TEST(SlideshowWindow, AGroupWithAFolderEntryGoesOnFromThePlaceKept) {
+    SlideshowFiles files;
+    const std::string base = files.BasePath();
+    const std::string photos = base.substr(0, base.size() - std::string("Tolvex").size()) + "photos";
+    std::filesystem::create_directories(codepage::widen(photos));
+    std::vector<std::string> pictures;
+    for (const auto& [name, width] :
+         std::vector<std::pair<std::string, int>>{{"a.bmp", 40}, {"b.bmp", 30}, {"c.bmp", 20}})
+        pictures.push_back(files.WritePicture("photos\\" + name, e2e::bmpBytes(width, 30, e2e::solid(0x00FF00))));
+    files.WriteSettings({"[Time]", "Count=300", "[Show]", "Order=1"});
+    files.WriteGroup("0", {"標準", photos + "\\"});
+    TStringList list;
+    for (const std::string& picture : pictures) list.Add(picture);
+    const std::string positions = store::PositionFilePath(base);
+    // a.bmp shown last; another group's place, which the run keeps as it found it.
+    const store::GroupPlace other = store::ListPlace(list, 5, 3);
+    store::WritePositionFile(positions, {{0, store::ListPlace(list, 0, 2)}, {5, other}});
+    ApplicationReset reset;
+    std::function<bool()> watchEnded;
+    {
+        FormPtr<TFmMain> owner = MakeForm<TFmMain>(base);
+        TFmMain& form = *owner;
+        form.DoCreate();
+        ASSERT_TRUE(form.FFolderWatch);
+        watchEnded = form.FFolderWatch->EndedTest();
+        waitFirstPicture(form);
+        ASSERT_TRUE(form.GrpImage.Picture().Graphic());
+        EXPECT_EQ(form.GrpImage.Picture().Width(), 30) << "b.bmp, after the place kept";
+        EXPECT_EQ(form.FShow->FOrder, store::omContinue);
+        tickWhenPrepared(form);
+        EXPECT_EQ(form.GrpImage.Picture().Width(), 20);
+    }
+    const store::GroupPlaces places = store::ReadPositionFile(positions);
+    ASSERT_EQ(places.count(0), 1u);
+    EXPECT_EQ(places.at(0).last, 2) << "c.bmp shown last";
+    ASSERT_EQ(places.count(5), 1u);
+    EXPECT_EQ(places.at(5), other);
+    // What the run started ends on its own.
+    EXPECT_TRUE(e2e::waitFor(watchEnded, 30));
+    EXPECT_TRUE(ReadAhead::WaitForThreads(std::chrono::seconds(30)));
 }
 
 // The place is written while another program reads the positions file (a starting
