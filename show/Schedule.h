@@ -21,7 +21,7 @@ struct PictureView {
     uint64_t picture = 0;  // the number the window gave the prepared picture
     TRect placed;          // where the whole picture lands, in the window's client coordinates
     TRect seen;            // the part of the window it may show in: its monitor, its control
-    RectF part;            // the part of the picture shown in `placed`
+    PicturePart part;      // the part of the picture shown in `placed`
     int opacity = 256;     // 0 .. 256 (kFullWeight)
     bool operator==(const PictureView& other) const {
         return picture == other.picture && placed == other.placed && seen == other.seen && part == other.part &&

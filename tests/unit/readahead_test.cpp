@@ -505,7 +505,7 @@ TEST_F(ReadAheadTest, WithMotionEachPictureIsPreparedForItsPathAtItsLargestZoom)
         ASSERT_FALSE(prepared.error);
         ASSERT_EQ(prepared.paths.size(), 1u);
         const MotionPath& path = prepared.paths[0];
-        EXPECT_EQ((tick.zoomsIn ? path.start : path.end), RectF{});
+        EXPECT_EQ((tick.zoomsIn ? path.start : path.end), PicturePart{});
         EXPECT_NEAR(1 / (tick.zoomsIn ? path.end : path.start).Width(), 1.3, 1e-9);
         ASSERT_TRUE(prepared.pictures[0]);
         const Surface* surface = prepared.pictures[0]->Prepared();

@@ -374,7 +374,7 @@ std::string gradientBmp() {
 // each point, the picture's point there, within the levels two resamplings may
 // differ by.
 bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, int width, int height,
-                         const RectF& part) {
+                         const PicturePart& part) {
     for (int y = height / 8; y < height * 7 / 8; y += height / 7)
         for (int x = width / 8; x < width * 7 / 8; x += width / 9) {
             const double u = part.left + (x + 0.5) / width * part.Width();
@@ -420,7 +420,7 @@ void movingAlongItsPath(render::BackendKind kind) {
     ASSERT_TRUE(loopUntil([&] { return form.FRenderer != nullptr; }));
     EXPECT_EQ(form.FRenderer->Kind(), kind);
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    const auto showsPart = [&](const RectF& part) {
+    const auto showsPart = [&](const PicturePart& part) {
         const e2e::ScreenShot shot;
         return showsPartOfGradient([&](int x, int y) { return shot.Pixel(x, y); }, width, height, part);
     };
@@ -431,9 +431,9 @@ void movingAlongItsPath(render::BackendKind kind) {
     for (uint64_t moment : {0, 1000, 1500, 2999, 3000}) {
         SCOPED_TRACE(moment);
         now = moment;
-        const RectF part = partAt(moment);
+        const PicturePart part = partAt(moment);
         if (moment == 0) {
-            EXPECT_EQ(part, RectF{}) << "the first picture zooms in from all of it";
+            EXPECT_EQ(part, PicturePart{}) << "the first picture zooms in from all of it";
         }
         EXPECT_TRUE(loopUntil([&] { return showsPart(part); }))
             << part.left << " " << part.top << " " << part.right << " " << part.bottom;
@@ -470,7 +470,7 @@ TEST(SlideshowWindow, ThePreviewsPictureMovesToo) {
             now = moment;
             const Frame frame = form.FSchedule->FrameAt(moment);
             EXPECT_EQ(frame.moving, moment < 3000);
-            const RectF part = frame.monitors.at(0).views.at(0).part;
+            const PicturePart part = frame.monitors.at(0).views.at(0).part;
             if (moment > 0) {
                 EXPECT_GT(1 / part.Width(), 1.0) << "zoomed";
             }
