@@ -20,6 +20,8 @@ struct Direct3DTestHooks {
     std::atomic<int> failedCreations{0};
     // The adapter's vendor as reported instead of its own (0: its own).
     std::atomic<uint32_t> adapterVendor{0};
+    // Counts the devices made.
+    std::atomic<int> devicesMade{0};
     // The next this many presents report DXGI_ERROR_DEVICE_REMOVED.
     std::atomic<int> removedPresents{0};
     // The next this many flip-model swap chains cannot be made (Windows before 10).

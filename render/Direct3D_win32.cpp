@@ -128,6 +128,7 @@ public:
         if (!shared) return nullptr;
         shared->device_ = std::move(device);
         shared->context_ = std::move(context);
+        ++Direct3DHooks().devicesMade;
         return shared;
     }
 

@@ -30,6 +30,9 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Whether it has a backend to draw with (none once released, or when not even
+    // GDI could be had); Kind only then.
+    bool Drawing() const { return backend_ != nullptr; }
     BackendKind Kind() const { return backend_->Kind(); }
 
     // Prepares a picture for drawing, on any thread: a texture on Direct3D. A

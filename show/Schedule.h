@@ -98,8 +98,11 @@ public:
     // The pictures no longer shown, to be let go of (on the reading thread).
     std::vector<uint64_t> TakeRetired();
     // Milliseconds until the window must wake (a frame, a due tick); none when
-    // nothing is to happen but events.
-    std::optional<int> NextWake(uint64_t now) const;
+    // nothing is to happen but events. `framesPaced`: the display paces the frames
+    // (each of which wakes the schedule), so only a due tick counts.
+    std::optional<int> NextWake(uint64_t now, bool framesPaced = false) const;
+    // Whether frames are wanted: a fade runs (until a wake ends it) or a picture moves.
+    bool FramesWanted(uint64_t now) const;
     // Whether the run's place may be written: a tick was shown since it was last
     // written, at least `interval` ago. PlaceWritten says it was.
     bool PlaceDue(uint64_t now, uint64_t interval) const;

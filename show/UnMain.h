@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "render/FramePacer.h"
 #include "render/Renderer.h"
 #include "show/Caption.h"
 #include "show/Fade.h"
@@ -132,6 +133,18 @@ public:
     std::shared_ptr<render::Renderer> FRenderer;
     // The renderer's pixels of each picture the schedule may draw, by its number.
     std::map<uint64_t, std::shared_ptr<const RenderedPicture>> FRendered;
+    // With Direct3D the display paces the frames of a fade or a motion: the swap
+    // chain's waitable object tells when it can take the next one, and where that
+    // does not wait (Wine) a timer of the display's refresh does. The loop waits for
+    // either with the messages, so input is answered at once. FPacedFrames counts
+    // the frames so paced (drawn, or found unchanged).
+    render::FramePacer FFramePacer{0};
+    TWaitHandle FFrameReady;
+    TFrameTimer FFrameTimer;
+    int64_t FPresentedAt = 0;  // microseconds of the steady clock
+    uint64_t FPacedFrames = 0;
+    // Cleared, frames come from Timer1 on every backend (tests drawing each frame).
+    bool FPaceFrames = true;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -170,7 +183,15 @@ private:
     // window not on screen yet). `again`: the window was uncovered.
     bool drawsThroughRenderer() const;
     void makeRenderer();
-    void renderFrame(bool again);
+    // True when a frame was shown.
+    bool renderFrame(bool again);
+    // Whether the display paces the frames (Direct3D), rather than Timer1.
+    bool framesPaced() const;
+    // After each frame: waits for the display's next one while frames are wanted,
+    // and for nothing while nothing moves.
+    void paceFrames(bool presented);
+    void frameReady();
+    void pacedFrame();
     void releaseRenderer();
     const TGraphic* pictureNumbered(uint64_t picture);
     const CaptionPixels* captionOf(uint64_t picture) const;

@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "picture/Blend.h"
 #include "picture/PixelMemory.h"
+#include "render/DisplayRefresh.h"
 #include "render/Gdi.h"
 #include "show/CaptionText.h"
 #include "show/Dealing.h"
@@ -61,6 +62,11 @@ UINT monitorDpi(HMONITOR monitor) {
     return SystemDpi();
 }
 
+int64_t steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The captions of an area of this height on the monitor: sized from the monitor's
 // height and DPI.
 CaptionMetrics captionSizeOn(HMONITOR monitor, int areaHeight) {
@@ -84,6 +90,8 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     Timer1.OnTimer = [this] { Timer1Timer(); };
     FPictureReady.OnSignal = [this] { PictureReady(); };
     FListingChanged.OnSignal = [this] { ListingChanged(); };
+    FFrameReady.OnSignal = [this] { frameReady(); };
+    FFrameTimer.OnTimer = [this] { pacedFrame(); };
     FClock = [] {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -341,15 +349,18 @@ void TFmMain::carryOut() {
     }
     // The place moves on with each tick shown: it is written then, at most once in its interval.
     if (shown && keepsPlace() && FSchedule->PlaceDue(now, FPlaceWriteInterval)) SavePlace();
-    armTimer(now);
     const bool moving = FSchedule->FrameAt(now).moving;
+    bool presented = false;
     if (drawsThroughRenderer()) {
         // An unchanged frame is not drawn again.
-        renderFrame(false);
+        presented = renderFrame(false);
     } else if (shown || moving || moving_) {
         Invalidate();
     }
     moving_ = moving;
+    // Once the frame is drawn: its renderer tells who paces the next.
+    armTimer(now);
+    paceFrames(presented);
     // Raised as it was raised on the reading thread, once the schedule is carried out.
     if (error) std::rethrow_exception(error);
 }
@@ -423,7 +434,7 @@ void TFmMain::retirePictures() {
 // nothing is to happen but events. An interval that stays keeps its rhythm (the
 // frames'); a wake that comes early finds nothing due and sets the time left.
 void TFmMain::armTimer(uint64_t now) {
-    const std::optional<int> wake = FSchedule->NextWake(now);
+    const std::optional<int> wake = FSchedule->NextWake(now, framesPaced());
     Timer1.SetInterval(wake ? std::max(*wake, 1) : 0);
 }
 
@@ -475,17 +486,18 @@ bool TFmMain::drawsThroughRenderer() const {
 void TFmMain::makeRenderer() {
     if (FRenderer || rendererReleased_) return;
     std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false);
+    FFramePacer = render::FramePacer(render::DisplayRefreshMicroseconds(Handle()));
     std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
     FRendererSlot->renderer = FRenderer = std::move(made);
 }
 
-void TFmMain::renderFrame(bool again) {
+bool TFmMain::renderFrame(bool again) {
     makeRenderer();
-    if (!FRenderer) return;
+    if (!FRenderer) return false;
     if (again) FRenderer->Invalidate();
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
     const std::vector<TImage*> images = monitorImages();
-    FRenderer->Draw(ScenesOf(
+    return FRenderer->Draw(ScenesOf(
         FSchedule->FrameAt(FClock()),
         [this, &images](uint64_t picture) -> const RenderedPicture* {
             // A control hidden shows nothing of its picture.
@@ -497,7 +509,55 @@ void TFmMain::renderFrame(bool again) {
         background));
 }
 
+bool TFmMain::framesPaced() const {
+    return FPaceFrames && FRenderer && FRenderer->Drawing() && FRenderer->Kind() == render::BackendKind::Direct3D;
+}
+
+void TFmMain::paceFrames(bool presented) {
+    if (!FSchedule || !framesPaced() || !FSchedule->FramesWanted(FClock())) {
+        FFrameReady.Watch(nullptr);
+        FFrameTimer.Stop();
+        return;
+    }
+    HANDLE waitable = FRenderer->FrameWaitable();
+    if (presented) {
+        FPresentedAt = steadyMicroseconds();
+        FFrameTimer.Stop();
+        if (waitable) {
+            FFrameReady.Watch(waitable);
+        } else {
+            FFrameReady.Watch(nullptr);
+            FFrameTimer.Start(FFramePacer.DelayAfter(FPresentedAt, FPresentedAt));
+        }
+        return;
+    }
+    // A device made again has a waitable object of its own.
+    if (FFrameReady.Watched() && FFrameReady.Watched() != waitable) FFrameReady.Watch(nullptr);
+    // Nothing new shown (the clock held, say): the display gets no frame to take, so
+    // the next comes a refresh on.
+    if (!FFrameReady.Watched() && !FFrameTimer.Running()) FFrameTimer.Start(FFramePacer.Refresh());
+}
+
+void TFmMain::frameReady() {
+    FFrameReady.Watch(nullptr);
+    const int64_t delay = FFramePacer.DelayAfter(FPresentedAt, steadyMicroseconds());
+    if (delay > 0) {
+        FFrameTimer.Start(delay);
+        return;
+    }
+    pacedFrame();
+}
+
+void TFmMain::pacedFrame() {
+    ++FPacedFrames;
+    if (!FSchedule) return;
+    FSchedule->Wake(FClock());
+    carryOut();
+}
+
 void TFmMain::releaseRenderer() {
+    FFrameReady.Watch(nullptr);
+    FFrameTimer.Stop();
     std::shared_ptr<render::Renderer> renderer;
     {
         std::lock_guard<std::mutex> lock(FRendererSlot->mutex);

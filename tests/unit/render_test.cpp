@@ -504,3 +504,24 @@ TEST(RenderFramePacer, TrustsAWaitableObjectThatWaitsAndTimesFramesWhereItDoesNo
     }
     EXPECT_EQ(FramePacer(0).Refresh(), 16667);
 }
+
+TEST(RenderFramePacer, TheRefreshPeriodIsTheCompositorsRateElseTheDisplayModesElseSixtyHertz) {
+    const struct {
+        const char* name;
+        uint32_t numerator, denominator, hertz;
+        int64_t period;
+    } cases[] = {
+        {"the compositor's NTSC rate", 60000, 1001, 60, 16683},
+        {"the compositor's 144 Hz", 144, 1, 0, 6944},
+        {"no compositor: the mode's 75 Hz", 0, 0, 75, 13333},
+        {"no denominator: the mode's 50 Hz", 60, 0, 50, 20000},
+        {"a compositor's rate no display has: the mode's", 5, 1, 120, 8333},
+        {"the hardware's default", 0, 0, 1, 16667},
+        {"nothing told", 0, 0, 0, 16667},
+        {"a mode no display has", 0, 0, 5000, 16667},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefreshMicroseconds(c.numerator, c.denominator, c.hertz), c.period);
+    }
+}

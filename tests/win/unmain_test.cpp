@@ -307,6 +307,16 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
     EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
     EXPECT_EQ(form.Timer1.Interval(), 2000) << "no more frames: the timer waits for the next tick, due at 6000";
+    // Nothing waits for the display any more, and no frame comes.
+    EXPECT_FALSE(form.FFrameReady.Watched());
+    EXPECT_FALSE(form.FFrameTimer.Running());
+    const uint64_t still = form.FPacedFrames;
+    EXPECT_FALSE(loopUntil([&] { return form.FPacedFrames != still; }, 1));
+    if (kind == render::BackendKind::Direct3D) {
+        EXPECT_GT(still, 0u) << "the display paced the fade's frames";
+    } else {
+        EXPECT_EQ(still, 0u) << "the timer brought them";
+    }
     form.Close();
 }
 
@@ -344,13 +354,16 @@ TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
         form.Timer1Timer();
         ASSERT_TRUE(form.FSchedule->Fading());
         // Each frame comes from the test alone: one the device did not show is not
-        // drawn again by a later frame of the timer.
+        // drawn again by a later frame of the timer or the display.
+        form.FPaceFrames = false;
         form.Timer1.SetEnabled(false);
         render::Direct3DHooks().removedPresents = c.removedPresents;
+        const int devicesBefore = render::Direct3DHooks().devicesMade;
         now = 3500;
         form.Timer1Timer();
         EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 128)); }));
         EXPECT_EQ(render::Direct3DHooks().removedPresents, 0);
+        EXPECT_EQ(render::Direct3DHooks().devicesMade, devicesBefore + 1) << "the lost device was made again";
         EXPECT_EQ(form.FRenderer->Kind(), c.after);
         now = 3750;
         form.Timer1Timer();
@@ -416,9 +429,18 @@ void movingAlongItsPath(render::BackendKind kind) {
     form.Show();
     waitFirstPicture(form);
     EXPECT_EQ(form.FShow->FMotion, 2);
-    EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
     ASSERT_TRUE(loopUntil([&] { return form.FRenderer != nullptr; }));
     EXPECT_EQ(form.FRenderer->Kind(), kind);
+    if (kind == render::BackendKind::Direct3D) {
+        // The display paces the frames, faster than the processor's 30 a second; they
+        // come while the clock is held, and the timer waits for the tick alone.
+        EXPECT_LT(form.FFramePacer.Refresh(), 1000000 / 30);
+        const uint64_t before = form.FPacedFrames;
+        EXPECT_TRUE(loopUntil([&] { return form.FPacedFrames >= before + 10; }));
+        EXPECT_EQ(form.Timer1.Interval(), 3000);
+    } else {
+        EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
+    }
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     const auto showsPart = [&](const PicturePart& part) {
         const e2e::ScreenShot shot;
