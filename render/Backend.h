@@ -36,9 +36,6 @@ public:
     // Draws the scenes over a black window and shows them; a picture not prepared
     // yet is prepared first. `copy`, where given, receives the frame as drawn.
     virtual DrawResult Draw(const std::vector<Scene>& scenes, PixelBuffer* copy) = 0;
-    // Has the driver ready a picture uploaded on another thread, without showing a
-    // frame: a driver may finish an upload only when the picture is first drawn.
-    virtual void Prepare(const Picture& /*picture*/) {}
     // A Win32 event handle signalled when the display can take the next frame, or
     // null when there is none.
     virtual void* FrameWaitable() const { return nullptr; }

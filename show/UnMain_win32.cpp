@@ -313,13 +313,6 @@ void TFmMain::ShowNextPicture() {
 
 void TFmMain::PictureReady() {
     if (!FSchedule) return;
-    // The driver's own work on the new pictures is done now, not at their tick.
-    if (FRenderer && FReadAhead)
-        for (const std::shared_ptr<const RenderedPicture>& rendered : FReadAhead->ReadyRendered()) {
-            if (!rendered) continue;
-            if (rendered->picture) FRenderer->Prepare(*rendered->picture);
-            if (rendered->caption) FRenderer->Prepare(*rendered->caption);
-        }
     carryOut();
 }
 
