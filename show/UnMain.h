@@ -145,6 +145,9 @@ public:
     uint64_t FPacedFrames = 0;
     // Cleared, frames come from Timer1 on every backend (tests drawing each frame).
     bool FPaceFrames = true;
+    // Runs after each frame shown, through the renderer or painted (benchmarks time
+    // the frames by it).
+    std::function<void()> FOnFrame;
 
 protected:
     void CreateParams(TCreateParams& params) override;

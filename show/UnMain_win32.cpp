@@ -462,6 +462,7 @@ void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
         [this](uint64_t picture, PixelBuffer& pixels, const TRect& area) {
             if (const CaptionPixels* caption = captionOf(picture)) BlendCaption(pixels, area, *caption, kFullWeight);
         });
+    if (FOnFrame) FOnFrame();
 }
 
 bool TFmMain::drawsThroughRenderer() const {
@@ -490,7 +491,7 @@ bool TFmMain::renderFrame(bool again) {
     if (again) FRenderer->Invalidate();
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
     const std::vector<TImage*> images = monitorImages();
-    return FRenderer->Draw(ScenesOf(
+    const bool shown = FRenderer->Draw(ScenesOf(
         FSchedule->FrameAt(FClock()),
         [this, &images](uint64_t picture) -> const RenderedPicture* {
             // A control hidden shows nothing of its picture.
@@ -500,6 +501,8 @@ bool TFmMain::renderFrame(bool again) {
             return found == FRendered.end() ? nullptr : found->second.get();
         },
         background));
+    if (shown && FOnFrame) FOnFrame();
+    return shown;
 }
 
 bool TFmMain::framesPaced() const {
