@@ -156,6 +156,7 @@ public:
     // The picture's texture, made now when it has none (the window's thread).
     std::shared_ptr<Texture> TextureOf(const Picture& picture) {
         if (auto uploaded = std::static_pointer_cast<Texture>(picture.Uploaded(owner_))) return uploaded;
+        ++Direct3DHooks().texturesMadeByFrames;
         return make(picture);
     }
 
@@ -706,9 +707,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeDirect3DBackend(HWND window) {
+std::shared_ptr<EarlyDevice> StartDirect3DDevice(std::function<void()> made) {
+    return EarlyDevice::Start([]() -> std::shared_ptr<Uploader> { return Device::Make(); },
+                              [](Uploader& device) { static_cast<Device&>(device).Close(); }, std::move(made));
+}
+
+std::unique_ptr<Backend> MakeDirect3DBackend(HWND window, const std::shared_ptr<EarlyDevice>& early) {
     if (!window) return nullptr;
-    std::shared_ptr<Device> device = Device::Make();
+    // The early device is taken once; a device lost later is made here again.
+    std::shared_ptr<Uploader> taken;
+    std::shared_ptr<Device> device =
+        early && early->Take(taken) ? std::static_pointer_cast<Device>(taken) : Device::Make();
     if (!device) return nullptr;
     auto backend = std::make_unique<Direct3DBackend>(window, std::move(device));
     if (!backend->Start()) return nullptr;

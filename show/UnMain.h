@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "render/Direct3D.h"
 #include "render/FramePacer.h"
 #include "render/Renderer.h"
 #include "show/Caption.h"
@@ -128,7 +129,11 @@ public:
     struct RendererSlot {
         std::mutex mutex;
         std::shared_ptr<render::Renderer> renderer;
+        // Until the renderer takes it over: the device made on a thread of its own
+        // from the start, which the first pictures are uploaded to.
+        std::shared_ptr<render::EarlyDevice> early;
     };
+    TThreadSignal FDeviceMade;  // the early device is made (or could not be)
     std::shared_ptr<RendererSlot> FRendererSlot = std::make_shared<RendererSlot>();
     std::shared_ptr<render::Renderer> FRenderer;
     // The renderer's pixels of each picture the schedule may draw, by its number.

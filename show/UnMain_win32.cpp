@@ -91,6 +91,9 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     FPictureReady.OnSignal = [this] { PictureReady(); };
     FListingChanged.OnSignal = [this] { ListingChanged(); };
     FFrameReady.OnSignal = [this] { frameReady(); };
+    FDeviceMade.OnSignal = [this] {
+        if (FSchedule) carryOut();
+    };
     FFrameTimer.OnTimer = [this] { pacedFrame(); };
     FClock = [] {
         return static_cast<uint64_t>(
@@ -183,17 +186,33 @@ void TFmMain::startShow() {
     FSchedule = std::make_unique<Schedule>(FShow->FInterval, FFadeTime, scheduleAreas());
     FShownPictures.assign(monitorImages().size(), 0);
     FReadAhead = std::make_unique<ReadAhead>(*FShow, [this] { FPictureReady.Raise(); });
-    if (!PreviewWnd)
+    if (!PreviewWnd) {
+        // The device is made from the start, on a thread of its own: the window's
+        // thread answers input meanwhile, and the first pictures are uploaded to it.
+        {
+            std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+            if (!FRendererSlot->renderer && !FRendererSlot->early && !rendererReleased_)
+                FRendererSlot->early = render::StartDirect3DDevice(FDeviceMade.Raiser());
+        }
         FReadAhead->SetUpload([slot = FRendererSlot](const RenderedPicture& rendered) {
             std::shared_ptr<render::Renderer> renderer;
+            std::shared_ptr<render::EarlyDevice> early;
             {
                 std::lock_guard<std::mutex> lock(slot->mutex);
                 renderer = slot->renderer;
+                early = slot->early;
             }
-            if (!renderer) return;
-            if (rendered.picture) renderer->Upload(*rendered.picture);
-            if (rendered.caption) renderer->Upload(*rendered.caption);
+            const auto upload = [&rendered](auto& uploads) {
+                if (rendered.picture) uploads.Upload(*rendered.picture);
+                if (rendered.caption) uploads.Upload(*rendered.caption);
+            };
+            if (renderer) {
+                upload(*renderer);
+            } else if (std::shared_ptr<render::Uploader> uploads = early ? early->Uploads() : nullptr) {
+                upload(*uploads);
+            }
         });
+    }
     FSchedule->Start(FClock());
     carryOut();
 }
@@ -470,8 +489,12 @@ bool TFmMain::drawsThroughRenderer() const {
         !IsWindowVisible(const_cast<TFmMain*>(this)->Handle()))
         return false;
     if (FRenderer) return true;
-    // The device is made with the first picture: until then the background is
-    // painted as any window's, and input meanwhile is not kept waiting by the making.
+    // The renderer is made with the first picture, once the device made early is:
+    // until then the window paints as any window.
+    {
+        std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+        if (FRendererSlot->early && !FRendererSlot->early->Done()) return false;
+    }
     for (const MonitorFrame& monitor : FSchedule->FrameAt(FClock()).monitors)
         if (!monitor.views.empty()) return true;
     return false;
@@ -479,10 +502,16 @@ bool TFmMain::drawsThroughRenderer() const {
 
 void TFmMain::makeRenderer() {
     if (FRenderer || rendererReleased_) return;
-    std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false);
+    std::shared_ptr<render::EarlyDevice> early;
+    {
+        std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+        early = FRendererSlot->early;
+    }
+    std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false, early);
     FFramePacer = render::FramePacer(render::DisplayRefreshMicroseconds(Handle()));
     std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
     FRendererSlot->renderer = FRenderer = std::move(made);
+    FRendererSlot->early.reset();
 }
 
 bool TFmMain::renderFrame(bool again) {
@@ -555,10 +584,14 @@ void TFmMain::releaseRenderer() {
     FFrameReady.Watch(nullptr);
     FFrameTimer.Stop();
     std::shared_ptr<render::Renderer> renderer;
+    std::shared_ptr<render::EarlyDevice> early;
     {
         std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
         renderer = std::move(FRendererSlot->renderer);
+        early = std::move(FRendererSlot->early);
     }
+    // A device still being made is let go of by its thread once made.
+    if (early) early->Abandon();
     if (renderer) renderer->Release();
     FRenderer.reset();
     rendererReleased_ = true;

@@ -5,6 +5,7 @@
 #include "vcl/ExtCtrls.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TTimer : public IntervalTimer {
@@ -52,6 +53,9 @@ public:
     // From any thread: OnSignal runs soon on the window's thread (once per raise;
     // not at all once the signal is gone).
     void Raise();
+    // A way to raise it that any thread may keep and call, also after the signal is
+    // gone (it then does nothing): for a thread that is not waited for.
+    std::function<void()> Raiser() const;
 
     TNotifyEvent OnSignal;
 

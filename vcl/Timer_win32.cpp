@@ -80,6 +80,11 @@ TThreadSignal::~TThreadSignal() { signals().erase(id_); }
 
 void TThreadSignal::Raise() { PostMessageW(window_, kThreadSignalMessage, id_, 0); }
 
+// Ids are never given twice: a signal gone is found by none.
+std::function<void()> TThreadSignal::Raiser() const {
+    return [window = window_, id = id_] { PostMessageW(window, kThreadSignalMessage, id, 0); };
+}
+
 void TThreadSignal::Dispatch(UINT_PTR id) {
     const auto found = signals().find(id);
     if (found != signals().end() && found->second->OnSignal) RunEvent(found->second->OnSignal);

@@ -282,6 +282,7 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     TFmMain& form = *owner;
     uint64_t now = 0;
     form.FClock = [&now] { return now; };
+    const int texturesBefore = render::Direct3DHooks().texturesMadeByFrames;
     form.DoCreate();
     form.FCloseOnInput = false;
     form.Show();
@@ -293,6 +294,9 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     now = 3000;  // the tick's due time
     form.Timer1Timer();
     ASSERT_TRUE(form.FSchedule->Fading());
+    // The device was made from the start on a thread of its own: the first tick's
+    // picture too was uploaded on the reading thread, not by the frame that drew it.
+    EXPECT_EQ(render::Direct3DHooks().texturesMadeByFrames, texturesBefore);
     const struct {
         uint64_t at;
         int weight;
