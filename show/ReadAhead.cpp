@@ -257,6 +257,8 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
             // Without the memory for its copy the picture is not drawn; the run goes on.
             std::shared_ptr<const RenderedPicture> rendered =
                 MakeRendered(tick.pictures.back().get(), tick.captions.back().get());
+            // The renderer's pixels are the picture's from now on: it is held once.
+            if (rendered && rendered->picture) tick.pictures.back()->ReleasePrepared();
             if (rendered) upload(*rendered);
             tick.rendered.push_back(std::move(rendered));
         }

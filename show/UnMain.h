@@ -3,6 +3,7 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "render/Compositor.h"
 #include "render/Direct3D.h"
 #include "render/FramePacer.h"
 #include "render/Renderer.h"
@@ -193,6 +194,8 @@ private:
     void makeRenderer();
     // True when a frame was shown.
     bool renderFrame(bool again);
+    // The frame's scenes of the renderer's pixels of its pictures.
+    std::vector<render::Scene> scenesOf(const Frame& frame);
     // Whether the display paces the frames (Direct3D), rather than Timer1.
     bool framesPaced() const;
     // After each frame: waits for the display's next one while frames are wanted,
@@ -210,6 +213,7 @@ private:
 
     std::string basePath_;
     FrameLayers frameLayers_;        // what a frame keeps for the next
+    render::Compositor compositor_;  // the processor's frames of the renderer's pixels
     bool moving_ = false;            // the last frame moved: the next is painted too
     bool rendererReleased_ = false;  // the window is going: nothing is drawn any more
 };

@@ -474,10 +474,17 @@ void TFmMain::addFrameChild() {
 void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
     if (!FSchedule) return;
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
+    const Frame frame = FSchedule->FrameAt(FClock());
+    if (!FRendered.empty()) {
+        // Each picture is held once, as the renderer's pixels: the processor draws
+        // the frame's scenes from them, as the renderer's GDI backend does.
+        compositor_.Draw(scenesOf(frame), target);
+        if (FOnFrame) FOnFrame();
+        return;
+    }
     // Each caption is drawn with its picture: it fades in and out with it.
     PaintFrame(
-        FSchedule->FrameAt(FClock()), [this](uint64_t picture) { return pictureNumbered(picture); }, background, target,
-        clip, frameLayers_,
+        frame, [this](uint64_t picture) { return pictureNumbered(picture); }, background, target, clip, frameLayers_,
         [this](uint64_t picture, PixelBuffer& pixels, const TRect& area) {
             if (const CaptionPixels* caption = captionOf(picture)) BlendCaption(pixels, area, *caption, kFullWeight);
         });
@@ -518,10 +525,16 @@ bool TFmMain::renderFrame(bool again) {
     makeRenderer();
     if (!FRenderer) return false;
     if (again) FRenderer->Invalidate();
+    const bool shown = FRenderer->Draw(scenesOf(FSchedule->FrameAt(FClock())));
+    if (shown && FOnFrame) FOnFrame();
+    return shown;
+}
+
+std::vector<render::Scene> TFmMain::scenesOf(const Frame& frame) {
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
     const std::vector<TImage*> images = monitorImages();
-    const bool shown = FRenderer->Draw(ScenesOf(
-        FSchedule->FrameAt(FClock()),
+    return ScenesOf(
+        frame,
         [this, &images](uint64_t picture) -> const RenderedPicture* {
             // A control hidden shows nothing of its picture.
             for (size_t m = 0; m < images.size() && m < FShownPictures.size(); ++m)
@@ -529,9 +542,7 @@ bool TFmMain::renderFrame(bool again) {
             const auto found = FRendered.find(picture);
             return found == FRendered.end() ? nullptr : found->second.get();
         },
-        background));
-    if (shown && FOnFrame) FOnFrame();
-    return shown;
+        background);
 }
 
 bool TFmMain::framesPaced() const {

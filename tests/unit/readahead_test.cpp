@@ -473,7 +473,9 @@ TEST_F(ReadAheadTest, EachPictureIsMadeForTheRendererAndUploadedOnTheReadingThre
         EXPECT_EQ(picture.Width(), drawn.Width());
         EXPECT_EQ(picture.Height(), drawn.Height());
         EXPECT_EQ(picture.Row(picture.Height() / 2)[picture.Width() / 2], tick.middle);
-        EXPECT_EQ(prepared.rendered[0]->destination, prepared.pictures[0]->Prepared()->Destination());
+        EXPECT_EQ(prepared.pictures[0]->Prepared(), nullptr) << "held once, where the renderer has it";
+        EXPECT_EQ(prepared.rendered[0]->drawn, Intersection(prepared.rendered[0]->destination, Rect(0, 0, 200, 100)))
+            << "all that is seen drawn";
     }
 }
 
