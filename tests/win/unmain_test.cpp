@@ -87,6 +87,22 @@ struct ApplicationReset {
     }
 };
 
+// A full-screen run on the files, its clock standing at `now` until the test moves
+// it, created and shown (input does not end it), once its first picture is there.
+struct HeldClockRun {
+    explicit HeldClockRun(const SlideshowFiles& files) : owner(MakeForm<TFmMain>(files.BasePath())), form(*owner) {
+        form.FClock = [this] { return now; };
+        form.DoCreate();
+        form.FCloseOnInput = false;
+        form.Show();
+        waitFirstPicture(form);
+    }
+    ApplicationReset reset;  // goes after the form
+    uint64_t now = 0;
+    FormPtr<TFmMain> owner;
+    TFmMain& form;
+};
+
 TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTimer) {
     SlideshowFiles files;
     files.WriteSettings(
@@ -205,15 +221,9 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
     const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x0000FF)));
     files.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=1", "Fade=10"});
     files.WriteGroup("0", {"標準", files.picture, blue});
-    ApplicationReset reset;
-    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-    TFmMain& form = *owner;
-    uint64_t now = 0;
-    form.FClock = [&now] { return now; };
-    form.DoCreate();
-    form.FCloseOnInput = false;
-    form.Show();
-    waitFirstPicture(form);
+    HeldClockRun run(files);
+    TFmMain& form = run.form;
+    uint64_t& now = run.now;
     tickWhenPrepared(form);
     ASSERT_TRUE(form.FSchedule->Fading());
     ASSERT_TRUE(form.FReadAhead);
@@ -277,16 +287,10 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
     files.WriteGroup("0", {"標準", red, blue});
-    ApplicationReset reset;
-    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-    TFmMain& form = *owner;
-    uint64_t now = 0;
-    form.FClock = [&now] { return now; };
     const int texturesBefore = render::Direct3DHooks().texturesMadeByFrames;
-    form.DoCreate();
-    form.FCloseOnInput = false;
-    form.Show();
-    waitFirstPicture(form);
+    HeldClockRun run(files);
+    TFmMain& form = run.form;
+    uint64_t& now = run.now;
     ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
     ASSERT_TRUE(form.FRenderer);
     EXPECT_EQ(form.FRenderer->Kind(), kind);
@@ -341,15 +345,9 @@ TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
         const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
         files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
         files.WriteGroup("0", {"標準", red, blue});
-        ApplicationReset reset;
-        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-        TFmMain& form = *owner;
-        uint64_t now = 0;
-        form.FClock = [&now] { return now; };
-        form.DoCreate();
-        form.FCloseOnInput = false;
-        form.Show();
-        waitFirstPicture(form);
+        HeldClockRun run(files);
+        TFmMain& form = run.form;
+        uint64_t& now = run.now;
         ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
         ASSERT_TRUE(form.FRenderer);
         ASSERT_EQ(form.FRenderer->Kind(), render::BackendKind::Direct3D);
@@ -423,15 +421,9 @@ void movingAlongItsPath(render::BackendKind kind) {
     const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
     files.WriteGroup("0", {"標準", gradient, gradient});
-    ApplicationReset reset;
-    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-    TFmMain& form = *owner;
-    uint64_t now = 0;
-    form.FClock = [&now] { return now; };
-    form.DoCreate();
-    form.FCloseOnInput = false;
-    form.Show();
-    waitFirstPicture(form);
+    HeldClockRun run(files);
+    TFmMain& form = run.form;
+    uint64_t& now = run.now;
     EXPECT_EQ(form.FShow->FMotion, 2);
     ASSERT_TRUE(loopUntil([&] { return form.FRenderer != nullptr; }));
     EXPECT_EQ(form.FRenderer->Kind(), kind);
@@ -533,15 +525,9 @@ TEST(SlideshowWindow, APictureATickReplacesIsLetGoOfOnTheReadingThread) {
         SlideshowFiles files;
         files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", fade});
         files.WriteGroup("0", {"標準", files.picture, files.picture});
-        ApplicationReset reset;
-        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-        TFmMain& form = *owner;
-        uint64_t now = 0;
-        form.FClock = [&now] { return now; };
-        form.DoCreate();
-        form.FCloseOnInput = false;
-        form.Show();
-        waitFirstPicture(form);
+        HeldClockRun run(files);
+        TFmMain& form = run.form;
+        uint64_t& now = run.now;
         // The picture on screen, as the schedule knows it, is one that records its end.
         std::atomic<DWORD> freedOn{0};
         form.GrpImage.Picture().Take(std::make_unique<ThreadRecordingGraphic>(freedOn));
