@@ -39,6 +39,9 @@ public:
     // A Win32 event handle signalled when the display can take the next frame, or
     // null when there is none.
     virtual void* FrameWaitable() const { return nullptr; }
+    // Whether the graphics card has drawn the frames shown, asked without waiting: a
+    // frame given before would wait for them in the driver, on the window's thread.
+    virtual bool FrameDrawn() { return true; }
     // Returns once the frames given have been drawn by the graphics card, sleeping
     // meanwhile (benchmarks: the frames' cost without a queue that fills).
     virtual void WaitUntilDrawn() {}

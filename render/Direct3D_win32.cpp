@@ -440,11 +440,23 @@ public:
         if (TakeOne(Direct3DHooks().removedPresents)) return DrawResult::Lost;
         const HRESULT presented = swapChain_->Present(1, 0);
         if (IsLost(presented)) return DrawResult::Lost;
+        if (!drawnQuery_) {
+            const D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
+            device_->device()->CreateQuery(&event, &drawnQuery_);
+        }
+        if (drawnQuery_) context->End(drawnQuery_.Get());
         if (SUCCEEDED(presented) && !flipNoted_ && flipModel_) {
             NoteFlipModelPresent(window_);
             flipNoted_ = true;
         }
         return DrawResult::Shown;
+    }
+
+    bool FrameDrawn() override {
+        if (!device_ || !drawnQuery_) return true;
+        const std::unique_lock<std::mutex> contextLock = device_->LockContext();
+        ID3D11DeviceContext* context = device_->context();
+        return !context || context->GetData(drawnQuery_.Get(), nullptr, 0, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_FALSE;
     }
 
     void WaitUntilDrawn() override {
@@ -477,6 +489,7 @@ public:
         }
         for (Frame& frame : frames_) frame = Frame();
         staging_.Reset();
+        drawnQuery_.Reset();
         backView_.Reset();
         if (waitable_) CloseHandle(waitable_);
         waitable_ = nullptr;
@@ -703,6 +716,7 @@ private:
     ComPtr<ID3D11RasterizerState> scissored_;
     Frame frames_[2];
     ComPtr<ID3D11Texture2D> staging_;
+    ComPtr<ID3D11Query> drawnQuery_;  // ended after each present
 };
 
 }  // namespace

@@ -49,6 +49,7 @@ public:
     bool Redraw(PixelBuffer* copy = nullptr);
 
     void* FrameWaitable() const { return backend_ ? backend_->FrameWaitable() : nullptr; }
+    bool FrameDrawn() { return !backend_ || backend_->FrameDrawn(); }
     void WaitUntilDrawn() {
         if (backend_) backend_->WaitUntilDrawn();
     }

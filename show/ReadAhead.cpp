@@ -143,20 +143,14 @@ void ReadAhead::ChangeList(TStringList list) {
     state_->wake.notify_one();
 }
 
-// Nothing leaves the thread: what a tick's work raises is that tick's error, and
-// what raises around it (a lock or a wait the system refuses) fails the tick under
-// way and ends the thread, as a failed tick ends the slideshow.
-std::vector<std::shared_ptr<const RenderedPicture>> ReadAhead::ReadyRendered() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->ready) return {};
-    return state_->ready->rendered;
-}
-
 void ReadAhead::SetUpload(std::function<void(const RenderedPicture&)> upload) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->upload = std::move(upload);
 }
 
+// Nothing leaves the thread: what a tick's work raises is that tick's error, and
+// what raises around it (a lock or a wait the system refuses) fails the tick under
+// way and ends the thread, as a failed tick ends the slideshow.
 void ReadAhead::run(State& state) {
     try {
         const ReadingCancel cancel(state.stopping);

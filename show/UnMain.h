@@ -214,6 +214,8 @@ private:
     std::string basePath_;
     FrameLayers frameLayers_;        // what a frame keeps for the next
     render::Compositor compositor_;  // the processor's frames of the renderer's pixels
+    // The renderer's pictures retired, let go of once the frame is drawn.
+    std::vector<std::shared_ptr<const RenderedPicture>> retiredRendered_;
     bool moving_ = false;            // the last frame moved: the next is painted too
     bool rendererReleased_ = false;  // the window is going: nothing is drawn any more
 };

@@ -62,6 +62,8 @@ UINT monitorDpi(HMONITOR monitor) {
     return SystemDpi();
 }
 
+constexpr int64_t kDrawnCheckMicroseconds = 2000;
+
 int64_t steadyMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -373,6 +375,9 @@ void TFmMain::carryOut() {
     // Once the frame is drawn: its renderer tells who paces the next.
     armTimer(now);
     paceFrames(presented);
+    // The renderer's pictures no longer drawn go after the frame: letting go of a
+    // texture queues the driver's work of freeing it, which the frame would wait for.
+    retiredRendered_.clear();
     // Raised as it was raised on the reading thread, once the schedule is carried out.
     if (error) std::rethrow_exception(error);
 }
@@ -433,7 +438,11 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
 void TFmMain::retirePictures() {
     std::vector<std::unique_ptr<TGraphic>> retired;
     for (uint64_t picture : FSchedule->TakeRetired()) {
-        FRendered.erase(picture);
+        const auto rendered = FRendered.find(picture);
+        if (rendered != FRendered.end()) {
+            retiredRendered_.push_back(std::move(rendered->second));
+            FRendered.erase(rendered);
+        }
         const auto found = FLeavingPictures.find(picture);
         if (found == FLeavingPictures.end()) continue;
         retired.push_back(std::move(found->second.picture));
@@ -585,8 +594,15 @@ void TFmMain::frameReady() {
 }
 
 void TFmMain::pacedFrame() {
-    ++FPacedFrames;
     if (!FSchedule) return;
+    // A frame given before the card has drawn the last would wait for it in the
+    // driver, on this thread (a waitable object that does not wait lets it come, as
+    // Wine's does): it comes once the card is done, looked at every two milliseconds.
+    if (framesPaced() && !FRenderer->FrameDrawn()) {
+        FFrameTimer.Start(kDrawnCheckMicroseconds);
+        return;
+    }
+    ++FPacedFrames;
     FSchedule->Wake(FClock());
     carryOut();
 }
