@@ -26,6 +26,8 @@ struct Direct3DTestHooks {
     // pictures not uploaded before).
     std::atomic<int> devicesMade{0};
     std::atomic<int> texturesMadeByFrames{0};
+    // While set, the card reports its frames not drawn yet, as one still busy would.
+    std::atomic<bool> framesUndrawn{false};
     // The next this many presents report DXGI_ERROR_DEVICE_REMOVED.
     std::atomic<int> removedPresents{0};
     // The next this many flip-model swap chains cannot be made (Windows before 10).

@@ -453,6 +453,7 @@ public:
     }
 
     bool FrameDrawn() override {
+        if (Direct3DHooks().framesUndrawn) return false;
         if (!device_ || !drawnQuery_) return true;
         const std::unique_lock<std::mutex> contextLock = device_->LockContext();
         ID3D11DeviceContext* context = device_->context();

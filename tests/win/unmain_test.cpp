@@ -434,6 +434,18 @@ void movingAlongItsPath(render::BackendKind kind) {
         const uint64_t before = form.FPacedFrames;
         EXPECT_TRUE(loopUntil([&] { return form.FPacedFrames >= before + 10; }));
         EXPECT_EQ(form.Timer1.Interval(), 3000);
+        // A frame the card has not drawn yet holds the next back, the window's thread
+        // looking again without waiting in the driver.
+        render::Direct3DHooks().framesUndrawn = true;
+        uint64_t held = form.FPacedFrames;
+        EXPECT_TRUE(loopUntil([&] {
+            const bool still = form.FPacedFrames == held;
+            held = form.FPacedFrames;
+            return still && form.FFrameTimer.Running();
+        }));
+        EXPECT_FALSE(loopUntil([&] { return form.FPacedFrames != held; }, 1));
+        render::Direct3DHooks().framesUndrawn = false;
+        EXPECT_TRUE(loopUntil([&] { return form.FPacedFrames >= held + 10; }));
     } else {
         EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
     }
