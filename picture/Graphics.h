@@ -58,6 +58,9 @@ public:
     // What was prepared last, of whatever layout, for drawing without decoding
     // anything; null when nothing is held.
     const Surface* Prepared() const { return surface_.Held() ? &surface_ : nullptr; }
+    // Lets go of what was prepared, giving its memory back: where its pixels are held
+    // elsewhere (a renderer's), so that a picture is not held twice.
+    void ReleasePrepared() { surface_.Release(); }
 
     // The reader: decodes the picture, as stored, for drawing at drawnWidth x
     // drawnHeight (stored orientation), at the smallest scale of its own that still

@@ -23,6 +23,14 @@ bool Surface::Reset(const TRect& destination, const TRect& area) {
     return true;
 }
 
+void Surface::Release() {
+    held_ = false;
+    finished_ = false;
+    pixels_ = nullptr;
+    memory_.Release();
+    scratch_.Release();
+}
+
 void Surface::SetDrawn(const TRect& drawn, bool opaque, bool finished) {
     drawn_ = drawn;
     opaque_ = opaque;

@@ -22,6 +22,8 @@ public:
     bool Reset(const TRect& destination, const TRect& area);
     // Forgets what was drawn; the memory stays for the next picture.
     void Clear() { held_ = false; }
+    // Forgets what was drawn and gives its memory back.
+    void Release();
     // Whether it holds what was drawn of the picture at `destination`, the part
     // `area` seen: all of it, or what a drawing that failed part-way wrote.
     bool Holds(const TRect& destination, const TRect& area) const {

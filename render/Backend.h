@@ -36,12 +36,12 @@ public:
     // Draws the scenes over a black window and shows them; a picture not prepared
     // yet is prepared first. `copy`, where given, receives the frame as drawn.
     virtual DrawResult Draw(const std::vector<Scene>& scenes, PixelBuffer* copy) = 0;
-    // Has the driver ready a picture uploaded on another thread, without showing a
-    // frame: a driver may finish an upload only when the picture is first drawn.
-    virtual void Prepare(const Picture& /*picture*/) {}
     // A Win32 event handle signalled when the display can take the next frame, or
     // null when there is none.
     virtual void* FrameWaitable() const { return nullptr; }
+    // Whether the graphics card has drawn the frames shown, asked without waiting: a
+    // frame given before would wait for them in the driver, on the window's thread.
+    virtual bool FrameDrawn() { return true; }
     // Returns once the frames given have been drawn by the graphics card, sleeping
     // meanwhile (benchmarks: the frames' cost without a queue that fills).
     virtual void WaitUntilDrawn() {}

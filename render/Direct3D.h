@@ -5,11 +5,13 @@
 #pragma once
 
 #include "render/Backend.h"
+#include "render/EarlyDevice.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace render {
@@ -20,6 +22,12 @@ struct Direct3DTestHooks {
     std::atomic<int> failedCreations{0};
     // The adapter's vendor as reported instead of its own (0: its own).
     std::atomic<uint32_t> adapterVendor{0};
+    // Counts the devices made, and the textures a frame had to make itself (of
+    // pictures not uploaded before).
+    std::atomic<int> devicesMade{0};
+    std::atomic<int> texturesMadeByFrames{0};
+    // While set, the card reports its frames not drawn yet, as one still busy would.
+    std::atomic<bool> framesUndrawn{false};
     // The next this many presents report DXGI_ERROR_DEVICE_REMOVED.
     std::atomic<int> removedPresents{0};
     // The next this many flip-model swap chains cannot be made (Windows before 10).
@@ -38,7 +46,12 @@ constexpr uint32_t kSoftwareAdapterVendor = 0x1414;
 // no longer reaches it.
 bool FlipModelPresented(HWND window);
 
-// Null when no hardware device can be made or the window takes no swap chain.
-std::unique_ptr<Backend> MakeDirect3DBackend(HWND window);
+// Starts making a device on a thread of its own (render/EarlyDevice.h); `made` as
+// EarlyDevice::Start's.
+std::shared_ptr<EarlyDevice> StartDirect3DDevice(std::function<void()> made);
+
+// Null when no hardware device can be made or the window takes no swap chain. With
+// an early device, its device is used, and none other made when it could not be.
+std::unique_ptr<Backend> MakeDirect3DBackend(HWND window, const std::shared_ptr<EarlyDevice>& early = nullptr);
 
 }  // namespace render

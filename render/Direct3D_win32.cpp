@@ -99,6 +99,13 @@ ComPtr<IDXGIAdapter> AdapterOf(ID3D11Device* device) {
     return adapter;
 }
 
+struct Constants {
+    float destination[4];
+    float source[4];
+    float colour[4];
+    uint32_t weight[4];
+};
+
 // The device and the textures made with it, shared by the backend and the uploads
 // running on other threads. Once closed (before the window goes) it makes nothing
 // and every texture it made has been let go of; an upload running at that moment
@@ -128,17 +135,28 @@ public:
         if (!shared) return nullptr;
         shared->device_ = std::move(device);
         shared->context_ = std::move(context);
+        ++Direct3DHooks().devicesMade;
         return shared;
     }
 
     ID3D11Device* device() const { return device_.Get(); }
     ID3D11DeviceContext* context() const { return context_.Get(); }
+    // The immediate context serves one thread at a time: the window's frames and the
+    // uploads' priming take turns.
+    std::unique_lock<std::mutex> LockContext() { return std::unique_lock<std::mutex>(contextMutex_); }
 
-    void Upload(const Picture& picture) override { make(picture); }
+    // The texture made, then drawn once off screen and waited for: a driver may finish
+    // an upload only when the picture is first drawn (Wine's takes 40 ms of the
+    // drawing thread for a 4K picture then), which is done here, on the uploading
+    // thread, rather than at the tick on the window's.
+    void Upload(const Picture& picture) override {
+        if (const std::shared_ptr<Texture> texture = make(picture)) prime(*texture);
+    }
 
     // The picture's texture, made now when it has none (the window's thread).
     std::shared_ptr<Texture> TextureOf(const Picture& picture) {
         if (auto uploaded = std::static_pointer_cast<Texture>(picture.Uploaded(owner_))) return uploaded;
+        ++Direct3DHooks().texturesMadeByFrames;
         return make(picture);
     }
 
@@ -148,6 +166,8 @@ public:
         std::vector<ComPtr<ID3D11ShaderResourceView>> views;
         ComPtr<ID3D11DeviceContext> context;
         ComPtr<ID3D11Device> device;
+        std::unique_lock<std::mutex> contextLock = LockContext();
+        primer_ = Primer();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (closed_) return;
@@ -169,6 +189,102 @@ public:
 
 private:
     Device() = default;
+
+    // What drawing a picture off screen needs, made at the first priming.
+    struct Primer {
+        ComPtr<ID3D11VertexShader> vertex;
+        ComPtr<ID3D11PixelShader> picture;
+        ComPtr<ID3D11Buffer> constants;
+        ComPtr<ID3D11SamplerState> sampler;
+        ComPtr<ID3D11RenderTargetView> target;
+        ComPtr<ID3D11Query> done;
+    };
+
+    bool makePrimer(ID3D11Device* device) {
+        Primer made;
+        D3D11_BUFFER_DESC constants{};
+        constants.ByteWidth = sizeof(Constants);
+        constants.Usage = D3D11_USAGE_IMMUTABLE;
+        constants.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+        // The whole picture over the whole target of one pixel.
+        const Constants whole{{-1, 1, 1, -1}, {0, 0, 1, 1}, {}, {}};
+        const D3D11_SUBRESOURCE_DATA values{&whole, 0, 0};
+        D3D11_SAMPLER_DESC sampler{};
+        sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+        sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+        sampler.ComparisonFunc = D3D11_COMPARISON_NEVER;
+        sampler.MaxLOD = FLT_MAX;
+        D3D11_TEXTURE2D_DESC pixel{};
+        pixel.Width = pixel.Height = 1;
+        pixel.MipLevels = pixel.ArraySize = 1;
+        pixel.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+        pixel.SampleDesc.Count = 1;
+        pixel.Usage = D3D11_USAGE_DEFAULT;
+        pixel.BindFlags = D3D11_BIND_RENDER_TARGET;
+        const D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
+        ComPtr<ID3D11Texture2D> target;
+        if (FAILED(device->CreateVertexShader(kRectangleVertexShader, sizeof kRectangleVertexShader, nullptr,
+                                              &made.vertex)) ||
+            FAILED(
+                device->CreatePixelShader(kPicturePixelShader, sizeof kPicturePixelShader, nullptr, &made.picture)) ||
+            FAILED(device->CreateBuffer(&constants, &values, &made.constants)) ||
+            FAILED(device->CreateSamplerState(&sampler, &made.sampler)) ||
+            FAILED(device->CreateTexture2D(&pixel, nullptr, &target)) ||
+            FAILED(device->CreateRenderTargetView(target.Get(), nullptr, &made.target)) ||
+            FAILED(device->CreateQuery(&event, &made.done)))
+            return false;
+        primer_ = std::move(made);
+        return true;
+    }
+
+    // Draws the texture into the primer's pixel and waits, off the context's lock,
+    // until the device has drawn it. The frames draw their own state anew.
+    void prime(const Texture& texture) {
+        if (!texture.view) return;
+        {
+            std::unique_lock<std::mutex> contextLock = LockContext();
+            ID3D11DeviceContext* context = context_.Get();
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (closed_ || !context) return;
+            }
+            if (!primer_.target && !makePrimer(device_.Get())) return;
+            ID3D11RenderTargetView* target = primer_.target.Get();
+            context->OMSetRenderTargets(1, &target, nullptr);
+            context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
+            context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+            context->IASetInputLayout(nullptr);
+            context->VSSetShader(primer_.vertex.Get(), nullptr, 0);
+            context->PSSetShader(primer_.picture.Get(), nullptr, 0);
+            ID3D11Buffer* constants = primer_.constants.Get();
+            context->VSSetConstantBuffers(0, 1, &constants);
+            context->PSSetConstantBuffers(0, 1, &constants);
+            ID3D11SamplerState* sampler = primer_.sampler.Get();
+            context->PSSetSamplers(0, 1, &sampler);
+            context->RSSetState(nullptr);
+            const D3D11_VIEWPORT viewport{0, 0, 1, 1, 0, 1};
+            context->RSSetViewports(1, &viewport);
+            ID3D11ShaderResourceView* view = texture.view.Get();
+            context->PSSetShaderResources(0, 1, &view);
+            context->Draw(4, 0);
+            ID3D11ShaderResourceView* none = nullptr;
+            context->PSSetShaderResources(0, 1, &none);
+            context->End(primer_.done.Get());
+            context->Flush();
+        }
+        // At most a few seconds: a driver that never answers costs this picture's
+        // first frame, not the run.
+        for (int waited = 0; waited < 3000; ++waited) {
+            {
+                std::unique_lock<std::mutex> contextLock = LockContext();
+                if (!context_ || !primer_.done) return;
+                BOOL done = FALSE;
+                if (context_->GetData(primer_.done.Get(), &done, sizeof done, D3D11_ASYNC_GETDATA_DONOTFLUSH) == S_OK)
+                    return;
+            }
+            Sleep(1);
+        }
+    }
 
     std::shared_ptr<Texture> make(const Picture& picture) {
         ComPtr<ID3D11Device> device;
@@ -217,18 +333,13 @@ private:
     }
 
     const uint64_t owner_ = Picture::NewOwner();
+    std::mutex contextMutex_;  // before mutex_ where both are taken
+    Primer primer_;            // under contextMutex_
     std::mutex mutex_;
     bool closed_ = false;
     ComPtr<ID3D11Device> device_;
     ComPtr<ID3D11DeviceContext> context_;
     std::vector<std::weak_ptr<Texture>> textures_;
-};
-
-struct Constants {
-    float destination[4];
-    float source[4];
-    float colour[4];
-    uint32_t weight[4];
 };
 
 // A frame drawn off screen: the two frames of a fade, mixed into the back buffer.
@@ -289,6 +400,7 @@ public:
 
     DrawResult Draw(const std::vector<Scene>& scenes, PixelBuffer* copy) override {
         if (!swapChain_) return DrawResult::Lost;
+        const std::unique_lock<std::mutex> contextLock = device_->LockContext();
         RECT client{};
         GetClientRect(window_, &client);
         const int width = client.right - client.left, height = client.bottom - client.top;
@@ -328,6 +440,11 @@ public:
         if (TakeOne(Direct3DHooks().removedPresents)) return DrawResult::Lost;
         const HRESULT presented = swapChain_->Present(1, 0);
         if (IsLost(presented)) return DrawResult::Lost;
+        if (!drawnQuery_) {
+            const D3D11_QUERY_DESC event{D3D11_QUERY_EVENT, 0};
+            device_->device()->CreateQuery(&event, &drawnQuery_);
+        }
+        if (drawnQuery_) context->End(drawnQuery_.Get());
         if (SUCCEEDED(presented) && !flipNoted_ && flipModel_) {
             NoteFlipModelPresent(window_);
             flipNoted_ = true;
@@ -335,38 +452,12 @@ public:
         return DrawResult::Shown;
     }
 
-    // The picture drawn into a target of one pixel: nothing is shown, the frames
-    // draw their own state anew.
-    void Prepare(const Picture& picture) override {
-        if (!device_) return;
-        const std::shared_ptr<Texture> texture = device_->TextureOf(picture);
-        if (!texture || !texture->view || (!primer_ && !makePrimer())) return;
+    bool FrameDrawn() override {
+        if (Direct3DHooks().framesUndrawn) return false;
+        if (!device_ || !drawnQuery_) return true;
+        const std::unique_lock<std::mutex> contextLock = device_->LockContext();
         ID3D11DeviceContext* context = device_->context();
-        ID3D11RenderTargetView* target = primer_.Get();
-        context->OMSetRenderTargets(1, &target, nullptr);
-        context->OMSetBlendState(nullptr, nullptr, 0xFFFFFFFF);
-        context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
-        context->IASetInputLayout(nullptr);
-        context->VSSetShader(vertex_.Get(), nullptr, 0);
-        context->PSSetShader(picture_.Get(), nullptr, 0);
-        ID3D11Buffer* constants = constants_.Get();
-        context->VSSetConstantBuffers(0, 1, &constants);
-        context->PSSetConstantBuffers(0, 1, &constants);
-        ID3D11SamplerState* sampler = sampler_.Get();
-        context->PSSetSamplers(0, 1, &sampler);
-        context->RSSetState(scissored_.Get());
-        const D3D11_VIEWPORT viewport{0, 0, 1, 1, 0, 1};
-        context->RSSetViewports(1, &viewport);
-        const D3D11_RECT pixel{0, 0, 1, 1};
-        context->RSSetScissorRects(1, &pixel);
-        Constants values{{-1, 1, 1, -1}, {0, 0, 1, 1}, {}, {}};
-        setConstants(values);
-        ID3D11ShaderResourceView* view = texture->view.Get();
-        context->PSSetShaderResources(0, 1, &view);
-        context->Draw(4, 0);
-        ID3D11ShaderResourceView* none = nullptr;
-        context->PSSetShaderResources(0, 1, &none);
-        context->Flush();
+        return !context || context->GetData(drawnQuery_.Get(), nullptr, 0, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_FALSE;
     }
 
     void WaitUntilDrawn() override {
@@ -375,24 +466,31 @@ public:
         ComPtr<ID3D11Query> query;
         if (FAILED(device_->device()->CreateQuery(&description, &query))) return;
         ID3D11DeviceContext* context = device_->context();
-        context->End(query.Get());
-        context->Flush();
+        {
+            const std::unique_lock<std::mutex> contextLock = device_->LockContext();
+            context->End(query.Get());
+            context->Flush();
+        }
         BOOL done = FALSE;
-        for (int n = 0;
-             n < 10000 && context->GetData(query.Get(), &done, sizeof done, D3D11_ASYNC_GETDATA_DONOTFLUSH) != S_OK;
-             ++n)
+        for (int n = 0; n < 10000; ++n) {
+            {
+                const std::unique_lock<std::mutex> contextLock = device_->LockContext();
+                if (context->GetData(query.Get(), &done, sizeof done, D3D11_ASYNC_GETDATA_DONOTFLUSH) == S_OK) return;
+            }
             Sleep(1);
+        }
     }
 
     void Release() override {
         if (!device_) return;
+        std::unique_lock<std::mutex> contextLock = device_->LockContext();
         if (ID3D11DeviceContext* context = device_->context()) {
             context->ClearState();
             context->Flush();
         }
         for (Frame& frame : frames_) frame = Frame();
         staging_.Reset();
-        primer_.Reset();
+        drawnQuery_.Reset();
         backView_.Reset();
         if (waitable_) CloseHandle(waitable_);
         waitable_ = nullptr;
@@ -405,6 +503,7 @@ public:
         sampler_.Reset();
         over_.Reset();
         scissored_.Reset();
+        contextLock.unlock();
         device_->Close();
         device_.reset();
     }
@@ -491,19 +590,6 @@ private:
             }
         }
         return true;
-    }
-
-    bool makePrimer() {
-        D3D11_TEXTURE2D_DESC description{};
-        description.Width = description.Height = 1;
-        description.MipLevels = description.ArraySize = 1;
-        description.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-        description.SampleDesc.Count = 1;
-        description.Usage = D3D11_USAGE_DEFAULT;
-        description.BindFlags = D3D11_BIND_RENDER_TARGET;
-        ComPtr<ID3D11Texture2D> pixel;
-        return SUCCEEDED(device_->device()->CreateTexture2D(&description, nullptr, &pixel)) &&
-               SUCCEEDED(device_->device()->CreateRenderTargetView(pixel.Get(), nullptr, &primer_));
     }
 
     void setConstants(const Constants& values) {
@@ -631,14 +717,22 @@ private:
     ComPtr<ID3D11RasterizerState> scissored_;
     Frame frames_[2];
     ComPtr<ID3D11Texture2D> staging_;
-    ComPtr<ID3D11RenderTargetView> primer_;
+    ComPtr<ID3D11Query> drawnQuery_;  // ended after each present
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeDirect3DBackend(HWND window) {
+std::shared_ptr<EarlyDevice> StartDirect3DDevice(std::function<void()> made) {
+    return EarlyDevice::Start([]() -> std::shared_ptr<Uploader> { return Device::Make(); },
+                              [](Uploader& device) { static_cast<Device&>(device).Close(); }, std::move(made));
+}
+
+std::unique_ptr<Backend> MakeDirect3DBackend(HWND window, const std::shared_ptr<EarlyDevice>& early) {
     if (!window) return nullptr;
-    std::shared_ptr<Device> device = Device::Make();
+    // The early device is taken once; a device lost later is made here again.
+    std::shared_ptr<Uploader> taken;
+    std::shared_ptr<Device> device =
+        early && early->Take(taken) ? std::static_pointer_cast<Device>(taken) : Device::Make();
     if (!device) return nullptr;
     auto backend = std::make_unique<Direct3DBackend>(window, std::move(device));
     if (!backend->Start()) return nullptr;

@@ -8,6 +8,12 @@
 
 namespace render {
 
+// The display's refresh period in microseconds from what Windows reports: the
+// compositor's rate (`rateNumerator` / `rateDenominator` frames a second), else the
+// display mode's frequency in hertz (0 and 1 stand for the hardware's default, which
+// tells nothing); 60 Hz when neither tells a rate a display can have.
+int64_t RefreshMicroseconds(uint32_t rateNumerator, uint32_t rateDenominator, uint32_t displayHertz);
+
 class FramePacer {
 public:
     // `refreshMicroseconds`: the display's refresh period (16667 at 60 Hz); none

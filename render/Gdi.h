@@ -13,8 +13,9 @@ namespace render {
 std::unique_ptr<Backend> MakeGdiBackend(HWND window);
 
 // A window's renderer with both backends: Direct3D unless `gdiOnly` or it cannot be
-// had, GDI otherwise.
+// had, GDI otherwise; with the device made early where one is given.
 class Renderer;
-std::unique_ptr<Renderer> MakeWindowRenderer(HWND window, bool gdiOnly);
+class EarlyDevice;
+std::unique_ptr<Renderer> MakeWindowRenderer(HWND window, bool gdiOnly, std::shared_ptr<EarlyDevice> early = nullptr);
 
 }  // namespace render

@@ -131,9 +131,9 @@ private:
 
 std::unique_ptr<Backend> MakeGdiBackend(HWND window) { return std::make_unique<GdiBackend>(window); }
 
-std::unique_ptr<Renderer> MakeWindowRenderer(HWND window, bool gdiOnly) {
+std::unique_ptr<Renderer> MakeWindowRenderer(HWND window, bool gdiOnly, std::shared_ptr<EarlyDevice> early) {
     BackendMakers makers;
-    makers.direct3D = [window] { return MakeDirect3DBackend(window); };
+    makers.direct3D = [window, early = std::move(early)] { return MakeDirect3DBackend(window, early); };
     makers.gdi = [window] { return MakeGdiBackend(window); };
     return std::make_unique<Renderer>(std::move(makers), gdiOnly);
 }

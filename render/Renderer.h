@@ -30,18 +30,15 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // Whether it has a backend to draw with (none once released, or when not even
+    // GDI could be had); Kind only then.
+    bool Drawing() const { return backend_ != nullptr; }
     BackendKind Kind() const { return backend_->Kind(); }
 
-    // Prepares a picture for drawing, on any thread: a texture on Direct3D. A
-    // picture not prepared is prepared when first drawn.
+    // Prepares a picture for drawing, on any thread: a texture on Direct3D, made
+    // ready to draw there, the driver's own work included. A picture not prepared is
+    // prepared when first drawn.
     void Upload(const Picture& picture) const;
-
-    // On the window's thread, once a picture uploaded on another thread is ready and
-    // before the tick that shows it: the driver's own work of making it ready to
-    // draw (Wine's, at the first frame that draws it) is done then, not at the tick.
-    void Prepare(const Picture& picture) {
-        if (backend_) backend_->Prepare(picture);
-    }
 
     // Draws the scenes, unless they are what was last drawn and the window has not
     // been uncovered since (Invalidate). True when a frame was shown.
@@ -52,6 +49,7 @@ public:
     bool Redraw(PixelBuffer* copy = nullptr);
 
     void* FrameWaitable() const { return backend_ ? backend_->FrameWaitable() : nullptr; }
+    bool FrameDrawn() { return !backend_ || backend_->FrameDrawn(); }
     void WaitUntilDrawn() {
         if (backend_) backend_->WaitUntilDrawn();
     }

@@ -10,7 +10,7 @@ TRect DrawView(const PictureView& view, const TGraphic& picture, PixelBuffer& ta
     const TRect visible = Intersection(Intersection(clip, view.seen), view.placed);
     if (visible.Width() <= 0 || visible.Height() <= 0) return nothing;
     const TRect& destination = surface->Destination();
-    if (view.part == RectF{} && destination == view.placed) {
+    if (view.part == PicturePart{} && destination == view.placed) {
         surface->BlendInto(target, visible);
         return surface->Opaque()
                    ? Intersection(Intersection(surface->Drawn(), visible), Rect(0, 0, target.Width(), target.Height()))

@@ -15,7 +15,7 @@ uint64_t mixed(uint64_t value) {
 
 // The part of a picture zoomed `zoom` times, moved from the centre by dx, dy times
 // the room there is (-1 .. 1 each).
-RectF zoomedPart(double zoom, double dx, double dy) {
+PicturePart zoomedPart(double zoom, double dx, double dy) {
     const double size = 1.0 / zoom;
     const double room = (1.0 - size) / 2;
     const double centreX = 0.5 + dx * room;
@@ -63,13 +63,13 @@ MotionPath PlanMotion(int motion, uint64_t number, uint64_t seed, const TRect& p
         dx = direction[0];
         dy = direction[1];
     }
-    const RectF whole;
-    const RectF zoomed = zoomedPart(zoom, dx, dy);
+    const PicturePart whole;
+    const PicturePart zoomed = zoomedPart(zoom, dx, dy);
     if (number % 2 == 0) return {whole, zoomed};
     return {zoomed, whole};
 }
 
-RectF PartAt(const MotionPath& path, double progress) {
+PicturePart PartAt(const MotionPath& path, double progress) {
     const double t = std::clamp(progress, 0.0, 1.0);
     const double eased = (1 - std::cos(t * 3.14159265358979323846)) / 2;
     return {lerp(path.start.left, path.end.left, eased), lerp(path.start.top, path.end.top, eased),
@@ -93,7 +93,7 @@ TRect PreparedPart(const MotionPath& path, const TRect& placed, const TRect& see
     const TRect visible = Intersection(placed, seen);
     if (visible.Width() <= 0 || visible.Height() <= 0 || width <= 0 || height <= 0) return Rect(0, 0, 0, 0);
     double left = 1, right = 0, top = 1, bottom = 0;
-    for (const RectF& part : {path.start, path.end}) {
+    for (const PicturePart& part : {path.start, path.end}) {
         double from = 0, to = 0;
         seenSpan(part.left, part.right, placed.Left, placed.Right, visible.Left, visible.Right, from, to);
         left = std::min(left, from);

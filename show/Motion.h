@@ -10,14 +10,14 @@
 #include <cstdint>
 
 // A rectangle in fractions of a picture's width and height: (0, 0, 1, 1) is all of it.
-struct RectF {
+struct PicturePart {
     double left = 0;
     double top = 0;
     double right = 1;
     double bottom = 1;
     double Width() const { return right - left; }
     double Height() const { return bottom - top; }
-    bool operator==(const RectF& other) const {
+    bool operator==(const PicturePart& other) const {
         return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
     }
 };
@@ -28,8 +28,8 @@ double LargestZoom(int motion);
 
 // The part of the picture shown at the start and at the end of its time on screen.
 struct MotionPath {
-    RectF start;
-    RectF end;
+    PicturePart start;
+    PicturePart end;
     bool Still() const { return start == end; }
 };
 
@@ -43,7 +43,7 @@ MotionPath PlanMotion(int motion, uint64_t number, uint64_t seed, const TRect& p
 
 // Where the picture is at `progress` (0 .. 1 of its time on screen, clamped), eased
 // at both ends: it starts and stops without a jolt.
-RectF PartAt(const MotionPath& path, double progress);
+PicturePart PartAt(const MotionPath& path, double progress);
 
 // The size a picture is best prepared at for its motion: its placed size times the
 // largest zoom it reaches on its path, never above its natural size (and never

@@ -152,20 +152,14 @@ void ReadAhead::ChangeList(PictureList list) {
     state_->wake.notify_one();
 }
 
-// Nothing leaves the thread: what a tick's work raises is that tick's error, and
-// what raises around it (a lock or a wait the system refuses) fails the tick under
-// way and ends the thread, as a failed tick ends the slideshow.
-std::vector<std::shared_ptr<const RenderedPicture>> ReadAhead::ReadyRendered() const {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (!state_->ready) return {};
-    return state_->ready->rendered;
-}
-
 void ReadAhead::SetUpload(std::function<void(const RenderedPicture&)> upload) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->upload = std::move(upload);
 }
 
+// Nothing leaves the thread: what a tick's work raises is that tick's error, and
+// what raises around it (a lock or a wait the system refuses) fails the tick under
+// way and ends the thread, as a failed tick ends the slideshow.
 void ReadAhead::run(State& state) {
     try {
         const ReadingCancel cancel(state.stopping);
@@ -275,6 +269,8 @@ PreparedTick ReadAhead::prepare(State& state, const std::vector<MonitorLayout>& 
             // Without the memory for its copy the picture is not drawn; the run goes on.
             std::shared_ptr<const RenderedPicture> rendered =
                 MakeRendered(tick.pictures.back().get(), tick.captions.back().get());
+            // The renderer's pixels are the picture's from now on: it is held once.
+            if (rendered && rendered->picture) tick.pictures.back()->ReleasePrepared();
             if (rendered) upload(*rendered);
             tick.rendered.push_back(std::move(rendered));
         }

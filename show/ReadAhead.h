@@ -92,8 +92,6 @@ public:
     // or waits to be taken: at most one tick is held beside the one shown.
     void Start(const std::vector<MonitorLayout>& monitors);
     bool Ready() const;
-    // The renderer's pictures of the tick ready to be taken; empty while none is.
-    std::vector<std::shared_ptr<const RenderedPicture>> ReadyRendered() const;
     // Whether a tick is being prepared or waits to be taken.
     bool Pending() const;
     // The prepared tick, once Ready; afterwards nothing is held.
@@ -103,7 +101,8 @@ public:
     void ChangeList(PictureList list);
     // Each picture prepared from now on is also made for the renderer and given to
     // `upload` on the reading thread, so that the window's thread at the tick only
-    // swaps what is drawn.
+    // swaps what is drawn; its prepared surface is then let go of, the renderer's
+    // pixels holding the picture.
     void SetUpload(std::function<void(const RenderedPicture&)> upload);
     // Pictures no longer shown, let go of on the reading thread: giving back the
     // memory of a large picture can take the window's thread milliseconds.

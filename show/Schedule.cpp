@@ -117,17 +117,23 @@ std::vector<uint64_t> Schedule::TakeRetired() {
     return retired;
 }
 
-std::optional<int> Schedule::NextWake(uint64_t now) const {
+bool Schedule::FramesWanted(uint64_t now) const {
+    if (phase_ == Phase::Ended) return false;
+    if (fade_.Running()) return true;
+    for (const Monitor& monitor : monitors_)
+        if ((monitor.current && moves(*monitor.current, now)) || (monitor.outgoing && moves(*monitor.outgoing, now)))
+            return true;
+    return false;
+}
+
+std::optional<int> Schedule::NextWake(uint64_t now, bool framesPaced) const {
     if (phase_ == Phase::Ended) return std::nullopt;
     std::optional<int> wake;
     const auto sooner = [&wake](int64_t milliseconds) {
         const int value = static_cast<int>(std::clamp<int64_t>(milliseconds, 0, 1 << 30));
         if (!wake || value < *wake) wake = value;
     };
-    if (fade_.Running()) sooner(kFadeFramePeriod);
-    for (const Monitor& monitor : monitors_)
-        if ((monitor.current && moves(*monitor.current, now)) || (monitor.outgoing && moves(*monitor.outgoing, now)))
-            sooner(kMotionFramePeriod);
+    if (!framesPaced && FramesWanted(now)) sooner(fade_.Running() ? kFadeFramePeriod : kMotionFramePeriod);
     if (phase_ == Phase::Showing && interval_ > 0) sooner(static_cast<int64_t>(due_) - static_cast<int64_t>(now));
     return wake;
 }

@@ -21,7 +21,7 @@ struct PictureView {
     uint64_t picture = 0;  // the number the window gave the prepared picture
     TRect placed;          // where the whole picture lands, in the window's client coordinates
     TRect seen;            // the part of the window it may show in: its monitor, its control
-    RectF part;            // the part of the picture shown in `placed`
+    PicturePart part;      // the part of the picture shown in `placed`
     int opacity = 256;     // 0 .. 256 (kFullWeight)
     bool operator==(const PictureView& other) const {
         return picture == other.picture && placed == other.placed && seen == other.seen && part == other.part &&
@@ -98,8 +98,11 @@ public:
     // The pictures no longer shown, to be let go of (on the reading thread).
     std::vector<uint64_t> TakeRetired();
     // Milliseconds until the window must wake (a frame, a due tick); none when
-    // nothing is to happen but events.
-    std::optional<int> NextWake(uint64_t now) const;
+    // nothing is to happen but events. `framesPaced`: the display paces the frames
+    // (each of which wakes the schedule), so only a due tick counts.
+    std::optional<int> NextWake(uint64_t now, bool framesPaced = false) const;
+    // Whether frames are wanted: a fade runs (until a wake ends it) or a picture moves.
+    bool FramesWanted(uint64_t now) const;
     // Whether the run's place may be written: a tick was shown since it was last
     // written, at least `interval` ago. PlaceWritten says it was.
     bool PlaceDue(uint64_t now, uint64_t interval) const;

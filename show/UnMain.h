@@ -3,6 +3,9 @@
 // timer tick, and closes on the first key press or mouse movement when asked to.
 #pragma once
 
+#include "render/Compositor.h"
+#include "render/Direct3D.h"
+#include "render/FramePacer.h"
 #include "render/Renderer.h"
 #include "show/Caption.h"
 #include "show/Fade.h"
@@ -128,11 +131,30 @@ public:
     struct RendererSlot {
         std::mutex mutex;
         std::shared_ptr<render::Renderer> renderer;
+        // Until the renderer takes it over: the device made on a thread of its own
+        // from the start, which the first pictures are uploaded to.
+        std::shared_ptr<render::EarlyDevice> early;
     };
+    TThreadSignal FDeviceMade;  // the early device is made (or could not be)
     std::shared_ptr<RendererSlot> FRendererSlot = std::make_shared<RendererSlot>();
     std::shared_ptr<render::Renderer> FRenderer;
     // The renderer's pixels of each picture the schedule may draw, by its number.
     std::map<uint64_t, std::shared_ptr<const RenderedPicture>> FRendered;
+    // With Direct3D the display paces the frames of a fade or a motion: the swap
+    // chain's waitable object tells when it can take the next one, and where that
+    // does not wait (Wine) a timer of the display's refresh does. The loop waits for
+    // either with the messages, so input is answered at once. FPacedFrames counts
+    // the frames so paced (drawn, or found unchanged).
+    render::FramePacer FFramePacer{0};
+    TWaitHandle FFrameReady;
+    TFrameTimer FFrameTimer;
+    int64_t FPresentedAt = 0;  // microseconds of the steady clock
+    uint64_t FPacedFrames = 0;
+    // Cleared, frames come from Timer1 on every backend (tests drawing each frame).
+    bool FPaceFrames = true;
+    // Runs after each frame shown, through the renderer or painted (benchmarks time
+    // the frames by it).
+    std::function<void()> FOnFrame;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -171,7 +193,17 @@ private:
     // window not on screen yet). `again`: the window was uncovered.
     bool drawsThroughRenderer() const;
     void makeRenderer();
-    void renderFrame(bool again);
+    // True when a frame was shown.
+    bool renderFrame(bool again);
+    // The frame's scenes of the renderer's pixels of its pictures.
+    std::vector<render::Scene> scenesOf(const Frame& frame);
+    // Whether the display paces the frames (Direct3D), rather than Timer1.
+    bool framesPaced() const;
+    // After each frame: waits for the display's next one while frames are wanted,
+    // and for nothing while nothing moves.
+    void paceFrames(bool presented);
+    void frameReady();
+    void pacedFrame();
     void releaseRenderer();
     const TGraphic* pictureNumbered(uint64_t picture);
     const CaptionPixels* captionOf(uint64_t picture) const;
@@ -182,6 +214,9 @@ private:
 
     std::string basePath_;
     FrameLayers frameLayers_;        // what a frame keeps for the next
+    render::Compositor compositor_;  // the processor's frames of the renderer's pixels
+    // The renderer's pictures retired, let go of once the frame is drawn.
+    std::vector<std::shared_ptr<const RenderedPicture>> retiredRendered_;
     bool moving_ = false;            // the last frame moved: the next is painted too
     bool rendererReleased_ = false;  // the window is going: nothing is drawn any more
 };

@@ -5,6 +5,7 @@
 #include "base/Texts.h"
 #include "picture/Blend.h"
 #include "picture/PixelMemory.h"
+#include "render/DisplayRefresh.h"
 #include "render/Gdi.h"
 #include "show/CaptionText.h"
 #include "show/Dealing.h"
@@ -61,6 +62,13 @@ UINT monitorDpi(HMONITOR monitor) {
     return SystemDpi();
 }
 
+constexpr int64_t kDrawnCheckMicroseconds = 2000;
+
+int64_t steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // The captions of an area of this height on the monitor: sized from the monitor's
 // height and DPI.
 CaptionMetrics captionSizeOn(HMONITOR monitor, int areaHeight) {
@@ -84,6 +92,11 @@ TFmMain::TFmMain(std::string basePath) : basePath_(std::move(basePath)) {
     Timer1.OnTimer = [this] { Timer1Timer(); };
     FPictureReady.OnSignal = [this] { PictureReady(); };
     FListingChanged.OnSignal = [this] { ListingChanged(); };
+    FFrameReady.OnSignal = [this] { frameReady(); };
+    FDeviceMade.OnSignal = [this] {
+        if (FSchedule) carryOut();
+    };
+    FFrameTimer.OnTimer = [this] { pacedFrame(); };
     FClock = [] {
         return static_cast<uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -186,17 +199,33 @@ void TFmMain::startShow() {
             OrderStart{FStartOrder, store::PositionFilePath(basePath_), FGroupSlot, store::FreshSeed()});
     else
         FReadAhead = std::make_unique<ReadAhead>(*FShow, ready);
-    if (!PreviewWnd)
+    if (!PreviewWnd) {
+        // The device is made from the start, on a thread of its own: the window's
+        // thread answers input meanwhile, and the first pictures are uploaded to it.
+        {
+            std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+            if (!FRendererSlot->renderer && !FRendererSlot->early && !rendererReleased_)
+                FRendererSlot->early = render::StartDirect3DDevice(FDeviceMade.Raiser());
+        }
         FReadAhead->SetUpload([slot = FRendererSlot](const RenderedPicture& rendered) {
             std::shared_ptr<render::Renderer> renderer;
+            std::shared_ptr<render::EarlyDevice> early;
             {
                 std::lock_guard<std::mutex> lock(slot->mutex);
                 renderer = slot->renderer;
+                early = slot->early;
             }
-            if (!renderer) return;
-            if (rendered.picture) renderer->Upload(*rendered.picture);
-            if (rendered.caption) renderer->Upload(*rendered.caption);
+            const auto upload = [&rendered](auto& uploads) {
+                if (rendered.picture) uploads.Upload(*rendered.picture);
+                if (rendered.caption) uploads.Upload(*rendered.caption);
+            };
+            if (renderer) {
+                upload(*renderer);
+            } else if (std::shared_ptr<render::Uploader> uploads = early ? early->Uploads() : nullptr) {
+                upload(*uploads);
+            }
         });
+    }
     FSchedule->Start(FClock());
     carryOut();
 }
@@ -313,13 +342,6 @@ void TFmMain::ShowNextPicture() {
 
 void TFmMain::PictureReady() {
     if (!FSchedule) return;
-    // The driver's own work on the new pictures is done now, not at their tick.
-    if (FRenderer && FReadAhead)
-        for (const std::shared_ptr<const RenderedPicture>& rendered : FReadAhead->ReadyRendered()) {
-            if (!rendered) continue;
-            if (rendered->picture) FRenderer->Prepare(*rendered->picture);
-            if (rendered->caption) FRenderer->Prepare(*rendered->caption);
-        }
     carryOut();
 }
 
@@ -349,15 +371,21 @@ void TFmMain::carryOut() {
     }
     // The place moves on with each tick shown: it is written then, at most once in its interval.
     if (shown && keepsPlace() && FSchedule->PlaceDue(now, FPlaceWriteInterval)) SavePlace();
-    armTimer(now);
     const bool moving = FSchedule->FrameAt(now).moving;
+    bool presented = false;
     if (drawsThroughRenderer()) {
         // An unchanged frame is not drawn again.
-        renderFrame(false);
+        presented = renderFrame(false);
     } else if (shown || moving || moving_) {
         Invalidate();
     }
     moving_ = moving;
+    // Once the frame is drawn: its renderer tells who paces the next.
+    armTimer(now);
+    paceFrames(presented);
+    // The renderer's pictures no longer drawn go after the frame: letting go of a
+    // texture queues the driver's work of freeing it, which the frame would wait for.
+    retiredRendered_.clear();
     // Raised as it was raised on the reading thread, once the schedule is carried out.
     if (error) std::rethrow_exception(error);
 }
@@ -419,7 +447,11 @@ void TFmMain::showPrepared(uint64_t now, PreparedTick tick) {
 void TFmMain::retirePictures() {
     std::vector<std::unique_ptr<TGraphic>> retired;
     for (uint64_t picture : FSchedule->TakeRetired()) {
-        FRendered.erase(picture);
+        const auto rendered = FRendered.find(picture);
+        if (rendered != FRendered.end()) {
+            retiredRendered_.push_back(std::move(rendered->second));
+            FRendered.erase(rendered);
+        }
         const auto found = FLeavingPictures.find(picture);
         if (found == FLeavingPictures.end()) continue;
         retired.push_back(std::move(found->second.picture));
@@ -432,7 +464,7 @@ void TFmMain::retirePictures() {
 // nothing is to happen but events. An interval that stays keeps its rhythm (the
 // frames'); a wake that comes early finds nothing due and sets the time left.
 void TFmMain::armTimer(uint64_t now) {
-    const std::optional<int> wake = FSchedule->NextWake(now);
+    const std::optional<int> wake = FSchedule->NextWake(now, framesPaced());
     Timer1.SetInterval(wake ? std::max(*wake, 1) : 0);
 }
 
@@ -460,13 +492,21 @@ void TFmMain::addFrameChild() {
 void TFmMain::paintFrame(PixelBuffer& target, const TRect& clip) {
     if (!FSchedule) return;
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
+    const Frame frame = FSchedule->FrameAt(FClock());
+    if (!FRendered.empty()) {
+        // Each picture is held once, as the renderer's pixels: the processor draws
+        // the frame's scenes from them, as the renderer's GDI backend does.
+        compositor_.Draw(scenesOf(frame), target);
+        if (FOnFrame) FOnFrame();
+        return;
+    }
     // Each caption is drawn with its picture: it fades in and out with it.
     PaintFrame(
-        FSchedule->FrameAt(FClock()), [this](uint64_t picture) { return pictureNumbered(picture); }, background, target,
-        clip, frameLayers_,
+        frame, [this](uint64_t picture) { return pictureNumbered(picture); }, background, target, clip, frameLayers_,
         [this](uint64_t picture, PixelBuffer& pixels, const TRect& area) {
             if (const CaptionPixels* caption = captionOf(picture)) BlendCaption(pixels, area, *caption, kFullWeight);
         });
+    if (FOnFrame) FOnFrame();
 }
 
 bool TFmMain::drawsThroughRenderer() const {
@@ -474,8 +514,12 @@ bool TFmMain::drawsThroughRenderer() const {
         !IsWindowVisible(const_cast<TFmMain*>(this)->Handle()))
         return false;
     if (FRenderer) return true;
-    // The device is made with the first picture: until then the background is
-    // painted as any window's, and input meanwhile is not kept waiting by the making.
+    // The renderer is made with the first picture, once the device made early is:
+    // until then the window paints as any window.
+    {
+        std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+        if (FRendererSlot->early && !FRendererSlot->early->Done()) return false;
+    }
     for (const MonitorFrame& monitor : FSchedule->FrameAt(FClock()).monitors)
         if (!monitor.views.empty()) return true;
     return false;
@@ -483,19 +527,32 @@ bool TFmMain::drawsThroughRenderer() const {
 
 void TFmMain::makeRenderer() {
     if (FRenderer || rendererReleased_) return;
-    std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false);
+    std::shared_ptr<render::EarlyDevice> early;
+    {
+        std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
+        early = FRendererSlot->early;
+    }
+    std::shared_ptr<render::Renderer> made = render::MakeWindowRenderer(Handle(), false, early);
+    FFramePacer = render::FramePacer(render::DisplayRefreshMicroseconds(Handle()));
     std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
     FRendererSlot->renderer = FRenderer = std::move(made);
+    FRendererSlot->early.reset();
 }
 
-void TFmMain::renderFrame(bool again) {
+bool TFmMain::renderFrame(bool again) {
     makeRenderer();
-    if (!FRenderer) return;
+    if (!FRenderer) return false;
     if (again) FRenderer->Invalidate();
+    const bool shown = FRenderer->Draw(scenesOf(FSchedule->FrameAt(FClock())));
+    if (shown && FOnFrame) FOnFrame();
+    return shown;
+}
+
+std::vector<render::Scene> TFmMain::scenesOf(const Frame& frame) {
     const uint32_t background = PixelOf(static_cast<TColor>(BackgroundColorRef()));
     const std::vector<TImage*> images = monitorImages();
-    FRenderer->Draw(ScenesOf(
-        FSchedule->FrameAt(FClock()),
+    return ScenesOf(
+        frame,
         [this, &images](uint64_t picture) -> const RenderedPicture* {
             // A control hidden shows nothing of its picture.
             for (size_t m = 0; m < images.size() && m < FShownPictures.size(); ++m)
@@ -503,15 +560,74 @@ void TFmMain::renderFrame(bool again) {
             const auto found = FRendered.find(picture);
             return found == FRendered.end() ? nullptr : found->second.get();
         },
-        background));
+        background);
+}
+
+bool TFmMain::framesPaced() const {
+    return FPaceFrames && FRenderer && FRenderer->Drawing() && FRenderer->Kind() == render::BackendKind::Direct3D;
+}
+
+void TFmMain::paceFrames(bool presented) {
+    if (!FSchedule || !framesPaced() || !FSchedule->FramesWanted(FClock())) {
+        FFrameReady.Watch(nullptr);
+        FFrameTimer.Stop();
+        return;
+    }
+    HANDLE waitable = FRenderer->FrameWaitable();
+    if (presented) {
+        FPresentedAt = steadyMicroseconds();
+        FFrameTimer.Stop();
+        if (waitable) {
+            FFrameReady.Watch(waitable);
+        } else {
+            FFrameReady.Watch(nullptr);
+            FFrameTimer.Start(FFramePacer.DelayAfter(FPresentedAt, FPresentedAt));
+        }
+        return;
+    }
+    // A device made again has a waitable object of its own.
+    if (FFrameReady.Watched() && FFrameReady.Watched() != waitable) FFrameReady.Watch(nullptr);
+    // Nothing new shown (the clock held, say): the display gets no frame to take, so
+    // the next comes a refresh on.
+    if (!FFrameReady.Watched() && !FFrameTimer.Running()) FFrameTimer.Start(FFramePacer.Refresh());
+}
+
+void TFmMain::frameReady() {
+    FFrameReady.Watch(nullptr);
+    const int64_t delay = FFramePacer.DelayAfter(FPresentedAt, steadyMicroseconds());
+    if (delay > 0) {
+        FFrameTimer.Start(delay);
+        return;
+    }
+    pacedFrame();
+}
+
+void TFmMain::pacedFrame() {
+    if (!FSchedule) return;
+    // A frame given before the card has drawn the last would wait for it in the
+    // driver, on this thread (a waitable object that does not wait lets it come, as
+    // Wine's does): it comes once the card is done, looked at every two milliseconds.
+    if (framesPaced() && !FRenderer->FrameDrawn()) {
+        FFrameTimer.Start(kDrawnCheckMicroseconds);
+        return;
+    }
+    ++FPacedFrames;
+    FSchedule->Wake(FClock());
+    carryOut();
 }
 
 void TFmMain::releaseRenderer() {
+    FFrameReady.Watch(nullptr);
+    FFrameTimer.Stop();
     std::shared_ptr<render::Renderer> renderer;
+    std::shared_ptr<render::EarlyDevice> early;
     {
         std::lock_guard<std::mutex> lock(FRendererSlot->mutex);
         renderer = std::move(FRendererSlot->renderer);
+        early = std::move(FRendererSlot->early);
     }
+    // A device still being made is let go of by its thread once made.
+    if (early) early->Abandon();
     if (renderer) renderer->Release();
     FRenderer.reset();
     rendererReleased_ = true;

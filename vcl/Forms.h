@@ -157,6 +157,7 @@ public:
 
 private:
     bool processMessage(MSG& message);
+    void waitForMessageOrHandle();
     void idle();
 
     HWND handle_ = nullptr;

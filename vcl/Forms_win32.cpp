@@ -467,6 +467,25 @@ void TApplication::RunLoopUntil(const std::function<bool()>& done) {
         }
         idle();
         if (done()) return;
+        waitForMessageOrHandle();
+    }
+}
+
+// Sleeps until a message comes or a watched handle is signalled; the handle's handler
+// runs then, as a message's would.
+void TApplication::waitForMessageOrHandle() {
+    const std::vector<HANDLE> handles = TWaitHandle::Handles();
+    if (handles.empty()) {
+        WaitMessage();
+        return;
+    }
+    const DWORD count = static_cast<DWORD>(handles.size());
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, handles.data(), INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken < WAIT_OBJECT_0 + count) {
+        TWaitHandle::Dispatch(handles[woken - WAIT_OBJECT_0]);
+    } else if (woken == WAIT_FAILED) {
+        // A handle closed while watched: the loop goes on with messages alone rather
+        // than spinning.
         WaitMessage();
     }
 }

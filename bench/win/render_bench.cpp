@@ -190,20 +190,18 @@ int main() {
             reader.join();
             std::printf("upload of one %dx%d picture with its mipmaps on another thread: %.1f ms (%.1f ms processor)\n",
                         width, height, wall, own);
-            // A tick: the first frame of a picture uploaded on the reading thread,
-            // cut in, as the window's thread draws it: as it comes, and prepared when
-            // it was ready. The upload's own work in the driver is done before the
-            // tick, as it is long before the tick in a slideshow.
-            for (bool prepared : {false, true}) {
-                const auto next = PhotoLike(width, height, prepared ? 4 : 5);
+            // A tick: the first frame of a picture uploaded (and made ready to draw)
+            // on the reading thread, cut in, as the window's thread draws it, over
+            // the picture shown before. The upload is over before the tick, as it is
+            // long before it in a slideshow.
+            Scene before;
+            before.area = screen;
+            before.layers = {WholePicture(fresh, screen)};
+            renderer->Draw({before});
+            for (int round = 0; round < 3; ++round) {
+                const auto next = PhotoLike(width, height, 4 + round);
                 std::thread upload([&] { renderer->Upload(*next); });
                 upload.join();
-                double prepareOwn = 0;
-                if (prepared) {
-                    const double before = ThreadProcessorMilliseconds();
-                    renderer->Prepare(*next);
-                    prepareOwn = ThreadProcessorMilliseconds() - before;
-                }
                 renderer->WaitUntilDrawn();
                 Sleep(200);
                 Scene tick;
@@ -213,10 +211,10 @@ int main() {
                 renderer->Draw({tick});
                 const double tickWall = Now() - tickStart, tickOwn = ThreadProcessorMilliseconds() - ownBefore;
                 renderer->WaitUntilDrawn();
-                std::printf("a tick's first frame of a picture %s, on the window's thread: %.2f ms (%.1f ms processor)",
-                            prepared ? "prepared when ready" : "not prepared", tickWall, tickOwn);
-                if (prepared) std::printf("; the preparing: %.1f ms processor", prepareOwn);
-                std::printf("\n");
+                std::printf(
+                    "a tick's first frame of a picture uploaded on another thread, on the window's thread: "
+                    "%.2f ms (%.1f ms processor)\n",
+                    tickWall, tickOwn);
             }
         }
         for (int which = 0; which < 2; ++which) {

@@ -21,6 +21,7 @@
 // that starts the djpeg.exe runs)
 #include "base/CodePage.h"
 #include "base/Handles.h"
+#include "render/Direct3D.h"
 #include "show/UnMain.h"
 
 #include "bench/PhotoPictures.h"
@@ -280,14 +281,14 @@ bool IsJpeg(const std::string& path) {
 
 // Runs the thread's messages until the condition holds or the deadline passes,
 // waking for each message and at least every `pollMilliseconds`.
+// The application's own loop runs them, as in the running slideshow: what it waits
+// for besides messages (a frame's waitable object) is waited for too.
 bool PollUntil(const std::function<bool()>& done, int seconds, DWORD pollMilliseconds = 20) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        Application.ProcessMessages();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, pollMilliseconds, QS_ALLINPUT);
-    }
-    return true;
+    const UINT_PTR waking = SetTimer(nullptr, 0, pollMilliseconds, nullptr);
+    Application.RunLoopUntil([&] { return done() || std::chrono::steady_clock::now() > deadline; });
+    KillTimer(nullptr, waking);
+    return done();
 }
 
 uint32_t Rgb(COLORREF colour) { return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour); }
@@ -436,21 +437,35 @@ struct FadeTimes {
     double idleCpu = NAN;                      // % of one processor after it, until the next tick
 };
 
-// Every paint of the window while recording: a graphic child painted after the
-// others, drawing nothing.
+// Every frame the window shows while recording, through its renderer or painted.
 struct FrameClock {
     bool recording = false;
     std::vector<LARGE_INTEGER> frames;
 };
 
 void AddFrameClock(TFmMain& form, FrameClock& clock) {
-    TGraphicChild child;
-    child.BoundsRect = [] { return Rect(0, 0, 0, 0); };
-    child.Visible = [] { return true; };
-    child.Paint = [&clock](PixelBuffer&, const TRect&) {
+    form.FOnFrame = [&clock] {
         if (clock.recording) clock.frames.push_back(Now());
     };
-    form.AddGraphicChild(std::move(child));
+}
+
+// TOLVEX_BENCH_BACKEND=gdi: the run draws with the processor, as where no hardware
+// device can be had; otherwise with Direct3D where it can.
+void ChooseBackend() {
+    const char* backend = std::getenv("TOLVEX_BENCH_BACKEND");
+    if (backend && std::string(backend) == "gdi") render::Direct3DHooks().failedCreations = 1 << 30;
+}
+
+const char* BackendName(const TFmMain& form) {
+    if (!form.FRenderer) return "none (painted by the window)";
+    return form.FRenderer->Kind() == render::BackendKind::Direct3D ? "Direct3D" : "GDI";
+}
+
+// TOLVEX_SLIDE_QUICK=1: two timed rounds of slides without djpeg.exe beside them
+// and without the paint's parts, for the frames' figures.
+bool Quick() {
+    const char* quick = std::getenv("TOLVEX_SLIDE_QUICK");
+    return quick && std::string(quick) == "1";
 }
 
 // One tick with its cross-fade, as the running slideshow shows it (the frame timer
@@ -615,6 +630,9 @@ int Run(const std::filesystem::path& folder) {
                      screenWidth, screenHeight, wantedWidth, wantedHeight);
         return 1;
     }
+    ChooseBackend();
+    const bool quick = Quick();
+    const int rounds = quick ? 2 : kRounds;
     const std::filesystem::path djpeg = DjpegPath();
     if (!FileExists(djpeg)) {
         std::fprintf(stderr,
@@ -691,6 +709,7 @@ int Run(const std::filesystem::path& folder) {
         std::fprintf(stderr, "bench_slide_bench: the slideshow window did not come up full screen with its photos\n");
         return 1;
     }
+    std::printf("Drawn with: %s\n", BackendName(form));
 
     std::printf(
         "\nPer slide in the running slideshow (size mode 2), its pictures read ahead: the window's thread at the\n"
@@ -701,7 +720,7 @@ int Run(const std::filesystem::path& folder) {
         "libjpeg-turbo, full size) on the same file, and on an 8 x 8 JPEG: its start-up, taken off for the net\n"
         "decode. One untimed round, then %d rounds of slides alternating with djpeg.exe runs; wall times\n"
         "(QueryPerformanceCounter), medians, on a machine shared with other work.\n\n",
-        kRounds);
+        rounds);
     std::fflush(stdout);
 
     const size_t count = paths.size();
@@ -709,11 +728,11 @@ int Run(const std::filesystem::path& folder) {
     std::vector<std::vector<double>> djpegTimes(count);
     std::vector<std::vector<double>> prepareTimes(count);
     std::vector<double> tinyTimes;
-    for (int round = 0; round <= kRounds; ++round) {
+    for (int round = 0; round <= rounds; ++round) {
         for (size_t slide = 0; slide < count; ++slide) {
             const int index = form.FShow->FSlideIndex - 1;  // the picture this tick shows
             const SlideTimes times = Slide(form, background);
-            const bool jpeg = IsJpeg(paths[static_cast<size_t>(index)]);
+            const bool jpeg = !quick && IsJpeg(paths[static_cast<size_t>(index)]);
             const double full = jpeg ? djpegRunner.Run(paths[static_cast<size_t>(index)]) : NAN;
             const double start = jpeg ? djpegRunner.Run(tiny) : NAN;
             Application.ProcessMessages();
@@ -733,7 +752,7 @@ int Run(const std::filesystem::path& folder) {
     // which this buffer would change.
     PixelBuffer probe(screenWidth, screenHeight);
     std::vector<std::vector<SlideTimes>> probed(count);
-    for (int round = 0; round < kProbeRounds; ++round) {
+    for (int round = 0; round < (quick ? 0 : kProbeRounds); ++round) {
         for (size_t slide = 0; slide < count; ++slide) {
             const int index = form.FShow->FSlideIndex - 1;
             probed[static_cast<size_t>(index)].push_back(Slide(form, background, &probe));

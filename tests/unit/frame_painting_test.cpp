@@ -47,7 +47,7 @@ TEST(PaintFrame, AViewIsThePictureAsDrawnAtItsPlaceInsideWhereItMayBeSeen) {
         Pictures pictures;
         pictures.graphics[7] = &picture;
         const PixelBuffer frame =
-            painted(oneMonitor(screen, {{7, placed, c.seen, RectF{}, kFullWeight}}), pictures, 100, 80);
+            painted(oneMonitor(screen, {{7, placed, c.seen, PicturePart{}, kFullWeight}}), pictures, 100, 80);
         PixelBuffer expected(100, 80, kBackground);
         TestGraphic reference(40, 30);
         reference.Draw(expected, placed, Intersection(c.seen, screen));
@@ -62,12 +62,12 @@ TEST(PaintFrame, AViewIsThePictureAsDrawnAtItsPlaceInsideWhereItMayBeSeen) {
 TEST(PaintFrame, AFadeFrameIsTheBlendOfBothPicturesFramesByTheWeight) {
     TestGraphic outgoing(40, 30), incoming(20, 40);
     const TRect left = Rect(0, 0, 60, 50), right = Rect(60, 0, 100, 50);
-    const PictureView oldView{1, Rect(5, 5, 55, 45), left, RectF{}, kFullWeight};
-    const PictureView newView{2, Rect(20, 0, 40, 50), left, RectF{}, kFullWeight};
+    const PictureView oldView{1, Rect(5, 5, 55, 45), left, PicturePart{}, kFullWeight};
+    const PictureView newView{2, Rect(20, 0, 40, 50), left, PicturePart{}, kFullWeight};
     outgoing.Prepare(oldView.placed, oldView.placed);
     incoming.Prepare(newView.placed, newView.placed);
     TestGraphic other(10, 10);
-    const PictureView otherView{3, Rect(70, 10, 90, 30), right, RectF{}, kFullWeight};
+    const PictureView otherView{3, Rect(70, 10, 90, 30), right, PicturePart{}, kFullWeight};
     other.Prepare(otherView.placed, otherView.placed);
     Pictures pictures;
     pictures.graphics = {{1, &outgoing}, {2, &incoming}, {3, &other}};
@@ -90,7 +90,7 @@ TEST(PaintFrame, AFadeFrameIsTheBlendOfBothPicturesFramesByTheWeight) {
                     << x << ", " << y;
         }
     }
-    const PixelBuffer last = frameOf({oldView, PictureView{2, newView.placed, left, RectF{}, kFullWeight}});
+    const PixelBuffer last = frameOf({oldView, PictureView{2, newView.placed, left, PicturePart{}, kFullWeight}});
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) ASSERT_EQ(last.Pixel(x, y), after.Pixel(x, y)) << x << ", " << y;
 }
@@ -107,26 +107,26 @@ TEST(PaintFrame, FramesPaintedOneAfterAnotherAreThoseOfEachMoment) {
     const struct Moment {
         const char* name;
         uint64_t under;
-        RectF part;
+        PicturePart part;
         int weight;
         uint32_t background;
         TRect clip;
     } moments[] = {
-        {"a fade begins", 1, RectF{}, 10, kBackground, screen},
-        {"later", 1, RectF{}, 100, kBackground, screen},
-        {"the outgoing picture moved", 1, RectF{0.1, 0.1, 0.9, 0.9}, 120, kBackground, screen},
-        {"moved on", 1, RectF{0.2, 0.1, 0.9, 0.8}, 130, kBackground, screen},
-        {"another outgoing picture", 3, RectF{0.2, 0.1, 0.9, 0.8}, 140, kBackground, screen},
-        {"another background", 3, RectF{0.2, 0.1, 0.9, 0.8}, 150, 0x445566, screen},
-        {"a part of the window, moved", 3, RectF{0.3, 0.1, 0.9, 0.8}, 160, 0x445566, Rect(10, 10, 50, 40)},
-        {"all of it again", 3, RectF{0.3, 0.1, 0.9, 0.8}, 170, 0x445566, screen},
+        {"a fade begins", 1, PicturePart{}, 10, kBackground, screen},
+        {"later", 1, PicturePart{}, 100, kBackground, screen},
+        {"the outgoing picture moved", 1, PicturePart{0.1, 0.1, 0.9, 0.9}, 120, kBackground, screen},
+        {"moved on", 1, PicturePart{0.2, 0.1, 0.9, 0.8}, 130, kBackground, screen},
+        {"another outgoing picture", 3, PicturePart{0.2, 0.1, 0.9, 0.8}, 140, kBackground, screen},
+        {"another background", 3, PicturePart{0.2, 0.1, 0.9, 0.8}, 150, 0x445566, screen},
+        {"a part of the window, moved", 3, PicturePart{0.3, 0.1, 0.9, 0.8}, 160, 0x445566, Rect(10, 10, 50, 40)},
+        {"all of it again", 3, PicturePart{0.3, 0.1, 0.9, 0.8}, 170, 0x445566, screen},
     };
     PixelBuffer kept(80, 60, 0);
     FrameLayers layers;
     for (const Moment& moment : moments) {
         SCOPED_TRACE(moment.name);
         const Frame frame = oneMonitor(screen, {{moment.under, placed, screen, moment.part, kFullWeight},
-                                                {2, placed, screen, RectF{}, moment.weight}});
+                                                {2, placed, screen, PicturePart{}, moment.weight}});
         PaintFrame(frame, pictures.lookup(), moment.background, kept, moment.clip, layers);
         PixelBuffer fresh(80, 60, 0);
         FrameLayers none;
@@ -157,19 +157,19 @@ TEST(PaintFrame, APartOfThePictureFillsThePlacedRectangle) {
     const struct {
         const char* name;
         TRect placed;
-        RectF part;
+        PicturePart part;
         std::function<uint32_t(int x, int y)> expected;  // inside placed, relative to it
     } cases[] = {
-        {"the lower right quarter, at its own size", Rect(0, 0, 100, 50), RectF{0.5, 0.5, 1, 1},
+        {"the lower right quarter, at its own size", Rect(0, 0, 100, 50), PicturePart{0.5, 0.5, 1, 1},
          [&](int x, int y) { return pixel(x + 100, y + 50); }},
-        {"the middle, moved", Rect(30, 20, 130, 70), RectF{0.25, 0.25, 0.75, 0.75},
+        {"the middle, moved", Rect(30, 20, 130, 70), PicturePart{0.25, 0.25, 0.75, 0.75},
          [&](int x, int y) { return pixel(x + 50, y + 25); }},
-        {"all of it twice as wide: between neighbours", Rect(0, 0, 400, 100), RectF{},
+        {"all of it twice as wide: between neighbours", Rect(0, 0, 400, 100), PicturePart{},
          [&](int x, int y) {
              const int k = x / 2;
              return x % 2 ? mixed(pixel(k, y), pixel(k + 1, y), 64) : mixed(pixel(k - 1, y), pixel(k, y), 192);
          }},
-        {"all of it twice as high: between the rows", Rect(0, 0, 200, 200), RectF{},
+        {"all of it twice as high: between the rows", Rect(0, 0, 200, 200), PicturePart{},
          [&](int x, int y) {
              const int k = y / 2;
              return y % 2 ? mixed(pixel(x, k), pixel(x, k + 1), 64) : mixed(pixel(x, k - 1), pixel(x, k), 192);
@@ -201,14 +201,14 @@ TEST(PaintFrame, NothingIsDecodedWhilePainting) {
     pictures.graphics[1] = &picture;
     TestGraphic unprepared(40, 30);
     pictures.graphics[2] = &unprepared;
-    for (const RectF& part : {RectF{}, RectF{0.1, 0.1, 0.9, 0.9}}) {
+    for (const PicturePart& part : {PicturePart{}, PicturePart{0.1, 0.1, 0.9, 0.9}}) {
         for (int paint = 0; paint < 3; ++paint) {
             Frame frame = oneMonitor(Rect(0, 0, 40, 30), {{1, placed, Rect(0, 0, 40, 30), part, kFullWeight}});
             frame.monitors.push_back({Rect(40, 0, 80, 30),
                                       {{1, Rect(40, 0, 80, 30), Rect(40, 0, 80, 30), part, kFullWeight},
                                        {2, Rect(40, 0, 80, 30), Rect(40, 0, 80, 30), part, 128}}});
             const PixelBuffer painting = painted(frame, pictures, 80, 30);
-            if (part == RectF{}) {
+            if (part == PicturePart{}) {
                 EXPECT_EQ(painting.Pixel(3, 2), TestGraphic::PixelAt(3, 2));
                 EXPECT_EQ(painting.Pixel(3, 20), kBackground) << "not drawn: the background";
             }

@@ -51,12 +51,14 @@ TEST(FrameScenes, DrawnByTheRendererTheyAreTheFramePaintedByTheWindow) {
         std::vector<PictureView> leftViews;
         int levels;
     } cases[] = {
-        {"whole", {{1, placedA, left, RectF{}, kFullWeight}}, 0},
-        {"seen in part", {{1, placedA, Rect(0, 20, 40, 60), RectF{}, kFullWeight}}, 0},
-        {"a fade at 0", {{1, placedA, left, RectF{}, kFullWeight}, {2, placedA, left, RectF{}, 0}}, 0},
-        {"a fade at 100", {{1, placedA, left, RectF{}, kFullWeight}, {2, placedA, left, RectF{}, 100}}, 0},
-        {"a fade at 255", {{1, placedA, left, RectF{}, kFullWeight}, {2, placedA, left, RectF{}, 255}}, 0},
-        {"a fade over", {{1, placedA, left, RectF{}, kFullWeight}, {2, placedA, left, RectF{}, kFullWeight}}, 0},
+        {"whole", {{1, placedA, left, PicturePart{}, kFullWeight}}, 0},
+        {"seen in part", {{1, placedA, Rect(0, 20, 40, 60), PicturePart{}, kFullWeight}}, 0},
+        {"a fade at 0", {{1, placedA, left, PicturePart{}, kFullWeight}, {2, placedA, left, PicturePart{}, 0}}, 0},
+        {"a fade at 100", {{1, placedA, left, PicturePart{}, kFullWeight}, {2, placedA, left, PicturePart{}, 100}}, 0},
+        {"a fade at 255", {{1, placedA, left, PicturePart{}, kFullWeight}, {2, placedA, left, PicturePart{}, 255}}, 0},
+        {"a fade over",
+         {{1, placedA, left, PicturePart{}, kFullWeight}, {2, placedA, left, PicturePart{}, kFullWeight}},
+         0},
         {"nothing yet", {}, 0},
     };
     for (const Case& c : cases) {
@@ -77,7 +79,7 @@ TEST(FrameScenes, DrawnByTheRendererTheyAreTheFramePaintedByTheWindow) {
         }
         Frame frame;
         frame.monitors.push_back({left, c.leftViews});
-        frame.monitors.push_back({right, {{3, placedB, right, RectF{}, kFullWeight}}});
+        frame.monitors.push_back({right, {{3, placedB, right, PicturePart{}, kFullWeight}}});
 
         PixelBuffer painted(120, 90, 0);
         FrameLayers layers;
@@ -113,10 +115,10 @@ TEST(FrameScenes, APictureDrawnInPartLandsWhereTheWindowPaintsIt) {
     const struct {
         const char* name;
         TRect placed;
-        RectF part;
+        PicturePart part;
     } cases[] = {
-        {"larger than the screen", Rect(-30, -20, 110, 80), RectF{}},
-        {"off to the left", Rect(-40, 0, 80, 60), RectF{}},
+        {"larger than the screen", Rect(-30, -20, 110, 80), PicturePart{}},
+        {"off to the left", Rect(-40, 0, 80, 60), PicturePart{}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

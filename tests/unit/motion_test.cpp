@@ -9,7 +9,7 @@
 
 namespace {
 
-double zoomOf(const RectF& part) { return 1.0 / part.Width(); }
+double zoomOf(const PicturePart& part) { return 1.0 / part.Width(); }
 
 TEST(Motion, PathsZoomInAndOutInTurnBetween1AndTheLargestZoomOfTheStrength) {
     const TRect area = Rect(0, 0, 1920, 1080);
@@ -22,9 +22,9 @@ TEST(Motion, PathsZoomInAndOutInTurnBetween1AndTheLargestZoomOfTheStrength) {
         for (uint64_t number = 0; number < 6; ++number) {
             SCOPED_TRACE(testing::Message() << "motion " << c.motion << ", picture " << number);
             const MotionPath path = PlanMotion(c.motion, number, 42, placed, area);
-            const RectF& whole = number % 2 == 0 ? path.start : path.end;
-            const RectF& zoomed = number % 2 == 0 ? path.end : path.start;
-            EXPECT_EQ(whole, RectF{});
+            const PicturePart& whole = number % 2 == 0 ? path.start : path.end;
+            const PicturePart& zoomed = number % 2 == 0 ? path.end : path.start;
+            EXPECT_EQ(whole, PicturePart{});
             EXPECT_NEAR(zoomOf(zoomed), c.largest, 1e-9);
             EXPECT_NEAR(zoomed.Height(), zoomed.Width(), 1e-12) << "the zoom keeps the shape";
             EXPECT_GE(zoomed.left, -1e-12);
@@ -40,7 +40,7 @@ TEST(Motion, PathsZoomInAndOutInTurnBetween1AndTheLargestZoomOfTheStrength) {
 
 // The direction of the zoomed part from the centre, as signs -1, 0, 1.
 std::pair<int, int> direction(const MotionPath& path, uint64_t number) {
-    const RectF& zoomed = number % 2 == 0 ? path.end : path.start;
+    const PicturePart& zoomed = number % 2 == 0 ? path.end : path.start;
     const auto sign = [](double v) { return std::fabs(v) < 1e-9 ? 0 : (v > 0 ? 1 : -1); };
     return {sign((zoomed.left + zoomed.right) / 2 - 0.5), sign((zoomed.top + zoomed.bottom) / 2 - 0.5)};
 }
@@ -78,12 +78,12 @@ TEST(Motion, APictureOfAnotherShapeThanItsAreaPansAlongItsLongerSide) {
 }
 
 TEST(Motion, ThePartIsEasedAtBothEndsAndFollowsThePathBetween) {
-    const MotionPath path{RectF{}, RectF{0.2, 0.1, 0.9, 0.8}};
+    const MotionPath path{PicturePart{}, PicturePart{0.2, 0.1, 0.9, 0.8}};
     EXPECT_EQ(PartAt(path, 0), path.start);
     EXPECT_EQ(PartAt(path, -3), path.start);
     EXPECT_EQ(PartAt(path, 1), path.end);
     EXPECT_EQ(PartAt(path, 7), path.end);
-    const RectF middle = PartAt(path, 0.5);
+    const PicturePart middle = PartAt(path, 0.5);
     EXPECT_NEAR(middle.left, 0.1, 1e-12);
     EXPECT_NEAR(middle.bottom, 0.9, 1e-12);
     // Eased: a hundredth of the time in moves far less than a hundredth of the way,
@@ -94,7 +94,7 @@ TEST(Motion, ThePartIsEasedAtBothEndsAndFollowsThePathBetween) {
 }
 
 TEST(Motion, PicturesArePreparedAtTheirLargestZoomNeverAboveTheirOwnSize) {
-    const MotionPath strong{RectF{}, RectF{0, 0, 1 / 1.3, 1 / 1.3}};
+    const MotionPath strong{PicturePart{}, PicturePart{0, 0, 1 / 1.3, 1 / 1.3}};
     const struct {
         MotionPath path;
         TRect placed;
@@ -116,7 +116,7 @@ TEST(Motion, PicturesArePreparedAtTheirLargestZoomNeverAboveTheirOwnSize) {
 }
 
 TEST(Motion, OnlyThePartThatCanBeSeenIsPrepared) {
-    const MotionPath path{RectF{}, RectF{0.5, 0.5, 1, 1}};
+    const MotionPath path{PicturePart{}, PicturePart{0.5, 0.5, 1, 1}};
     // Wholly seen: all of it.
     EXPECT_EQ(PreparedPart(path, Rect(0, 0, 800, 600), Rect(0, 0, 800, 600), 1600, 1200), Rect(0, 0, 1600, 1200));
     // Placed twice as high as seen: the middle half of the height at the start, the

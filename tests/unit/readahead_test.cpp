@@ -476,7 +476,9 @@ TEST_F(ReadAheadTest, EachPictureIsMadeForTheRendererAndUploadedOnTheReadingThre
         EXPECT_EQ(picture.Width(), drawn.Width());
         EXPECT_EQ(picture.Height(), drawn.Height());
         EXPECT_EQ(picture.Row(picture.Height() / 2)[picture.Width() / 2], tick.middle);
-        EXPECT_EQ(prepared.rendered[0]->destination, prepared.pictures[0]->Prepared()->Destination());
+        EXPECT_EQ(prepared.pictures[0]->Prepared(), nullptr) << "held once, where the renderer has it";
+        EXPECT_EQ(prepared.rendered[0]->drawn, Intersection(prepared.rendered[0]->destination, Rect(0, 0, 200, 100)))
+            << "all that is seen drawn";
     }
 }
 
@@ -508,7 +510,7 @@ TEST_F(ReadAheadTest, WithMotionEachPictureIsPreparedForItsPathAtItsLargestZoom)
         ASSERT_FALSE(prepared.error);
         ASSERT_EQ(prepared.paths.size(), 1u);
         const MotionPath& path = prepared.paths[0];
-        EXPECT_EQ((tick.zoomsIn ? path.start : path.end), RectF{});
+        EXPECT_EQ((tick.zoomsIn ? path.start : path.end), PicturePart{});
         EXPECT_NEAR(1 / (tick.zoomsIn ? path.end : path.start).Width(), 1.3, 1e-9);
         ASSERT_TRUE(prepared.pictures[0]);
         const Surface* surface = prepared.pictures[0]->Prepared();

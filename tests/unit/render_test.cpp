@@ -3,6 +3,7 @@
 // backend and its fallbacks (fake backends), and the pacing of frames.
 #include "picture/Surface.h"
 #include "render/Compositor.h"
+#include "render/EarlyDevice.h"
 #include "render/FramePacer.h"
 #include "render/Picture.h"
 #include "render/Renderer.h"
@@ -13,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -503,4 +506,129 @@ TEST(RenderFramePacer, TrustsAWaitableObjectThatWaitsAndTimesFramesWhereItDoesNo
         for (const Step& step : c.steps) EXPECT_EQ(pacer.DelayAfter(step.presentedAt, step.signalledAt), step.delay);
     }
     EXPECT_EQ(FramePacer(0).Refresh(), 16667);
+}
+
+TEST(RenderFramePacer, TheRefreshPeriodIsTheCompositorsRateElseTheDisplayModesElseSixtyHertz) {
+    const struct {
+        const char* name;
+        uint32_t numerator, denominator, hertz;
+        int64_t period;
+    } cases[] = {
+        {"the compositor's NTSC rate", 60000, 1001, 60, 16683},
+        {"the compositor's 144 Hz", 144, 1, 0, 6944},
+        {"no compositor: the mode's 75 Hz", 0, 0, 75, 13333},
+        {"no denominator: the mode's 50 Hz", 60, 0, 50, 20000},
+        {"a compositor's rate no display has: the mode's", 5, 1, 120, 8333},
+        {"the hardware's default", 0, 0, 1, 16667},
+        {"nothing told", 0, 0, 0, 16667},
+        {"a mode no display has", 0, 0, 5000, 16667},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefreshMicroseconds(c.numerator, c.denominator, c.hertz), c.period);
+    }
+}
+
+namespace {
+
+// A device whose making waits for the test to let it go on, counting what is
+// uploaded to it, made known and closed.
+struct HeldMaking {
+    std::promise<void> goOn;
+    std::shared_future<void> going{goOn.get_future().share()};
+    bool fails = false;
+    std::atomic<int> uploads{0};
+    std::atomic<int> made{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Uploader*> closed;  // under mutex
+    std::shared_ptr<Uploader> device;
+
+    std::shared_ptr<EarlyDevice> Start() {
+        return EarlyDevice::Start(
+            [this]() -> std::shared_ptr<Uploader> {
+                going.wait();
+                if (fails) return nullptr;
+                device = std::make_shared<FakeUploader>(uploads);
+                return device;
+            },
+            [this](Uploader& closing) {
+                std::lock_guard<std::mutex> lock(mutex);
+                closed.push_back(&closing);
+                changed.notify_all();
+            },
+            [this] { ++made; });
+    }
+    // The making thread's last step, so that nothing of this outlives the test.
+    bool WaitMade() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (made == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return made == 1;
+    }
+    bool WaitClosed() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(20), [this] { return !closed.empty(); });
+    }
+};
+
+}  // namespace
+
+// The first pictures are uploaded, on their own thread, to the device being made
+// early: the upload waits for it, and the renderer then takes it over, once.
+TEST(RenderEarlyDevice, UploadsWaitForTheDeviceWhichTheRendererThenTakesOverOnce) {
+    HeldMaking making;
+    const std::shared_ptr<EarlyDevice> early = making.Start();
+    const auto picture = PatternPicture(4, 3, 1);
+    std::thread reader([&] {
+        if (std::shared_ptr<Uploader> uploads = early->Uploads()) uploads->Upload(*picture);
+    });
+    EXPECT_FALSE(early->Done());
+    making.goOn.set_value();
+    reader.join();
+    EXPECT_TRUE(early->Done());
+    EXPECT_EQ(making.uploads, 1);
+    std::shared_ptr<Uploader> taken;
+    ASSERT_TRUE(early->Take(taken));
+    EXPECT_EQ(taken, making.device);
+    std::shared_ptr<Uploader> again;
+    EXPECT_FALSE(early->Take(again)) << "taken over once";
+    EXPECT_EQ(early->Uploads(), nullptr) << "uploads go to the renderer now";
+    early->Abandon();
+    EXPECT_TRUE(making.WaitMade());
+    std::lock_guard<std::mutex> lock(making.mutex);
+    EXPECT_TRUE(making.closed.empty()) << "the renderer's device is the renderer's to let go of";
+}
+
+// A window gone before its device is made abandons it: an upload waiting for it goes
+// on at once with nothing, and the making thread lets go of the device once made,
+// telling nobody.
+TEST(RenderEarlyDevice, ADeviceAbandonedWhileBeingMadeIsLetGoOfByItsThread) {
+    HeldMaking making;
+    const std::shared_ptr<EarlyDevice> early = making.Start();
+    std::shared_ptr<Uploader> seen = std::make_shared<FakeUploader>(making.uploads);
+    std::thread reader([&] { seen = early->Uploads(); });
+    early->Abandon();
+    reader.join();
+    EXPECT_EQ(seen, nullptr);
+    making.goOn.set_value();
+    ASSERT_TRUE(making.WaitClosed());
+    EXPECT_EQ(making.closed.front(), making.device.get());
+    std::shared_ptr<Uploader> taken;
+    EXPECT_FALSE(early->Take(taken));
+    EXPECT_EQ(making.made, 0) << "nobody is told of a device abandoned";
+}
+
+// A device that cannot be made is told of, uploads go nowhere, and the renderer
+// takes over nothing: it draws without Direct3D rather than trying again.
+TEST(RenderEarlyDevice, ADeviceThatCannotBeMadeLeavesTheRendererWithout) {
+    HeldMaking making;
+    making.fails = true;
+    const std::shared_ptr<EarlyDevice> early = making.Start();
+    making.goOn.set_value();
+    EXPECT_EQ(early->Uploads(), nullptr);
+    EXPECT_TRUE(early->Done());
+    std::shared_ptr<Uploader> taken = std::make_shared<FakeUploader>(making.uploads);
+    EXPECT_TRUE(early->Take(taken));
+    EXPECT_EQ(taken, nullptr);
+    EXPECT_TRUE(making.WaitMade());
 }

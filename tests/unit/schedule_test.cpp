@@ -347,6 +347,45 @@ TEST(Schedule, APictureMovesOverItsWholeTimeOnScreenThenRests) {
     EXPECT_EQ(window.schedule.NextWake(5500), Schedule::kFadeFramePeriod);
 }
 
+// Where the display paces the frames, the schedule wants them while a fade runs and
+// while a picture moves, and wakes the window for nothing else than a due tick; a
+// still picture wants none, whoever paces them.
+TEST(Schedule, FramesPacedByTheDisplayAreWantedWhileSomethingMovesAndOnlyTicksWake) {
+    const struct {
+        const char* name;
+        bool moving;
+    } cases[] = {{"still", false}, {"moving", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window(3000, 1000);
+        if (c.moving) window.path = PlanMotion(store::moGentle, 0, 7, Rect(100, 0, 700, 600), kScreen);
+        window.Start(0);
+        window.Ready(0);
+        EXPECT_EQ(window.schedule.FramesWanted(0), c.moving);
+        EXPECT_EQ(window.schedule.FramesWanted(2999), c.moving);
+        EXPECT_EQ(window.schedule.NextWake(1000, true), 2000) << "the due tick alone";
+        EXPECT_EQ(window.schedule.NextWake(1000, false), c.moving ? Schedule::kMotionFramePeriod : 2000);
+        // A fade wants frames until a wake ends it, also past its time.
+        window.Ready(3000);
+        window.Wake(3000);
+        ASSERT_TRUE(window.schedule.Fading());
+        for (uint64_t now : {3000, 3500, 4000, 4100}) {
+            EXPECT_TRUE(window.schedule.FramesWanted(now)) << now;
+            EXPECT_EQ(window.schedule.NextWake(now, true), 6000 - static_cast<int>(now)) << now;
+        }
+        EXPECT_EQ(window.schedule.NextWake(3500, false), Schedule::kFadeFramePeriod);
+        window.Wake(4100);
+        EXPECT_FALSE(window.schedule.Fading());
+        EXPECT_EQ(window.schedule.FramesWanted(4100), c.moving) << "the new picture moves on";
+        // Its path ends with its time on screen, the next tick late.
+        window.Wake(7000);
+        EXPECT_FALSE(window.schedule.FramesWanted(7000));
+        EXPECT_FALSE(window.schedule.NextWake(7000, true)) << "late: the pictures' reading wakes the window";
+        window.schedule.End();
+        EXPECT_FALSE(window.schedule.FramesWanted(7000));
+    }
+}
+
 // Each monitor shows its own pictures; a monitor whose file is missing keeps its
 // picture, which is neither faded nor let go of.
 TEST(Schedule, AMonitorWithoutANewPictureKeepsItsOwn) {

@@ -396,16 +396,16 @@ TEST(RenderFallback, ALostDeviceIsMadeAgainOrGdiTakesOverWithoutLosingAPicture) 
     }
 }
 
-// A picture prepared between two frames: nothing is shown by it, and the next frame,
-// which draws it, has every pixel of its own state.
-TEST(RenderDirect3D, APicturePreparedBetweenFramesShowsNothingAndTheNextFrameDrawsIt) {
+// A picture uploaded between two frames on another thread, and drawn there once to
+// have the driver ready it: nothing is shown by it, and the next frame, which draws
+// it, has every pixel of its own state.
+TEST(RenderDirect3D, APictureUploadedBetweenFramesShowsNothingAndTheNextFrameDrawsIt) {
     TestWindow window;
     auto renderer = Direct3DRenderer(window.Handle());
     ASSERT_TRUE(renderer->Draw({FadeScene(90)}));
     const Scene zoom = ZoomScene();
     std::thread upload([&] { renderer->Upload(*zoom.layers[0].picture); });
     upload.join();
-    renderer->Prepare(*zoom.layers[0].picture);
     ASSERT_TRUE(WaitFor([&] { return WrongFadePixels(ScreenOf(window.Handle()), 90, 0) == 0; }));
     PixelBuffer frame;
     ASSERT_TRUE(renderer->Draw({zoom}, &frame));

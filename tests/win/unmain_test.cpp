@@ -90,6 +90,22 @@ struct ApplicationReset {
     }
 };
 
+// A full-screen run on the files, its clock standing at `now` until the test moves
+// it, created and shown (input does not end it), once its first picture is there.
+struct HeldClockRun {
+    explicit HeldClockRun(const SlideshowFiles& files) : owner(MakeForm<TFmMain>(files.BasePath())), form(*owner) {
+        form.FClock = [this] { return now; };
+        form.DoCreate();
+        form.FCloseOnInput = false;
+        form.Show();
+        waitFirstPicture(form);
+    }
+    ApplicationReset reset;  // goes after the form
+    uint64_t now = 0;
+    FormPtr<TFmMain> owner;
+    TFmMain& form;
+};
+
 TEST(SlideshowWindow, CreationReadsTheSettingsShowsTheFirstPictureAndStartsTheTimer) {
     SlideshowFiles files;
     files.WriteSettings(
@@ -208,15 +224,9 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
     const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(40, 30, e2e::solid(0x0000FF)));
     files.WriteSettings({"[Time]", "Count=300", "[Show]", "Size=1", "Fade=10"});
     files.WriteGroup("0", {"標準", files.picture, blue});
-    ApplicationReset reset;
-    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-    TFmMain& form = *owner;
-    uint64_t now = 0;
-    form.FClock = [&now] { return now; };
-    form.DoCreate();
-    form.FCloseOnInput = false;
-    form.Show();
-    waitFirstPicture(form);
+    HeldClockRun run(files);
+    TFmMain& form = run.form;
+    uint64_t& now = run.now;
     tickWhenPrepared(form);
     ASSERT_TRUE(form.FSchedule->Fading());
     ASSERT_TRUE(form.FReadAhead);
@@ -280,15 +290,10 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
     files.WriteGroup("0", {"標準", red, blue});
-    ApplicationReset reset;
-    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-    TFmMain& form = *owner;
-    uint64_t now = 0;
-    form.FClock = [&now] { return now; };
-    form.DoCreate();
-    form.FCloseOnInput = false;
-    form.Show();
-    waitFirstPicture(form);
+    const int texturesBefore = render::Direct3DHooks().texturesMadeByFrames;
+    HeldClockRun run(files);
+    TFmMain& form = run.form;
+    uint64_t& now = run.now;
     ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
     ASSERT_TRUE(form.FRenderer);
     EXPECT_EQ(form.FRenderer->Kind(), kind);
@@ -296,6 +301,9 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     now = 3000;  // the tick's due time
     form.Timer1Timer();
     ASSERT_TRUE(form.FSchedule->Fading());
+    // The device was made from the start on a thread of its own: the first tick's
+    // picture too was uploaded on the reading thread, not by the frame that drew it.
+    EXPECT_EQ(render::Direct3DHooks().texturesMadeByFrames, texturesBefore);
     const struct {
         uint64_t at;
         int weight;
@@ -310,6 +318,16 @@ void fadeHeldAtMoments(render::BackendKind kind) {
     EXPECT_TRUE(loopUntil([&] { return !form.FSchedule->Fading(); }));
     EXPECT_FALSE(form.FSchedule->FrameAt(now).moving);
     EXPECT_EQ(form.Timer1.Interval(), 2000) << "no more frames: the timer waits for the next tick, due at 6000";
+    // Nothing waits for the display any more, and no frame comes.
+    EXPECT_FALSE(form.FFrameReady.Watched());
+    EXPECT_FALSE(form.FFrameTimer.Running());
+    const uint64_t still = form.FPacedFrames;
+    EXPECT_FALSE(loopUntil([&] { return form.FPacedFrames != still; }, 1));
+    if (kind == render::BackendKind::Direct3D) {
+        EXPECT_GT(still, 0u) << "the display paced the fade's frames";
+    } else {
+        EXPECT_EQ(still, 0u) << "the timer brought them";
+    }
     form.Close();
 }
 
@@ -330,15 +348,9 @@ TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
         const std::string blue = files.WritePicture("blue.bmp", e2e::bmpBytes(64, 48, e2e::solid(kBlue)));
         files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Fade=10"});
         files.WriteGroup("0", {"標準", red, blue});
-        ApplicationReset reset;
-        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-        TFmMain& form = *owner;
-        uint64_t now = 0;
-        form.FClock = [&now] { return now; };
-        form.DoCreate();
-        form.FCloseOnInput = false;
-        form.Show();
-        waitFirstPicture(form);
+        HeldClockRun run(files);
+        TFmMain& form = run.form;
+        uint64_t& now = run.now;
         ASSERT_TRUE(loopUntil([] { return screenIsAll(kRed); }));
         ASSERT_TRUE(form.FRenderer);
         ASSERT_EQ(form.FRenderer->Kind(), render::BackendKind::Direct3D);
@@ -347,13 +359,16 @@ TEST(SlideshowWindow, ADeviceRemovedDuringAFadeIsMadeAgainOrGdiTakesOver) {
         form.Timer1Timer();
         ASSERT_TRUE(form.FSchedule->Fading());
         // Each frame comes from the test alone: one the device did not show is not
-        // drawn again by a later frame of the timer.
+        // drawn again by a later frame of the timer or the display.
+        form.FPaceFrames = false;
         form.Timer1.SetEnabled(false);
         render::Direct3DHooks().removedPresents = c.removedPresents;
+        const int devicesBefore = render::Direct3DHooks().devicesMade;
         now = 3500;
         form.Timer1Timer();
         EXPECT_TRUE(loopUntil([&] { return screenIsAll(blended(kRed, kBlue, 128)); }));
         EXPECT_EQ(render::Direct3DHooks().removedPresents, 0);
+        EXPECT_EQ(render::Direct3DHooks().devicesMade, devicesBefore + 1) << "the lost device was made again";
         EXPECT_EQ(form.FRenderer->Kind(), c.after);
         now = 3750;
         form.Timer1Timer();
@@ -377,7 +392,7 @@ std::string gradientBmp() {
 // each point, the picture's point there, within the levels two resamplings may
 // differ by.
 bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, int width, int height,
-                         const RectF& part) {
+                         const PicturePart& part) {
     for (int y = height / 8; y < height * 7 / 8; y += height / 7)
         for (int x = width / 8; x < width * 7 / 8; x += width / 9) {
             const double u = part.left + (x + 0.5) / width * part.Width();
@@ -409,21 +424,36 @@ void movingAlongItsPath(render::BackendKind kind) {
     const std::string gradient = files.WritePicture("gradient.bmp", gradientBmp());
     files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", "Motion=2"});
     files.WriteGroup("0", {"標準", gradient, gradient});
-    ApplicationReset reset;
-    FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-    TFmMain& form = *owner;
-    uint64_t now = 0;
-    form.FClock = [&now] { return now; };
-    form.DoCreate();
-    form.FCloseOnInput = false;
-    form.Show();
-    waitFirstPicture(form);
+    HeldClockRun run(files);
+    TFmMain& form = run.form;
+    uint64_t& now = run.now;
     EXPECT_EQ(form.FShow->FMotion, 2);
-    EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
     ASSERT_TRUE(loopUntil([&] { return form.FRenderer != nullptr; }));
     EXPECT_EQ(form.FRenderer->Kind(), kind);
+    if (kind == render::BackendKind::Direct3D) {
+        // The display paces the frames, faster than the processor's 30 a second; they
+        // come while the clock is held, and the timer waits for the tick alone.
+        EXPECT_LT(form.FFramePacer.Refresh(), 1000000 / 30);
+        const uint64_t before = form.FPacedFrames;
+        EXPECT_TRUE(loopUntil([&] { return form.FPacedFrames >= before + 10; }));
+        EXPECT_EQ(form.Timer1.Interval(), 3000);
+        // A frame the card has not drawn yet holds the next back, the window's thread
+        // looking again without waiting in the driver.
+        render::Direct3DHooks().framesUndrawn = true;
+        uint64_t held = form.FPacedFrames;
+        EXPECT_TRUE(loopUntil([&] {
+            const bool still = form.FPacedFrames == held;
+            held = form.FPacedFrames;
+            return still && form.FFrameTimer.Running();
+        }));
+        EXPECT_FALSE(loopUntil([&] { return form.FPacedFrames != held; }, 1));
+        render::Direct3DHooks().framesUndrawn = false;
+        EXPECT_TRUE(loopUntil([&] { return form.FPacedFrames >= held + 10; }));
+    } else {
+        EXPECT_EQ(form.Timer1.Interval(), Schedule::kMotionFramePeriod) << "the timer brings the frames";
+    }
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    const auto showsPart = [&](const RectF& part) {
+    const auto showsPart = [&](const PicturePart& part) {
         const e2e::ScreenShot shot;
         return showsPartOfGradient([&](int x, int y) { return shot.Pixel(x, y); }, width, height, part);
     };
@@ -434,9 +464,9 @@ void movingAlongItsPath(render::BackendKind kind) {
     for (uint64_t moment : {0, 1000, 1500, 2999, 3000}) {
         SCOPED_TRACE(moment);
         now = moment;
-        const RectF part = partAt(moment);
+        const PicturePart part = partAt(moment);
         if (moment == 0) {
-            EXPECT_EQ(part, RectF{}) << "the first picture zooms in from all of it";
+            EXPECT_EQ(part, PicturePart{}) << "the first picture zooms in from all of it";
         }
         EXPECT_TRUE(loopUntil([&] { return showsPart(part); }))
             << part.left << " " << part.top << " " << part.right << " " << part.bottom;
@@ -473,7 +503,7 @@ TEST(SlideshowWindow, ThePreviewsPictureMovesToo) {
             now = moment;
             const Frame frame = form.FSchedule->FrameAt(moment);
             EXPECT_EQ(frame.moving, moment < 3000);
-            const RectF part = frame.monitors.at(0).views.at(0).part;
+            const PicturePart part = frame.monitors.at(0).views.at(0).part;
             if (moment > 0) {
                 EXPECT_GT(1 / part.Width(), 1.0) << "zoomed";
             }
@@ -510,15 +540,9 @@ TEST(SlideshowWindow, APictureATickReplacesIsLetGoOfOnTheReadingThread) {
         SlideshowFiles files;
         files.WriteSettings({"[Time]", "Count=30", "[Show]", "Size=1", fade});
         files.WriteGroup("0", {"標準", files.picture, files.picture});
-        ApplicationReset reset;
-        FormPtr<TFmMain> owner = MakeForm<TFmMain>(files.BasePath());
-        TFmMain& form = *owner;
-        uint64_t now = 0;
-        form.FClock = [&now] { return now; };
-        form.DoCreate();
-        form.FCloseOnInput = false;
-        form.Show();
-        waitFirstPicture(form);
+        HeldClockRun run(files);
+        TFmMain& form = run.form;
+        uint64_t& now = run.now;
         // The picture on screen, as the schedule knows it, is one that records its end.
         std::atomic<DWORD> freedOn{0};
         form.GrpImage.Picture().Take(std::make_unique<ThreadRecordingGraphic>(freedOn));
