@@ -31,6 +31,9 @@ constexpr int kTileThreads = 4;
 // libheif, loaded by the first picture read (see HeifLibrary.h).
 const HeifApi& lib() { return HeifLibrary(); }
 
+// The budget decodes are checked against (THeifImage::MemoryBudget).
+std::atomic<long> decoderMemory{THeifImage::kMaxDecoderMemory};
+
 // A file held in memory, parsed by libheif, with its primary picture; released on
 // every path. The bytes must outlive it.
 class HeifFile {
@@ -285,7 +288,22 @@ struct DecodeRequest {
     bool alpha = false, premultiplied = false, wide = false;
     Transfer transfer = Transfer::Sdr;
     int channels = 3;
+    bool hevc = false;  // coded with HEVC, for libde265, which counts its threads its own way
 };
+
+// The threads of one coded picture's decoder. Built for fuzzing
+// (TOLVEX_HEIF_DECODE_IN_THREAD), the decoders start none: they start threads anew
+// for every picture, and AddressSanitizer keeps a record of every thread ever
+// started for the life of the process, which over millions of inputs outgrows the
+// fuzzer's memory limit. libde265 starts none for a negative number, dav1d none for 1.
+int CodecThreads(const DecodeRequest& request) {
+#ifdef TOLVEX_HEIF_DECODE_IN_THREAD
+    return request.hevc ? -1 : 1;
+#else
+    (void)request;
+    return kCodecThreads;
+#endif
+}
 
 // Decoding options for the reader, freed on every path.
 class Options {
@@ -338,7 +356,7 @@ bool Planar(const DecodeRequest& request) { return !request.wide && !request.alp
 // The whole of one coded picture, or null when it does not decode.
 std::shared_ptr<heif_image> DecodedWhole(const heif_image_handle* primary, const DecodeRequest& request) {
     const heif_chroma chroma = Planar(request) ? heif_chroma_444 : InterleavedChroma(request);
-    const Options options(kCodecThreads);
+    const Options options(CodecThreads(request));
     if (!options.Get()) return nullptr;
     heif_image* image = nullptr;
     const heif_error error = lib().heif_decode_image(primary, &image, heif_colorspace_RGB, chroma, options.Get());
@@ -752,6 +770,11 @@ Plan PlanOf(const HeifFile& file) {
     request.premultiplied = lib().heif_image_handle_is_premultiplied_alpha(primary) != 0;
     request.wide = std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16) > 8;
     request.channels = request.alpha ? 4 : 3;
+    // The codec: of the picture's own coded data, or of a grid's first tile.
+    heif_item_id coded = lib().heif_image_handle_get_item_id(primary), firstTile = 0;
+    if (lib().heif_image_handle_get_grid_image_tile_id(primary, 0, 0, 0, &firstTile).code == heif_error_Ok)
+        coded = firstTile;
+    request.hevc = lib().heif_item_get_item_type(file.Context(), coded) == heif_fourcc('h', 'v', 'c', '1');
     {
         const Nclx nclx(primary);
         request.transfer = TransferOf(nclx.Get());
@@ -763,7 +786,7 @@ Plan PlanOf(const HeifFile& file) {
                  static_cast<int>(tiling.image_height) == height && LayoutOf(file.Context(), primary, plan.layout);
     const int64_t pixels =
         plan.tiles ? int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height : int64_t{width} * height;
-    plan.withinMemory = DecodeMemory(primary, request, pixels) <= THeifImage::kMaxDecoderMemory;
+    plan.withinMemory = DecodeMemory(primary, request, pixels) <= decoderMemory.load();
     return plan;
 }
 
@@ -810,6 +833,10 @@ std::string ExifOf(const heif_image_handle* handle) {
 }
 
 }  // namespace
+
+THeifImage::MemoryBudget::MemoryBudget(long bytes) : previous_(decoderMemory.exchange(bytes)) {}
+
+THeifImage::MemoryBudget::~MemoryBudget() { decoderMemory.store(previous_); }
 
 void THeifImage::LoadFromBytes(std::string bytes) {
     Header header;
