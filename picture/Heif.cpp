@@ -567,6 +567,15 @@ struct TileOptions {
     bool Valid() const { return hevc.Get() && other.Get(); }
 };
 
+// libheif writes the message of an error into a buffer of the file, or of the grid,
+// that the tiles decoded side by side share: two threads writing it at once leak or
+// corrupt the heap. The calls that write one (everything but the decode of a tile's
+// own image) are made one at a time. Never destroyed, like the tile workers.
+std::mutex& SharedErrorBuffer() {
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
 // One tile of a grid, in the shown picture's place (column, row): as an image of its
 // own (stored, not turned), or through libheif's tile decode, which joins it to its
 // alpha tile and turns it. Null when it does not decode.
@@ -578,14 +587,20 @@ heif_image* DecodeTile(heif_context* context, const heif_image_handle* primary, 
     if (ownImage) {
         heif_item_id id = 0;
         heif_image_handle* handle = nullptr;
-        if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
-            lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
-            const bool hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
+        bool hevc = false;
+        {
+            const std::lock_guard<std::mutex> lock(SharedErrorBuffer());
+            if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
+                lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle)
+                hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
+        }
+        // The tile's own errors go to its own image's buffer.
+        if (handle)
             error = lib().heif_decode_image(handle, &tile, heif_colorspace_RGB, chroma,
                                             (hevc ? options.hevc : options.other).Get());
-        }
         if (handle) lib().heif_image_handle_release(handle);
     } else {
+        const std::lock_guard<std::mutex> lock(SharedErrorBuffer());
         error = lib().heif_image_handle_decode_image_tile(primary, &tile, heif_colorspace_RGB, chroma,
                                                           options.other.Get(), x, y);
     }
