@@ -81,7 +81,8 @@ dist: windows
 
 # Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each target
 # (fuzz/*_fuzzer.cpp) runs for FUZZ_SECONDS on a seed corpus, FUZZ_TARGETS="png gif"
-# chooses some, FUZZ_JOBS=2 runs two side by side; findings go to
+# chooses some, FUZZ_JOBS=2 runs two side by side, FUZZ_WORKERS=4 four processes of
+# each target (one target at a time); findings go to
 # $(BUILD_DIR)/fuzz/findings. `make test` builds every target as a replay of its corpus.
 FUZZ_SECONDS ?= 60
 fuzz: setup
