@@ -115,17 +115,14 @@ run_target() {
   # One allocation above 600 MB or a process above 1 GB is a finding: the readers
   # promise to stay far below that.
   # FUZZ_WORKERS runs that many processes of the target on its corpus, each for the
-  # whole time (libFuzzer's jobs, each logging to a fuzz-<n>.log of its own).
+  # whole time (libFuzzer's jobs: each logs to a fuzz-<n>.log of its own, which
+  # libFuzzer copies into its own log when the job ends).
   local workers=${FUZZ_WORKERS:-1} parallel=()
   [ "$workers" -gt 1 ] && parallel=(-jobs="$workers" -workers="$workers")
   (cd "$build/findings" && LSAN_OPTIONS="suppressions=$top/fuzz/lsan-suppressions.txt" nice -n 19 "$build/tree/fuzz/${target}_fuzzer" "$corpus" -max_total_time="$seconds" \
     -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=1024 -malloc_limit_mb=600 -print_final_stats=1 -artifact_prefix="$target-" \
     "${parallel[@]}" >"$build/$target.log" 2>&1) || true
-  for log in "$build/findings"/fuzz-*.log; do
-    [ -f "$log" ] || continue
-    cat "$log" >>"$build/$target.log"
-    rm -f "$log"
-  done
+  rm -f "$build/findings"/fuzz-*.log
   grep -E "^(#[0-9]+ +(INITED|DONE)|Done|==[0-9]+==ERROR|SUMMARY|stat::number_of_executed_units|stat::average_exec_per_sec|stat::peak_rss_mb)" \
     "$build/$target.log" | sed "s/^/$target: /"
   ! grep -qE "==[0-9]+==ERROR|^SUMMARY|timeout|out-of-memory|deadly signal" "$build/$target.log"
