@@ -81,7 +81,8 @@ dist: windows
 
 # Fuzzing (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer): each target
 # (fuzz/*_fuzzer.cpp) runs for FUZZ_SECONDS on a seed corpus, FUZZ_TARGETS="png gif"
-# chooses some, FUZZ_JOBS=2 runs two side by side; findings go to
+# chooses some, FUZZ_JOBS=2 runs two side by side, FUZZ_WORKERS=4 four processes of
+# each target (one target at a time); findings go to
 # $(BUILD_DIR)/fuzz/findings. `make test` builds every target as a replay of its corpus.
 FUZZ_SECONDS ?= 60
 fuzz: setup
@@ -95,10 +96,15 @@ SLIDE_BENCH_SCREENS ?= 1920x1080x24 3840x2160x24
 SLIDE_BENCH := $(WINDOWS)/bench/bench_slide_bench.exe
 RENDER_BENCH := $(WINDOWS)/bench/bench_render_bench.exe
 SLIDE_BENCH_HEIF := $(BUILD_DIR)/bench-heif-files
+# The end of a run while an 8064x6048 HEIC grid, HEIC of one coded picture or JPEG is read.
+EXIT_BENCH := $(WINDOWS)/bench/bench_exit_bench.exe
+EXIT_BENCH_HEIF := $(BUILD_DIR)/bench-exit-files
 bench: native windows
 	@for b in $(NATIVE)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
-	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ "$$b" = $(RENDER_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
+	@BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) sh -c 'for b in $(WINDOWS)/bench/bench_*.exe; do [ "$$b" = $(SLIDE_BENCH) ] && continue; [ "$$b" = $(RENDER_BENCH) ] && continue; [ "$$b" = $(EXIT_BENCH) ] && continue; [ -f "$$b" ] && echo "== $$b" && wine "$$b"; done; true'
 	@$(NATIVE)/bench/bench_heif_bench --write-heif $(SLIDE_BENCH_HEIF)
+	@$(NATIVE)/bench/bench_heif_bench --write-single $(EXIT_BENCH_HEIF)
+	@ln -sf $(abspath $(SLIDE_BENCH_HEIF))/camera-8064x6048-grid-q90.heic $(EXIT_BENCH_HEIF)/
 	@status=0; for screen in $(SLIDE_BENCH_SCREENS); do \
 	  echo "== $(SLIDE_BENCH) on $$screen"; \
 	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe \
@@ -108,6 +114,8 @@ bench: native windows
 	  echo "== $(RENDER_BENCH) on $$screen"; \
 	  BUILD_DIR=$(BUILD_DIR) WINE_BENCH_SCREEN=$$screen $(WINE_BENCH) wine $(RENDER_BENCH) || status=1; \
 	done; \
+	echo "== $(EXIT_BENCH)"; \
+	BUILD_DIR=$(BUILD_DIR) $(WINE_BENCH) wine $(EXIT_BENCH) $(abspath $(EXIT_BENCH_HEIF)) || status=1; \
 	echo "== $(SLIDE_BENCH) on two monitors"; \
 	BUILD_DIR=$(BUILD_DIR) TOLVEX_DJPEG=$(DEPS)/mingw/bin/djpeg.exe TOLVEX_SLIDE_EXTRA=$(abspath $(SLIDE_BENCH_HEIF)) \
 	  scripts/two-monitors.sh $(BUILD_DIR)/bench-two-monitors wine $(SLIDE_BENCH) || status=1; \

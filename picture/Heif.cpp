@@ -53,6 +53,9 @@ constexpr int kTileThreads = 4;
 // libheif, loaded by the first picture read (see HeifLibrary.h).
 const HeifApi& lib() { return HeifLibrary(); }
 
+// The budget decodes are checked against (THeifImage::MemoryBudget).
+std::atomic<long> decoderMemory{THeifImage::kMaxDecoderMemory};
+
 // A file held in memory, parsed by libheif, with its primary picture; released on
 // every path. The bytes must outlive it.
 class HeifFile {
@@ -311,7 +314,22 @@ struct DecodeRequest {
     bool alpha = false, premultiplied = false, wide = false;
     Transfer transfer = Transfer::Sdr;
     int channels = 3;
+    bool hevc = false;  // coded with HEVC, for libde265, which counts its threads its own way
 };
+
+// The threads of one coded picture's decoder. Built for fuzzing
+// (TOLVEX_HEIF_DECODE_IN_THREAD), the decoders start none: they start threads anew
+// for every picture, and AddressSanitizer keeps a record of every thread ever
+// started for the life of the process, which over millions of inputs outgrows the
+// fuzzer's memory limit. libde265 starts none for a negative number, dav1d none for 1.
+int CodecThreads(const DecodeRequest& request) {
+#ifdef TOLVEX_HEIF_DECODE_IN_THREAD
+    return request.hevc ? -1 : 1;
+#else
+    (void)request;
+    return kCodecThreads;
+#endif
+}
 
 // Decoding options for the reader, freed on every path.
 class Options {
@@ -371,7 +389,7 @@ bool Planar(const DecodeRequest& request) { return !request.wide && !request.alp
 std::shared_ptr<heif_image> DecodedWhole(const heif_image_handle* primary, const DecodeRequest& request,
                                          std::shared_ptr<const void> file = nullptr) {
     const heif_chroma chroma = Planar(request) ? heif_chroma_444 : InterleavedChroma(request);
-    const Options options(kCodecThreads);
+    const Options options(CodecThreads(request));
     if (!options.Get()) return nullptr;
     heif_image* image = nullptr;
     const heif_error error = lib().heif_decode_image(primary, &image, heif_colorspace_RGB, chroma, options.Get());
@@ -691,6 +709,15 @@ Taken TakeYCbCr(const heif_image_handle* handle, const heif_decoding_options* op
     return Taken::Yes;
 }
 
+// libheif writes the message of an error into a buffer of the file, or of the grid,
+// that the tiles decoded side by side share: two threads writing it at once leak or
+// corrupt the heap. The calls that write one (everything but the decode of a tile's
+// own image) are made one at a time. Never destroyed, like the tile workers.
+std::mutex& SharedErrorBuffer() {
+    static std::mutex* const mutex = new std::mutex;
+    return *mutex;
+}
+
 // One tile of a grid, in the shown picture's place (column, row). Null when it does
 // not decode.
 std::shared_ptr<HeifDecodedTile> DecodeTile(heif_context* context, const heif_image_handle* primary,
@@ -701,9 +728,15 @@ std::shared_ptr<HeifDecodedTile> DecodeTile(heif_context* context, const heif_im
     if (form.ownImages) {
         heif_item_id id = 0;
         heif_image_handle* handle = nullptr;
-        if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
-            lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle) {
-            const bool hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
+        bool hevc = false;
+        {
+            const std::lock_guard<std::mutex> lock(SharedErrorBuffer());
+            if (lib().heif_image_handle_get_grid_image_tile_id(primary, 1, x, y, &id).code == heif_error_Ok &&
+                lib().heif_context_get_image_handle(context, id, &handle).code == heif_error_Ok && handle)
+                hevc = lib().heif_item_get_item_type(context, id) == heif_fourcc('h', 'v', 'c', '1');
+        }
+        // The tile's own errors go to its own image's buffer.
+        if (handle) {
             const heif_decoding_options* decoding = (hevc ? options.hevc : options.other).Get();
             const Taken taken = form.ycbcr
                                     ? TakeYCbCr(handle, (hevc ? options.hevcAsDecoded : options.otherAsDecoded).Get(),
@@ -720,6 +753,7 @@ std::shared_ptr<HeifDecodedTile> DecodeTile(heif_context* context, const heif_im
         }
         if (handle) lib().heif_image_handle_release(handle);
     } else {
+        const std::lock_guard<std::mutex> lock(SharedErrorBuffer());
         error = lib().heif_image_handle_decode_image_tile(primary, &tile->image, heif_colorspace_RGB, form.chroma,
                                                           options.other.Get(), x, y);
     }
@@ -938,6 +972,11 @@ Plan PlanOf(const HeifFile& file) {
     request.premultiplied = lib().heif_image_handle_is_premultiplied_alpha(primary) != 0;
     request.wide = std::clamp(lib().heif_image_handle_get_luma_bits_per_pixel(primary), 8, 16) > 8;
     request.channels = request.alpha ? 4 : 3;
+    // The codec: of the picture's own coded data, or of a grid's first tile.
+    heif_item_id coded = lib().heif_image_handle_get_item_id(primary), firstTile = 0;
+    if (lib().heif_image_handle_get_grid_image_tile_id(primary, 0, 0, 0, &firstTile).code == heif_error_Ok)
+        coded = firstTile;
+    request.hevc = lib().heif_item_get_item_type(file.Context(), coded) == heif_fourcc('h', 'v', 'c', '1');
     {
         const Nclx nclx(primary);
         request.transfer = TransferOf(nclx.Get());
@@ -949,7 +988,7 @@ Plan PlanOf(const HeifFile& file) {
                  static_cast<int>(tiling.image_height) == height && LayoutOf(file.Context(), primary, plan.layout);
     const int64_t pixels =
         plan.tiles ? int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height : int64_t{width} * height;
-    plan.withinMemory = DecodeMemory(primary, request, pixels) <= THeifImage::kMaxDecoderMemory;
+    plan.withinMemory = DecodeMemory(primary, request, pixels) <= decoderMemory.load();
     return plan;
 }
 
@@ -1003,6 +1042,10 @@ std::string ExifOf(const heif_image_handle* handle) {
 }
 
 }  // namespace
+
+THeifImage::MemoryBudget::MemoryBudget(long bytes) : previous_(decoderMemory.exchange(bytes)) {}
+
+THeifImage::MemoryBudget::~MemoryBudget() { decoderMemory.store(previous_); }
 
 void THeifImage::LoadFromBytes(std::string bytes) {
     Header header;

@@ -26,6 +26,19 @@ public:
     // decoded picture and libheif's planes for one coded picture, one row of tiles
     // for a grid. A larger one draws nothing. libheif's own limits are set alike.
     static constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
+    // While one lives, the reader checks decodes against a smaller budget than
+    // kMaxDecoderMemory (libheif's limits stay): small pictures stand for those near
+    // the limit, which take too long to make in a test.
+    class MemoryBudget {
+    public:
+        explicit MemoryBudget(long bytes);
+        ~MemoryBudget();
+        MemoryBudget(const MemoryBudget&) = delete;
+        MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+    private:
+        long previous_;
+    };
 
     // Pushes BGR rows, or premultiplied BGRA rows for a picture with alpha. Colours
     // described by an nclx box other than sRGB come through the picture's colour

@@ -11,6 +11,7 @@
 //
 // Usage: bench_heif_bench [folder for the generated pictures] [rounds]
 //        bench_heif_bench --write-heif <folder>
+//        bench_heif_bench --write-single <folder>
 #include "bench/PhotoPictures.h"
 #include "bench/Usage.h"
 #include "bench/native/ChildProcess.h"
@@ -33,12 +34,14 @@ namespace {
 constexpr char kUsage[] =
     "Usage: bench_heif_bench [folder for the generated pictures] [rounds]\n"
     "       bench_heif_bench --write-heif <folder>\n"
+    "       bench_heif_bench --write-single <folder>\n"
     "Times 4032x3024 and 8064x6048 HEICs and AVIFs (grids of 512x512 tiles, quality 90) drawn\n"
     "on a 1920x1080 screen in size mode 2,\n"
     "each in a fresh process, beside `heif-dec FILE OUT.y4m` (rounds alternating runs\n"
     "each, 7 unless given), and the peak memory of the draw above the idle process. The\n"
     "folder defaults to heif-bench-files beside the program. --write-heif only writes the\n"
-    "pictures into the folder (for the same files elsewhere, under Wine).\n";
+    "pictures into the folder (for the same files elsewhere, under Wine); --write-single writes\n"
+    "an 8064x6048 HEIC of one coded picture, timed by no benchmark here (bench_exit_bench).\n";
 
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
@@ -52,6 +55,7 @@ struct HeifPhoto {
     int width, height;
     heif_compression_format format;
     int quality;
+    int tile = kTile;  // 0: one coded picture
 };
 
 // Grids of 512 x 512 tiles, as phones store their photos: 12 MP and 48 MP.
@@ -60,6 +64,12 @@ constexpr HeifPhoto kPhotos[] = {
     {"camera-4032x3024-grid-q90.avif", 4032, 3024, heif_compression_AV1, 90},
     {"camera-8064x6048-grid-q90.heic", 8064, 6048, heif_compression_HEVC, 90},
     {"camera-8064x6048-grid-q90.avif", 8064, 6048, heif_compression_AV1, 90},
+};
+
+// What phones without grids write, for the benchmark of the end of a run during a
+// decode; not timed here.
+constexpr HeifPhoto kSinglePhotos[] = {
+    {"camera-8064x6048-single-q90.heic", 8064, 6048, heif_compression_HEVC, 90, 0},
 };
 
 std::string CameraHeif(const HeifPhoto& photo) {
@@ -77,15 +87,16 @@ std::string CameraHeif(const HeifPhoto& photo) {
     heif_formats::HeifForm form;
     form.format = photo.format;
     form.quality = photo.quality;
-    form.tileWidth = form.tileHeight = kTile;
+    form.tileWidth = form.tileHeight = photo.tile;
     form.fastEncoder = true;
     return heif_formats::EncodeHeif(picture, form);
 }
 
 // Writes the pictures missing from the folder; false when one could not be written.
-bool WritePhotos(const std::string& folder) {
+template <size_t count>
+bool WritePhotos(const std::string& folder, const HeifPhoto (&photos)[count]) {
     mkdir(folder.c_str(), 0755);
-    for (const HeifPhoto& photo : kPhotos) {
+    for (const HeifPhoto& photo : photos) {
         const std::string path = folder + "/" + photo.name;
         if (bench::Exists(path)) continue;
         std::fprintf(stderr, "writing %s\n", path.c_str());
@@ -118,7 +129,8 @@ struct Timings {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--write-heif") == 0) return WritePhotos(argv[2]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--write-heif") == 0) return WritePhotos(argv[2], kPhotos) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--write-single") == 0) return WritePhotos(argv[2], kSinglePhotos) ? 0 : 1;
     if (argc > 1 && bench::IsOption(argv[1])) return bench::AnswerOption(argv[1], kUsage);
     const std::string self = argv[0];
     const std::string binFolder = self.substr(0, self.find_last_of('/') + 1);

@@ -13,6 +13,7 @@
 
 #include <libheif/heif.h>
 #include <libheif/heif_items.h>
+#include <libheif/heif_properties.h>
 #include <libheif/heif_tiling.h>
 
 namespace heif_formats {
@@ -35,6 +36,14 @@ struct HeifForm {
     // A thumbnail of the primary picture, made of these pixels at half their size (a picture of its
     // own, so that taking it for the primary shows), when set.
     const Rgba* thumbnail = nullptr;
+    // An auxiliary picture of the primary one, made of these pixels (a picture of its
+    // own, one coded image), of this type (its auxC box: "urn:mpeg:hevc:2015:auxid:2"
+    // for a depth map, Apple's "urn:com:apple:photo:2020:aux:hdrgainmap" for the gain
+    // map of its HDR photos), when set.
+    const Rgba* auxiliary = nullptr;
+    std::string auxiliaryType;
+    // XMP metadata stored as an item of the primary picture, when not empty.
+    std::string xmp;
     // The encoders' fast settings (x265's "fast" preset, aom's speed 8), for large
     // pictures written once.
     bool fastEncoder = false;
@@ -133,6 +142,30 @@ inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
         if (thumbnail) heif_image_handle_release(thumbnail);
         heif_image_release(small);
     }
+    if (form.auxiliary) {
+        // As libheif reads an auxiliary picture: an image with an auxC property naming
+        // its type, referring to its primary picture with an auxl reference.
+        HeifForm plain;
+        plain.bits = form.bits;
+        heif_image* pixels = ImageOf(*form.auxiliary, plain, 0, 0, form.auxiliary->width, form.auxiliary->height);
+        heif_image_handle* auxiliary = nullptr;
+        Check(heif_context_encode_image(context, pixels, encoder, nullptr, &auxiliary), "auxiliary");
+        heif_image_release(pixels);
+        std::string auxC(4, '\0');  // version and flags
+        auxC += form.auxiliaryType;
+        auxC.push_back('\0');
+        const heif_item_id id = heif_image_handle_get_item_id(auxiliary);
+        Check(heif_item_add_raw_property(context, id, heif_fourcc('a', 'u', 'x', 'C'), nullptr,
+                                         reinterpret_cast<const uint8_t*>(auxC.data()), auxC.size(), 0, nullptr),
+              "auxC");
+        Check(heif_context_add_item_reference(context, heif_fourcc('a', 'u', 'x', 'l'), id,
+                                              heif_image_handle_get_item_id(handle)),
+              "auxl");
+        heif_image_handle_release(auxiliary);
+    }
+    if (!form.xmp.empty())
+        Check(heif_context_add_XMP_metadata(context, handle, form.xmp.data(), static_cast<int>(form.xmp.size())),
+              "xmp");
     if (!form.exif.empty())
         Check(heif_context_add_exif_metadata(context, handle, form.exif.data(), static_cast<int>(form.exif.size())),
               "exif");
