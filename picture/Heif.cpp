@@ -617,6 +617,11 @@ TileForm TileFormOf(const DecodeRequest& request, const GridLayout& layout) {
     return form;
 }
 
+// The rows of tiles held at once: the one going down the rows and those decoding
+// after it. Y'CbCr tiles take less memory than colours: three rows of 4:2:0 ones hold
+// as much as one row of tiles turned into colours by libheif.
+int RowsHeld(const TileForm& form) { return form.ycbcr ? 3 : 2; }
+
 // One plane turned as the grid is: shown = turn x stored + shift, so stored = turn' x
 // (shown - shift).
 void TurnPlane(const uint8_t* stored, ptrdiff_t stride, int width, int height, const int (&turn)[2][2],
@@ -843,9 +848,7 @@ void DecodeTiles(heif_context* context, const heif_image_handle* primary, const 
     const int firstRow = (needed.Top + offsetY) / tileHeight;
     const auto within = [&](int tileRow) { return tileRow * tileHeight - offsetY < needed.Bottom; };
     if (ReadingCancel::Requested()) return;
-    // Y'CbCr tiles take less memory than colours: three rows of 4:2:0 ones hold as much
-    // as one row of tiles turned into colours by libheif (see DecodeMemory).
-    const int rowsHeld = form.ycbcr ? 3 : 2;
+    const int rowsHeld = RowsHeld(form);
     std::deque<std::unique_ptr<PendingRow>> rows;
     int nextRow = firstRow;
     const auto startRows = [&] {
@@ -986,8 +989,10 @@ Plan PlanOf(const HeifFile& file) {
                  tiling.num_columns * uint64_t{tiling.num_rows} > 1 && tiling.tile_width > 0 &&
                  tiling.tile_height > 0 && static_cast<int>(tiling.image_width) == width &&
                  static_cast<int>(tiling.image_height) == height && LayoutOf(file.Context(), primary, plan.layout);
+    // A grid holds several rows of its tiles at once, each counted as a row decoded whole.
+    const int64_t rowsHeld = std::min<int64_t>(RowsHeld(TileFormOf(request, plan.layout)), tiling.num_rows);
     const int64_t pixels =
-        plan.tiles ? int64_t{tiling.num_columns} * tiling.tile_width * tiling.tile_height : int64_t{width} * height;
+        plan.tiles ? rowsHeld * tiling.num_columns * tiling.tile_width * tiling.tile_height : int64_t{width} * height;
     plan.withinMemory = DecodeMemory(primary, request, pixels) <= decoderMemory.load();
     return plan;
 }

@@ -23,8 +23,8 @@ public:
     // allocated for them.
     static constexpr int64_t kMaxPixels = int64_t{1} << 28;
     // The most memory the decode of a picture may take, as for the other kinds: the
-    // decoded picture and libheif's planes for one coded picture, one row of tiles
-    // for a grid. A larger one draws nothing. libheif's own limits are set alike.
+    // decoded picture and libheif's planes for one coded picture, the rows of tiles
+    // held at once for a grid. A larger one draws nothing. libheif's own limits are set alike.
     static constexpr long kMaxDecoderMemory = 512L * 1024 * 1024;
     // While one lives, the reader checks decodes against a smaller budget than
     // kMaxDecoderMemory (libheif's limits stay): small pictures stand for those near

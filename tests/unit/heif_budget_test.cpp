@@ -78,11 +78,11 @@ std::string GridClaiming(std::string bytes, uint32_t width, uint32_t height, uin
     return bytes;
 }
 
-// A grid of 2 x 2 tiles of 64 x 64.
-std::string SmallGrid() {
+// A grid of 2 x `rows` tiles of 64 x 64.
+std::string SmallGrid(int rows = 2) {
     HeifForm form;
     form.tileWidth = form.tileHeight = 64;
-    return EncodeHeif(picture_formats::Gradients(128, 128, false), form);
+    return EncodeHeif(picture_formats::Gradients(128, 64 * rows, false), form);
 }
 
 // Whether reading the file raises the reader's error, keeping the picture held before.
@@ -100,8 +100,8 @@ bool Refused(THeifImage& picture, const std::string& bytes) {
 }
 
 // A grid claiming more than 2^28 pixels is refused as it is read; one of exactly
-// 2^28 is read (and, needing more than the memory budget for a row of its tiles,
-// draws nothing: nothing is decoded for it). libheif holds the tiles to the same
+// 2^28 is read (and, needing more than the memory budget for the rows of its tiles
+// held at once, draws nothing: nothing is decoded for it). libheif holds the tiles to the same
 // limit: tiles claiming more are refused, however small the grid.
 TEST(HeifLimits, AGridClaimingMoreThanThePixelLimitIsRefusedAsItIsRead) {
     const std::string grid = SmallGrid();
@@ -133,20 +133,22 @@ TEST(HeifLimits, AGridClaimingMoreThanThePixelLimitIsRefusedAsItIsRead) {
     }
 }
 
-// The memory check of a grid is of one row of its tiles, against the 512 MB budget:
-// two tiles of 8192 x 7282 coded 4:2:0 take 2 x 8192 x 7282 x (1.5 + 3) bytes, just
-// over 512 MB, two of 8192 x 7281 just under. A row over the budget is not decoded:
-// the file is read and draws nothing. A row within it is: these tiles' coded data are
-// not of the size they claim, which the decode finds, and the file is refused.
-TEST(HeifLimits, ARowOfTilesOverTheMemoryBudgetIsNotDecoded) {
-    const std::string grid = SmallGrid();
+// The memory check of a grid is of the rows of its tiles held at once (three of
+// 8-bit opaque tiles: the one going down the rows and two decoding after it), each
+// counted as a row decoded into colours, against the 512 MB budget. Four rows of two
+// tiles of 8192 x 2428 coded 4:2:0 take 3 x 2 x 8192 x 2428 x (1.5 + 3) bytes, just
+// over 512 MB, of 8192 x 2427 just under. Rows over the budget are not decoded: the
+// file is read and draws nothing. Rows within it are: these tiles' coded data are not
+// of the size they claim, which the decode finds, and the file is refused.
+TEST(HeifLimits, TheRowsOfTilesHeldAtOnceOverTheMemoryBudgetAreNotDecoded) {
+    const std::string grid = SmallGrid(4);
     const struct {
         uint32_t width, height, tileWidth, tileHeight;
         bool decoded;
     } cases[] = {
-        {16384, 14564, 8192, 7282, false},
-        // The whole picture would take twice the budget.
-        {16384, 14562, 8192, 7281, true},
+        {16384, 4 * 2428, 8192, 2428, false},
+        // The whole picture would take a third more than the budget.
+        {16384, 4 * 2427, 8192, 2427, true},
     };
     THeifImage picture;
     for (const auto& c : cases) {
@@ -164,7 +166,7 @@ TEST(HeifLimits, ARowOfTilesOverTheMemoryBudgetIsNotDecoded) {
 
 // The memory a decode takes, as the budget counts it: libheif's planes (chroma as
 // coded, alpha beside them) and the red, green and blue (and alpha) made of them, for
-// one coded picture whole or one row of a grid's tiles. A picture whose decode fits
+// one coded picture whole or each row of a grid's tiles held at once. A picture whose decode fits
 // the budget exactly is drawn whole; one byte less and it draws nothing.
 TEST(HeifLimits, APictureDrawsWithinTheBudgetToTheByteAndNothingBeyond) {
     const auto single = [](heif_compression_format format, bool alpha, int bits) {
@@ -186,8 +188,10 @@ TEST(HeifLimits, APictureDrawsWithinTheBudgetToTheByteAndNothingBeyond) {
         {"HEIC with alpha", single(heif_compression_HEVC, true, 8), 19968},
         // 3072 x 2 x (1.5 + 3).
         {"10-bit HEIC", single(heif_compression_HEVC, false, 10), 27648},
-        // A row of two tiles of 64 x 64, half the whole picture: 8192 x (1.5 + 3).
-        {"grid", SmallGrid(), 36864},
+        // Both rows of two tiles of 64 x 64 are held at once: 16384 x (1.5 + 3).
+        {"grid", SmallGrid(), 73728},
+        // Three of four rows: 24576 x (1.5 + 3).
+        {"taller grid", SmallGrid(4), 110592},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
