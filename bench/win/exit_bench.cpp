@@ -16,6 +16,7 @@
 #include "base/CodePage.h"
 #include "bench/PhotoPictures.h"
 #include "bench/Usage.h"
+#include "bench/win/WindowsPath.h"
 #include "tests/e2e/ScreenSaverRun.h"
 
 #include <algorithm>
@@ -45,21 +46,6 @@ std::filesystem::path screenSaverExecutable() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     return std::filesystem::path(path).parent_path().parent_path() / L"Tolvex.scr";
-}
-
-// A Unix path (as the Makefile gives it) names the file through Wine's drive
-// mapping; a Windows path is taken as it is.
-std::filesystem::path windowsPath(const std::wstring& path) {
-    if (path.empty() || path[0] != L'/') return path;
-    using DosName = LPWSTR(CDECL*)(LPCSTR);
-    const auto dosName = reinterpret_cast<DosName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    if (!dosName) return path;
-    const LPWSTR converted = dosName(codepage::narrow(path).c_str());
-    if (!converted) return path;
-    std::filesystem::path result(converted);
-    HeapFree(GetProcessHeap(), 0, converted);
-    return result;
 }
 
 uint32_t centrePixel() { return screenPixel(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2); }
@@ -133,7 +119,7 @@ void runOnce(Case& c) {
 
 int main(int argc, char** argv) {
     if (argc != 2 || bench::IsOption(argv[1])) return bench::AnswerOption(argc == 2 ? argv[1] : "--usage", kUsage);
-    const std::filesystem::path heif = windowsPath(codepage::widen(argv[1]));
+    const std::filesystem::path heif = WindowsPath(codepage::widen(argv[1]));
     for (const char* name : {kGrid, kSingle})
         if (!std::filesystem::is_regular_file(heif / name)) {
             std::fprintf(stderr, "bench_exit_bench: %s is missing\n",

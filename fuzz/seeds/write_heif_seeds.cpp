@@ -13,23 +13,11 @@ namespace {
 using heif_formats::EncodeHeif;
 using heif_formats::HeifForm;
 using picture_formats::Gradients;
+using picture_formats::Quarters;
 using picture_formats::Rgba;
 
 // TIFF data with an Orientation tag, as libheif takes EXIF.
 std::string ExifWithOrientation(int orientation) { return photo_metadata::ExifSegment(orientation, true).substr(6); }
-
-// Four flat quarters: red, green / blue, white.
-Rgba Quarters(int width, int height) {
-    static const uint8_t colours[4][3] = {{230, 30, 30}, {30, 200, 40}, {40, 40, 220}, {240, 240, 240}};
-    Rgba picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* c = colours[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
-            uint8_t* p = picture.At(x, y);
-            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
-        }
-    return picture;
-}
 
 // Upright thirds: transparent white, blue of alpha 128, opaque green.
 Rgba Thirds(int width, int height) {

@@ -18,6 +18,7 @@
 
 namespace heif_formats {
 
+using picture_formats::Quarters;
 using picture_formats::Rgba;
 
 struct HeifForm {
@@ -82,6 +83,19 @@ inline heif_image* ImageOf(const Rgba& picture, const HeifForm& form, int left, 
                 }
             }
     return image;
+}
+
+// The file libheif writes of a context.
+inline std::string WrittenBytes(heif_context* context) {
+    std::string bytes;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
+        static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    Check(heif_context_write(context, &writer, &bytes), "write");
+    return bytes;
 }
 
 // Encodes the picture in the given form.
@@ -173,14 +187,7 @@ inline std::string EncodeHeif(const Rgba& picture, const HeifForm& form) {
     heif_encoder_release(encoder);
     if (nclx) heif_nclx_color_profile_free(nclx);
 
-    std::string bytes;
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
-        static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-    };
-    Check(heif_context_write(context, &writer, &bytes), "write");
+    const std::string bytes = WrittenBytes(context);
     heif_image_handle_release(handle);
     heif_context_free(context);
     return bytes;

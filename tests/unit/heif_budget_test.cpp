@@ -6,6 +6,7 @@
 #include "base/SysUtils.h"
 #include "picture/Heif.h"
 
+#include "tests/unit/CountingSink.h"
 #include "tests/unit/HeifFormats.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@
 namespace {
 
 using namespace heif_formats;
-
-// A sink that takes every row and counts what came.
-class CountingSink : public RowSink {
-public:
-    TRect Begin(int width, int height, RowFormat) override {
-        ++begun;
-        return Rect(0, 0, width, height);
-    }
-    void PushRow(const uint8_t*) override { ++rows; }
-    bool Done() const override { return false; }
-    int begun = 0, rows = 0;
-};
 
 uint32_t ReadBig(const std::string& bytes, size_t at, int length) {
     uint32_t value = 0;

@@ -17,20 +17,6 @@ namespace {
 
 using namespace heif_formats;
 
-// Four flat quarters of clearly different colours, or of their opposites.
-Rgba Quarters(int width, int height, bool inverted) {
-    static const uint8_t colours[4][3] = {{230, 30, 30}, {30, 200, 40}, {40, 40, 220}, {240, 240, 240}};
-    Rgba picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* c = colours[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
-            uint8_t* p = picture.At(x, y);
-            for (int i = 0; i < 3; ++i) p[i] = inverted ? static_cast<uint8_t>(255 - c[i]) : c[i];
-            p[3] = 255;
-        }
-    return picture;
-}
-
 // What libheif finds beside the primary picture: auxiliary pictures, XMP blocks.
 struct Beside {
     int auxiliary = 0, xmp = 0;

@@ -5,6 +5,7 @@
 #include "picture/Orientation.h"
 #include "picture/PictureKinds.h"
 
+#include "tests/unit/CountingSink.h"
 #include "tests/unit/HeifFormats.h"
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/PictureSupport.h"
@@ -31,20 +32,6 @@ PixelBuffer DrawnWhole(TGraphic& graphic) {
     PixelBuffer screen(graphic.Width(), graphic.Height(), kBackground);
     graphic.Draw(screen, Whole(screen), Whole(screen));
     return screen;
-}
-
-// Four flat quarters of clearly different colours, so that any turn or mirror moves
-// a colour to another quarter.
-Rgba Quarters(int width, int height) {
-    static const uint8_t colours[4][3] = {{230, 30, 30}, {30, 200, 40}, {40, 40, 220}, {240, 240, 240}};
-    Rgba picture{width, height, std::vector<uint8_t>(static_cast<size_t>(width) * height * 4)};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* c = colours[(y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0)];
-            uint8_t* p = picture.At(x, y);
-            p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
-        }
-    return picture;
 }
 
 // Soft gradients in every channel (lossy coding keeps them close), alpha from 0 to
@@ -369,18 +356,6 @@ TEST(Heif, DataThatIsNoHeifRaisesTheHeifErrorAndKeepsThePicture) {
     }
     EXPECT_THROW(graphic->LoadFromFile(folder.path("missing.heic")), EFOpenError);
 }
-
-// A sink that takes every row and counts what came.
-class CountingSink : public RowSink {
-public:
-    TRect Begin(int width, int height, RowFormat) override {
-        ++begun;
-        return Rect(0, 0, width, height);
-    }
-    void PushRow(const uint8_t*) override { ++rows; }
-    bool Done() const override { return false; }
-    int begun = 0, rows = 0;
-};
 
 // A grid told to stop decodes no tile and pushes no row (its sink would take them
 // all). Told nothing, the same picture decodes whole.

@@ -4,6 +4,7 @@
 // wrapped (tests/CMakeLists.txt), so that the test sees how many run at once.
 #include "picture/Heif.h"
 
+#include "tests/unit/CountingSink.h"
 #include "tests/unit/HeifFormats.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,6 @@ extern "C" heif_error __wrap_heif_image_handle_decode_image_tile(const heif_imag
 namespace {
 
 using namespace heif_formats;
-
-class CountingSink : public RowSink {
-public:
-    TRect Begin(int width, int height, RowFormat) override { return Rect(0, 0, width, height); }
-    void PushRow(const uint8_t*) override { ++rows; }
-    bool Done() const override { return false; }
-    int rows = 0;
-};
 
 // An opaque grid (its tiles decoded as images of their own, side by side) and one
 // with alpha (through libheif's tile decode), of 4 x 4 tiles.

@@ -67,14 +67,7 @@ std::string EncodeWithMatrix(const Rgba& picture, heif_compression_format format
     Check(heif_image_set_nclx_color_profile(image, nclx), "nclx");
     heif_image_handle* handle = nullptr;
     Check(heif_context_encode_image(context, image, encoder, options, &handle), "encode");
-    std::string bytes;
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* userdata) {
-        static_cast<std::string*>(userdata)->append(static_cast<const char*>(data), size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
-    };
-    Check(heif_context_write(context, &writer, &bytes), "write");
+    const std::string bytes = WrittenBytes(context);
     heif_image_release(image);
     heif_image_handle_release(handle);
     heif_encoding_options_free(options);
