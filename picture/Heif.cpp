@@ -63,7 +63,7 @@ const HeifApi& lib() { return HeifLibrary(); }
 // every path. The bytes must outlive it.
 class HeifFile {
 public:
-    HeifFile(const std::string& bytes) {
+    HeifFile(std::string_view bytes) {
         context_ = lib().heif_context_alloc();
         if (!context_) return;
         // libheif's limits, ours rather than its defaults (4 GB, 2^30 pixels).
@@ -984,7 +984,7 @@ struct Decoded {
     int tileColumn = 0, tileRow = 0;
 };
 
-void DecodeInto(const std::string& data, RowSink& sink, Decoded decoded) {
+void DecodeInto(std::string_view data, RowSink& sink, Decoded decoded) {
     const HeifFile file(data);
     const Plan plan = PlanOf(file);
     if (!plan.valid || !plan.withinMemory) return;
@@ -1012,16 +1012,15 @@ std::string ExifOf(const heif_image_handle* handle) {
 
 }  // namespace
 
-void THeifImage::LoadFromBytes(std::string bytes) {
+void THeifImage::Load(std::shared_ptr<const FileBytes> bytes) {
     Header header;
     std::shared_ptr<heif_image> decoded;
     std::shared_ptr<HeifDecodedTile> tile;
     int tileColumn = 0, tileRow = 0;
     {
         // Kept with what is decoded now, which gives its memory back to it. It reads the
-        // bytes where they are: they are moved into the picture below, and a string
-        // that long moves its characters' memory along.
-        const auto file = std::make_shared<const HeifFile>(bytes);
+        // bytes where they are, which the picture holds below.
+        const auto file = std::make_shared<const HeifFile>(bytes->view());
         const heif_image_handle* primary = file->Primary();
         if (!primary || !file->HoldsCodedData()) Invalid();
         header.width = lib().heif_image_handle_get_width(primary);
@@ -1080,5 +1079,5 @@ void THeifImage::Decode(RowSink& sink, int /*drawnWidth*/, int /*drawnHeight*/) 
         decoded.tileColumn = firstDecode_->tileColumn;
         decoded.tileRow = firstDecode_->tileRow;
     }
-    DecodeInto(*Data(), sink, std::move(decoded));
+    DecodeInto(Data()->view(), sink, std::move(decoded));
 }
