@@ -26,7 +26,7 @@ std::string ReadPictureFile(const std::string& path) {
     return file.takeBytes();
 }
 
-void TFileGraphic::LoadFromFile(const std::string& path) { LoadFromBytes(ReadPictureFile(path)); }
+void TFileGraphic::LoadFromFile(const std::string& path) { Load(FileBytes::Read(path)); }
 
 void TFileGraphic::Clear() {
     data_.reset();
@@ -40,7 +40,7 @@ void TFileGraphic::Clear() {
     PictureChanged();
 }
 
-void TFileGraphic::Hold(std::string bytes, Header header) {
+void TFileGraphic::Hold(std::shared_ptr<const FileBytes> bytes, Header header) {
     const auto* exif = reinterpret_cast<const uint8_t*>(header.exif.data());
     const Orientation orientation = header.exifOrientation
                                         ? ExifOrientation(exif, header.exif.size()).value_or(Orientation::Normal)
@@ -48,7 +48,7 @@ void TFileGraphic::Hold(std::string bytes, Header header) {
     const std::optional<ExifDateTime> dateTaken = ExifDateTaken(exif, header.exif.size());
     // The readers push RGB rows (with alpha or without): the profile must be RGB.
     auto colourTransform = ProfileTransform::FromProfile(header.iccProfile, ProfileInput::Rgb, RowFormat(3));
-    data_ = std::make_shared<const std::string>(std::move(bytes));
+    data_ = std::move(bytes);
     width_ = header.width;
     height_ = header.height;
     exif_ = std::move(header.exif);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "picture/ColourProfile.h"
+#include "picture/FileBytes.h"
 #include "picture/Graphics.h"
 
 #include <memory>
@@ -24,10 +25,13 @@ public:
     Orientation PictureOrientation() const override { return orientation_; }
     const RowTransform* ColourTransform() const override { return colourTransform_.get(); }
     std::optional<ExifDateTime> DateTaken() const override { return dateTaken_; }
+    // The file is read into pixel memory (see FileBytes.h): a slideshow reads each
+    // file into memory already in place, where fresh memory is costly.
     void LoadFromFile(const std::string& path) override;
     // Reads a file's bytes with its header; raises the kind's error when they are
     // not of that kind, keeping the picture held before.
-    virtual void LoadFromBytes(std::string bytes) = 0;
+    void LoadFromBytes(std::string bytes) { Load(FileBytes::Of(std::move(bytes))); }
+    virtual void Load(std::shared_ptr<const FileBytes> bytes) = 0;
     void Clear() override;
 
     // The raw EXIF data and ICC profile the header carries, empty when it has none.
@@ -44,11 +48,11 @@ protected:
         std::string iccProfile;
     };
     // Holds the picture of these bytes with their header, and its metadata's use.
-    void Hold(std::string bytes, Header header);
-    const std::string* Data() const { return data_.get(); }
+    void Hold(std::shared_ptr<const FileBytes> bytes, Header header);
+    const FileBytes* Data() const { return data_.get(); }
 
 private:
-    std::shared_ptr<const std::string> data_;
+    std::shared_ptr<const FileBytes> data_;
     int width_ = 0;
     int height_ = 0;
     std::string exif_;

@@ -2,13 +2,14 @@
 
 #include "base/SysUtils.h"
 #include "base/Texts.h"
+#include "picture/AddressWait.h"
 #include "picture/ColourPlanes.h"
 #include "picture/HeifLibrary.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -49,6 +50,11 @@ namespace {
 // tiles of a grid decoded side by side.
 constexpr int kCodecThreads = 2;
 constexpr int kTileThreads = 4;
+// The hand-overs between the tile workers and the reading thread wait on the word
+// itself (see AddressWait.h): a condition variable of the threads library costs
+// kernel objects and, under Wine, round trips to the Wine server at every wait.
+// A worker spins this long for the next piece before it sleeps.
+constexpr std::chrono::microseconds kTileSpin{50};
 
 // libheif, loaded by the first picture read (see HeifLibrary.h).
 const HeifApi& lib() { return HeifLibrary(); }
@@ -60,7 +66,7 @@ std::atomic<long> decoderMemory{THeifImage::kMaxDecoderMemory};
 // every path. The bytes must outlive it.
 class HeifFile {
 public:
-    HeifFile(const std::string& bytes) {
+    HeifFile(std::string_view bytes) {
         context_ = lib().heif_context_alloc();
         if (!context_) return;
         // libheif's limits, ours rather than its defaults (4 GB, 2^30 pixels).
@@ -516,26 +522,21 @@ public:
         const int i = next_++;
         if (i >= count_) return false;
         work_(i);
-        if (++done_ == count_) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            finished_.notify_all();
-        }
+        if (++done_ == count_) finished_.Notify();
         return true;
     }
     // Helps with the pieces left, then waits for those others are running.
     void Finish() {
         while (RunOne()) {
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [this] { return done_.load() == count_; });
+        finished_.WaitUntil([this] { return done_.load() == count_; });
     }
 
 private:
     const int count_;
     const std::function<void(int)> work_;
     std::atomic<int> next_{0}, done_{0};
-    std::mutex mutex_;
-    std::condition_variable finished_;
+    HandOverSignal finished_{kTileSpin};
 };
 
 // Threads that decode the tiles of grids, started with the first grid and kept for
@@ -552,8 +553,9 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             batches_.push_back(batch);
+            queued_.fetch_add(1);
         }
-        ready_.notify_all();
+        ready_.Notify();
     }
 
 private:
@@ -564,22 +566,28 @@ private:
     }
     void Work() {
         for (;;) {
+            ready_.WaitUntil([this] { return queued_.load() > 0; });
             std::shared_ptr<TileBatch> batch;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [this] { return !batches_.empty(); });
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (batches_.empty()) continue;
                 batch = batches_.front();
             }
             if (!batch->RunOne()) {
                 const std::lock_guard<std::mutex> lock(mutex_);
-                if (!batches_.empty() && batches_.front() == batch) batches_.pop_front();
+                if (!batches_.empty() && batches_.front() == batch) {
+                    batches_.pop_front();
+                    queued_.fetch_sub(1);
+                }
             }
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable ready_;
     std::deque<std::shared_ptr<TileBatch>> batches_;
+    // The batches in the queue, which an idle worker waits for without the lock.
+    std::atomic<int> queued_{0};
+    HandOverSignal ready_{kTileSpin};
 };
 
 // The decoding options of a grid's tiles, each tile on one thread: libde265 in the
@@ -1020,7 +1028,7 @@ struct Decoded {
     int tileColumn = 0, tileRow = 0;
 };
 
-void DecodeInto(const std::string& data, RowSink& sink, Decoded decoded) {
+void DecodeInto(std::string_view data, RowSink& sink, Decoded decoded) {
     const HeifFile file(data);
     const Plan plan = PlanOf(file);
     if (!plan.valid || !plan.withinMemory) return;
@@ -1052,16 +1060,15 @@ THeifImage::MemoryBudget::MemoryBudget(long bytes) : previous_(decoderMemory.exc
 
 THeifImage::MemoryBudget::~MemoryBudget() { decoderMemory.store(previous_); }
 
-void THeifImage::LoadFromBytes(std::string bytes) {
+void THeifImage::Load(std::shared_ptr<const FileBytes> bytes) {
     Header header;
     std::shared_ptr<heif_image> decoded;
     std::shared_ptr<HeifDecodedTile> tile;
     int tileColumn = 0, tileRow = 0;
     {
         // Kept with what is decoded now, which gives its memory back to it. It reads the
-        // bytes where they are: they are moved into the picture below, and a string
-        // that long moves its characters' memory along.
-        const auto file = std::make_shared<const HeifFile>(bytes);
+        // bytes where they are, which the picture holds below.
+        const auto file = std::make_shared<const HeifFile>(bytes->view());
         const heif_image_handle* primary = file->Primary();
         if (!primary || !file->HoldsCodedData()) Invalid();
         header.width = lib().heif_image_handle_get_width(primary);
@@ -1120,5 +1127,5 @@ void THeifImage::Decode(RowSink& sink, int /*drawnWidth*/, int /*drawnHeight*/) 
         decoded.tileColumn = firstDecode_->tileColumn;
         decoded.tileRow = firstDecode_->tileRow;
     }
-    DecodeInto(*Data(), sink, std::move(decoded));
+    DecodeInto(Data()->view(), sink, std::move(decoded));
 }

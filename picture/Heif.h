@@ -53,7 +53,7 @@ public:
     // when its picture does not decode (a grid: none of its tiles); the picture held
     // before is kept then. Raises IDS_HEIF_LIBRARY_MISSING's text without
     // libheif.dll.
-    void LoadFromBytes(std::string bytes) override;
+    void Load(std::shared_ptr<const FileBytes> file) override;
 
 private:
     // The picture decoded while its file was read (of a grid, the tile decoded to see

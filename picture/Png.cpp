@@ -118,7 +118,7 @@ bool ReadRow(png_structp png, png_bytep row) {
 // One reading of a PNG held in memory, released on every path.
 class Reader {
 public:
-    explicit Reader(const std::string& data) : source_{reinterpret_cast<const png_byte*>(data.data()), data.size(), 0} {
+    explicit Reader(std::string_view data) : source_{reinterpret_cast<const png_byte*>(data.data()), data.size(), 0} {
         png_ = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, Warning, nullptr, Allocate, Release);
         if (png_) info_ = png_create_info_struct(png_);
         if (info_) png_set_read_fn(png_, &source_, ReadData);
@@ -146,7 +146,7 @@ void Premultiply(uint8_t* pixels, int count) {
     }
 }
 
-void DecodeInto(const std::string& data, RowSink& sink, bool gammaCorrected) {
+void DecodeInto(std::string_view data, RowSink& sink, bool gammaCorrected) {
     Reader reader(data);
     if (!reader.ReadHeader()) return;
     png_structp png = reader.Png();
@@ -200,7 +200,8 @@ void DecodeInto(const std::string& data, RowSink& sink, bool gammaCorrected) {
 
 }  // namespace
 
-void TPngImage::LoadFromBytes(std::string bytes) {
+void TPngImage::Load(std::shared_ptr<const FileBytes> file) {
+    const std::string_view bytes = file->view();
     Header header;
     {
         const bool signature =
@@ -220,9 +221,9 @@ void TPngImage::LoadFromBytes(std::string bytes) {
         if (png_get_iCCP(reader.Png(), reader.Info(), &name, &compression, &profile, &profileSize) && profile)
             header.iccProfile.assign(reinterpret_cast<const char*>(profile), profileSize);
     }
-    Hold(std::move(bytes), std::move(header));
+    Hold(std::move(file), std::move(header));
 }
 
 void TPngImage::Decode(RowSink& sink, int, int) const {
-    if (Data()) DecodeInto(*Data(), sink, ColourTransform() == nullptr);
+    if (Data()) DecodeInto(Data()->view(), sink, ColourTransform() == nullptr);
 }

@@ -21,7 +21,7 @@ public:
     // Reads the file and its header. Raises EFOpenError when it cannot be read and
     // EInvalidGraphic "PNG イメージが不正です" when it is not a PNG; the picture
     // held before is kept then.
-    void LoadFromBytes(std::string bytes) override;
+    void Load(std::shared_ptr<const FileBytes> file) override;
 
     // Most memory the whole image of an interlaced picture may take; a larger one
     // draws nothing.

@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,7 +22,66 @@ int RowsPerBatch(size_t rowBytes) {
     return rows >= 16 ? rows / 16 * 16 : rows;
 }
 
+// The kept threads without work. Never destroyed: they wait to the end of the process.
+struct FreeThreads {
+    std::mutex mutex;
+    std::vector<KeptThread*> free;
+    int started = 0;
+};
+
+FreeThreads& freeThreads() {
+    static FreeThreads* const threads = new FreeThreads;
+    return *threads;
+}
+
 }  // namespace
+
+KeptThread& KeptThread::Run(std::function<void()> work) {
+    FreeThreads& threads = freeThreads();
+    KeptThread* thread = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(threads.mutex);
+        if (!threads.free.empty()) {
+            thread = threads.free.back();
+            threads.free.pop_back();
+        }
+    }
+    if (!thread) {
+        auto started = std::unique_ptr<KeptThread>(new KeptThread);
+        std::thread([kept = started.get()] { kept->loop(); }).detach();
+        thread = started.release();
+        const std::lock_guard<std::mutex> lock(threads.mutex);
+        ++threads.started;
+    }
+    thread->work_ = std::move(work);
+    thread->state_.store(kGiven);
+    thread->toThread_.Notify();
+    return *thread;
+}
+
+void KeptThread::Join() {
+    toOwner_.WaitUntil([this] { return state_.load() == kDone; });
+    work_ = nullptr;
+    state_.store(kFree);
+    FreeThreads& threads = freeThreads();
+    const std::lock_guard<std::mutex> lock(threads.mutex);
+    threads.free.push_back(this);
+}
+
+int KeptThread::Started() {
+    FreeThreads& threads = freeThreads();
+    const std::lock_guard<std::mutex> lock(threads.mutex);
+    return threads.started;
+}
+
+void KeptThread::loop() {
+    for (;;) {
+        toThread_.WaitUntil([this] { return state_.load() == kGiven; });
+        work_();
+        state_.store(kDone);
+        toOwner_.Notify();
+    }
+}
 
 RowWorker::RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process, std::function<bool()> done)
     : rowBytes_(rowBytes), batchRows_(RowsPerBatch(rowBytes)), process_(std::move(process)), isDone_(std::move(done)) {
@@ -26,7 +89,7 @@ RowWorker::RowWorker(size_t rowBytes, std::function<void(uint8_t* row)> process,
     auto* rows = reinterpret_cast<uint8_t*>(memory_.Reserve((batchBytes * kBatches + 3) / 4));
     if (!rows) throw std::bad_alloc();
     for (size_t index = 0; index < kBatches; ++index) batches_[index].bytes = rows + index * batchBytes;
-    thread_ = std::thread([this] { work(); });
+    thread_ = &KeptThread::Run([this] { work(); });
 }
 
 RowWorker::~RowWorker() { stop(); }
@@ -58,11 +121,11 @@ void RowWorker::submit() {
 void RowWorker::stop() {
     if (stopped_) return;
     stopped_ = true;
-    if (!thread_.joinable()) return;
+    if (!thread_) return;
     if (batches_[submitted_.load(std::memory_order_relaxed) % kBatches].rows > 0) submitted_.fetch_add(1);
     closing_.store(true);
     toWorker_.Notify();
-    thread_.join();
+    std::exchange(thread_, nullptr)->Join();
 }
 
 void RowWorker::work() {

@@ -14,7 +14,31 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <thread>
+
+// A thread of the process that runs one piece of work at a time and, between two,
+// waits to be given the next: kept after its work, since starting and joining a
+// thread for every picture costs about a millisecond under Wine (0.02 ms natively).
+class KeptThread {
+public:
+    // Runs `work` on a kept thread that has none, or on a new one. Raises
+    // std::system_error without a thread.
+    static KeptThread& Run(std::function<void()> work);
+    // Waits until the work has returned; the thread is then free for the next.
+    void Join();
+    // The threads started so far, kept for the next work once theirs is done.
+    static int Started();
+
+private:
+    KeptThread() = default;
+    void loop();
+
+    std::function<void()> work_;
+    // kFree, kGiven (work_ set, not yet done), kDone; written by the side handing over.
+    std::atomic<uint32_t> state_{0};
+    static constexpr uint32_t kFree = 0, kGiven = 1, kDone = 2;
+    HandOverSignal toThread_{std::chrono::microseconds(50)};
+    HandOverSignal toOwner_{std::chrono::microseconds(50)};
+};
 
 class RowWorker {
 public:
@@ -87,5 +111,5 @@ private:
     static constexpr std::chrono::microseconds kSpin{50};
     HandOverSignal toWorker_{kSpin};  // a batch submitted, or closing
     HandOverSignal toPusher_{kSpin};  // a batch completed
-    std::thread thread_;
+    KeptThread* thread_ = nullptr;
 };

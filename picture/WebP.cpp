@@ -94,7 +94,7 @@ void ScaleSpan(int start, int length, int natural, int scaled, int& first, int& 
     end = static_cast<int>(std::min<int64_t>((int64_t{start + length} * scaled + natural - 1) / natural, scaled));
 }
 
-void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int drawnHeight) {
+void DecodeInto(std::string_view data, RowSink& sink, int drawnWidth, int drawnHeight) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     WebPBitstreamFeatures features{};
     if (WebPGetFeatures(bytes, data.size(), &features) != VP8_STATUS_OK) return;
@@ -185,7 +185,8 @@ void DecodeInto(const std::string& data, RowSink& sink, int drawnWidth, int draw
 
 }  // namespace
 
-void TWebPImage::LoadFromBytes(std::string bytes) {
+void TWebPImage::Load(std::shared_ptr<const FileBytes> file) {
+    const std::string_view bytes = file->view();
     WebPBitstreamFeatures features{};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK || features.width <= 0 || features.height <= 0)
@@ -198,9 +199,9 @@ void TWebPImage::LoadFromBytes(std::string bytes) {
         header.exif = demuxer.Chunk("EXIF");
         header.iccProfile = demuxer.Chunk("ICCP");
     }
-    Hold(std::move(bytes), std::move(header));
+    Hold(std::move(file), std::move(header));
 }
 
 void TWebPImage::Decode(RowSink& sink, int drawnWidth, int drawnHeight) const {
-    if (Data()) DecodeInto(*Data(), sink, drawnWidth, drawnHeight);
+    if (Data()) DecodeInto(Data()->view(), sink, drawnWidth, drawnHeight);
 }

@@ -20,5 +20,5 @@ public:
     // Reads the file and its header. Raises EFOpenError when it cannot be read and
     // EInvalidGraphic "WebP イメージが不正です" when it is not a WebP; the picture
     // held before is kept then.
-    void LoadFromBytes(std::string bytes) override;
+    void Load(std::shared_ptr<const FileBytes> file) override;
 };

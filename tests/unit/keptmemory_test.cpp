@@ -5,8 +5,11 @@
 #include "picture/FileBytes.h"
 #include "picture/FileGraphic.h"
 #include "picture/Jpeg.h"
+#include "picture/Png.h"
 #include "picture/Surface.h"
+#include "picture/WebP.h"
 
+#include "tests/unit/PictureFormats.h"
 #include "tests/unit/PictureSupport.h"
 #include "tests/unit/TempFolder.h"
 
@@ -17,6 +20,9 @@
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -326,6 +332,76 @@ TEST(FileBytes, PicturesReadIntoReusedMemoryKeepTheirOwnPixels) {
         if (before) {
             before->Draw(screen, Rect(0, 0, 64, 48), Rect(0, 0, 64, 48));
             EXPECT_LE(ChannelDistance(screen.Pixel(30, 20), colours[(slide + 3) % 4]), 3) << slide;
+        }
+    }
+}
+
+// The PNG and WebP readers (and the HEIF one, the same way) read their files into
+// pixel memory too: the block of a file let go is kept for the next file's bytes (as
+// a string, each file took fresh memory: under Wine a block that large is mapped
+// afresh for every file), and pictures read into the memory another let go keep
+// their own pixels.
+TEST(FileBytes, PngAndWebPFilesAreReadIntoKeptMemory) {
+    TempFolder folder;
+    const struct {
+        const char* extension;
+        std::function<std::unique_ptr<TGraphic>()> reader;
+        std::function<std::string(const picture_formats::Rgba&)> encode;
+    } kinds[] = {
+        {".png", [] { return std::make_unique<TPngImage>(); },
+         [](const picture_formats::Rgba& rgba) {
+             return picture_formats::EncodePng(rgba, picture_formats::PngForm{PNG_COLOR_TYPE_RGB, 8});
+         }},
+        {".webp", [] { return std::make_unique<TWebPImage>(); },
+         [](const picture_formats::Rgba& rgba) { return picture_formats::EncodeWebP(rgba, true, false); }},
+    };
+    const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+    constexpr int kWidth = 256, kHeight = 192;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.extension);
+        // Noise in the left half, so that the files are large; one colour in the right.
+        std::mt19937 noise(7);
+        std::vector<std::string> paths;
+        size_t smallest = SIZE_MAX;
+        for (const uint32_t colour : colours) {
+            picture_formats::Rgba rgba{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 4)};
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    uint8_t* p = rgba.At(x, y);
+                    const uint32_t value = x < kWidth / 2 ? static_cast<uint32_t>(noise()) : colour;
+                    p[0] = static_cast<uint8_t>(value >> 16), p[1] = static_cast<uint8_t>(value >> 8);
+                    p[2] = static_cast<uint8_t>(value), p[3] = 255;
+                }
+            paths.push_back(folder.path("slide" + std::to_string(paths.size()) + kind.extension));
+            const std::string bytes = kind.encode(rgba);
+            smallest = std::min(smallest, bytes.size());
+            files::writeAllReplacing(paths.back(), bytes);
+        }
+
+        // No kept block serves a file of this size: the one found below is the file's.
+        size_t capacity = 0;
+        while (void* block = KeptMemory::Shared().Take(smallest, capacity)) FreePixelMemory(block, capacity);
+        {
+            const std::unique_ptr<TGraphic> reader = kind.reader();
+            reader->LoadFromFile(paths[0]);
+        }
+        void* block = KeptMemory::Shared().Take(smallest, capacity);
+        EXPECT_NE(block, nullptr) << "the file's block was not kept";
+        if (block) KeptMemory::Shared().Give(block, capacity);
+
+        const std::unique_ptr<TGraphic> reader = kind.reader();
+        std::unique_ptr<TGraphic> shown;
+        for (int slide = 0; slide < 8; ++slide) {
+            const std::unique_ptr<TGraphic> before = shown ? shown->Clone() : nullptr;
+            reader->LoadFromFile(paths[static_cast<size_t>(slide % 4)]);
+            shown = reader->Clone();
+            PixelBuffer screen(kWidth, kHeight);
+            shown->Draw(screen, Rect(0, 0, kWidth, kHeight), Rect(0, 0, kWidth, kHeight));
+            EXPECT_LE(ChannelDistance(screen.Pixel(200, 100), colours[slide % 4]), 3) << slide;
+            if (before) {
+                before->Draw(screen, Rect(0, 0, kWidth, kHeight), Rect(0, 0, kWidth, kHeight));
+                EXPECT_LE(ChannelDistance(screen.Pixel(200, 100), colours[(slide + 3) % 4]), 3) << slide;
+            }
         }
     }
 }

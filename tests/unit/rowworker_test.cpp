@@ -158,4 +158,40 @@ TEST(RowWorker, BatchesHoldAboutAMebibyteOfRows) {
     }
 }
 
+// The thread of a finished worker is kept and takes the next worker's rows: one
+// thread for any number of pictures drawn one after another, a second at most while
+// two workers run at once. Each worker still gets every row of its own.
+TEST(RowWorker, TheNextWorkerTakesTheThreadOfTheLastOne) {
+    const auto drawOnce = [](std::vector<int>& seen) {
+        RowWorker worker(
+            kRowBytes, [&](uint8_t* row) { seen.push_back(RowNumber(row)); }, [] { return false; });
+        PushRows(worker);
+        worker.Finish();
+    };
+    std::vector<int> first;
+    drawOnce(first);
+    const int started = KeptThread::Started();
+    EXPECT_GE(started, 1);
+    for (int picture = 0; picture < 5; ++picture) {
+        std::vector<int> seen;
+        drawOnce(seen);
+        EXPECT_EQ(seen.size(), static_cast<size_t>(kRows)) << picture;
+        EXPECT_EQ(seen, first) << picture;
+    }
+    EXPECT_EQ(KeptThread::Started(), started);
+
+    std::vector<int> outerRows, innerRows;
+    {
+        RowWorker outer(
+            kRowBytes, [&](uint8_t* row) { outerRows.push_back(RowNumber(row)); }, [] { return false; });
+        drawOnce(innerRows);
+        PushRows(outer);
+        outer.Finish();
+    }
+    // One more at most: threads kept from earlier tests of the process may serve.
+    EXPECT_LE(KeptThread::Started(), started + 1);
+    EXPECT_EQ(outerRows, first);
+    EXPECT_EQ(innerRows, first);
+}
+
 }  // namespace
