@@ -35,13 +35,14 @@ bool EarlyDevice::Done() const {
 std::shared_ptr<Uploader> EarlyDevice::Uploads() {
     std::unique_lock<std::mutex> lock(mutex_);
     doneChanged_.wait(lock, [this] { return done_ || gone_; });
-    return gone_ ? nullptr : device_;
+    return gone_ ? taken_.lock() : device_;
 }
 
 bool EarlyDevice::Take(std::shared_ptr<Uploader>& device) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (gone_) return false;
     gone_ = true;
+    taken_ = device_;
     device = std::move(device_);
     return true;
 }

@@ -27,7 +27,9 @@ public:
 
     bool Done() const;
     // Any thread but the window's: waits until it is made, then its uploads; null
-    // when none could be made, or once taken over or abandoned.
+    // when none could be made, or once abandoned. Once taken over, the device the
+    // renderer took, while it holds it: a picture read while the renderer is being
+    // made still reaches the device, not the first frame that draws it.
     std::shared_ptr<Uploader> Uploads();
     // The window's renderer takes it over: false once taken over or abandoned;
     // otherwise true with the device, null when none could be made (or not made yet:
@@ -45,6 +47,7 @@ private:
     bool done_ = false;
     bool gone_ = false;  // taken over or abandoned
     std::shared_ptr<Uploader> device_;
+    std::weak_ptr<Uploader> taken_;
 };
 
 }  // namespace render

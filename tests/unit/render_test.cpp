@@ -592,7 +592,7 @@ TEST(RenderEarlyDevice, UploadsWaitForTheDeviceWhichTheRendererThenTakesOverOnce
     EXPECT_EQ(taken, making.device);
     std::shared_ptr<Uploader> again;
     EXPECT_FALSE(early->Take(again)) << "taken over once";
-    EXPECT_EQ(early->Uploads(), nullptr) << "uploads go to the renderer now";
+    EXPECT_EQ(early->Uploads(), taken) << "uploads go on reaching the device while the renderer is made";
     early->Abandon();
     EXPECT_TRUE(making.WaitMade());
     std::lock_guard<std::mutex> lock(making.mutex);
