@@ -7,6 +7,7 @@
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/PhotoMetadataSupport.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/LoopUntil.h"
 #include "tests/win/PlatformCodePage.h"
 #include "tests/win/RenderBackends.h"
 
@@ -69,16 +70,6 @@ struct ApplicationReset {
     }
 };
 
-bool RunUntil(const std::function<bool()>& done, int seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    // The loop sleeps until a message comes: one every tenth of a second, so that the
-    // deadline holds while the window has nothing to do.
-    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
-    Application.RunLoopUntil([&] { return done() || std::chrono::steady_clock::now() > end; });
-    KillTimer(nullptr, waking);
-    return done();
-}
-
 // The window of a run on these files with captions of this mode ("Show"/"Caption"), its clock held at
 // `now`, shown, once its first picture is there.
 FormPtr<TFmMain> ShownSlideshow(const CaptionFiles& files, int mode, uint64_t& now) {
@@ -88,7 +79,7 @@ FormPtr<TFmMain> ShownSlideshow(const CaptionFiles& files, int mode, uint64_t& n
     form->DoCreate();
     form->FCloseOnInput = false;
     form->Show();
-    EXPECT_TRUE(RunUntil([&] { return form->GrpImage.Picture().Graphic() != nullptr; }));
+    EXPECT_TRUE(loopUntil([&] { return form->GrpImage.Picture().Graphic() != nullptr; }));
     return form;
 }
 
@@ -301,7 +292,7 @@ TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
         ApplicationReset reset;
         uint64_t now = 0;
         FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
-        ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
+        ASSERT_TRUE(loopUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
         form->ShowNextPicture();
         ASSERT_TRUE(form->FSchedule->Fading());
         std::vector<PixelBuffer> frames;
@@ -309,7 +300,7 @@ TEST(SlideshowCaption, TheCaptionFadesWithItsPicture) {
             now = at;
             frames.push_back(Frame(*form));
         }
-        ASSERT_TRUE(RunUntil([&] { return !form->FSchedule->Fading(); }));
+        ASSERT_TRUE(loopUntil([&] { return !form->FSchedule->Fading(); }));
         frames.push_back(Frame(*form));
         form->Close();
 
@@ -353,12 +344,12 @@ TEST(SlideshowCaption, TheScreenShowsTheCaptionAndItsFadeOnBothBackends) {
         ApplicationReset reset;
         uint64_t now = 0;
         FormPtr<TFmMain> form = ShownSlideshow(files, store::cmDateTaken, now);
-        ASSERT_TRUE(RunUntil([&] { return form->FRenderer != nullptr; }));
+        ASSERT_TRUE(loopUntil([&] { return form->FRenderer != nullptr; }));
         EXPECT_EQ(form->FRenderer->Kind(), backend.kind);
         const PixelBuffer first = Frame(*form);
         ASSERT_GT(Compare(first, PixelBuffer(first.Width(), first.Height(), 0x3060A0)).light, 0) << "a caption";
-        EXPECT_TRUE(RunUntil([&] { return ScreenShows(first, 2); }));
-        ASSERT_TRUE(RunUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
+        EXPECT_TRUE(loopUntil([&] { return ScreenShows(first, 2); }));
+        ASSERT_TRUE(loopUntil([&] { return form->FReadAhead && form->FReadAhead->Ready(); }));
         form->ShowNextPicture();
         ASSERT_TRUE(form->FSchedule->Fading());
         for (const uint64_t at : {250, 500, 750, 1000}) {
@@ -366,7 +357,7 @@ TEST(SlideshowCaption, TheScreenShowsTheCaptionAndItsFadeOnBothBackends) {
             now = at;
             form->Timer1Timer();
             const PixelBuffer expected = Frame(*form);
-            EXPECT_TRUE(RunUntil([&] { return ScreenShows(expected, 2); }));
+            EXPECT_TRUE(loopUntil([&] { return ScreenShows(expected, 2); }));
         }
         form->Close();
     }

@@ -8,6 +8,7 @@
 #include "store/PositionFile.h"
 #include "tests/e2e/ScreenSaverRun.h"
 #include "tests/unit/TempFolder.h"
+#include "tests/win/LoopUntil.h"
 #include "tests/win/PlatformCodePage.h"
 #include "tests/win/RenderBackends.h"
 
@@ -243,17 +244,6 @@ TEST(SlideshowWindow, TheNextTicksPicturesAreReadOnceTheFadeIsOver) {
     waitNextTickPrepared(form);
     EXPECT_TRUE(form.FReadAhead->Ready());
     form.Close();
-}
-
-// Runs the loop until the condition holds or a generous deadline passes.
-bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    // The loop sleeps until a message comes: one every tenth of a second, so that the
-    // deadline holds while the window has nothing to do.
-    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
-    Application.RunLoopUntil([&] { return condition() || std::chrono::steady_clock::now() > end; });
-    KillTimer(nullptr, waking);
-    return condition();
 }
 
 // The screen as a BMP beside the test program, for a look afterwards.

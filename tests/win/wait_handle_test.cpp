@@ -1,5 +1,6 @@
 // Handles the loop watches while it waits for messages (a frame's waitable object),
 // and the timer of microseconds that paces frames where that object does not wait.
+#include "tests/win/LoopUntil.h"
 #include "vcl/Forms.h"
 #include "vcl/Timer.h"
 
@@ -12,16 +13,6 @@
 #include <vector>
 
 namespace {
-
-// Runs the loop until the condition holds or a generous deadline passes; a timer
-// message every tenth of a second keeps the deadline while nothing else comes.
-bool loopUntil(const std::function<bool()>& condition, int seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    const UINT_PTR waking = SetTimer(nullptr, 0, 100, nullptr);
-    Application.RunLoopUntil([&] { return condition() || std::chrono::steady_clock::now() > end; });
-    KillTimer(nullptr, waking);
-    return condition();
-}
 
 struct Event {
     Event() : handle(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
