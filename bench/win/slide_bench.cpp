@@ -423,6 +423,21 @@ struct FadeTimes {
     double idleCpu = NAN;                      // % of one processor after it, until the next tick
 };
 
+// The frames a stretch of `wall` ms showed and the CPU time (ms) it took, as FadeTimes.
+FadeTimes FramesBetween(const std::vector<LARGE_INTEGER>& frames, const char* what, double wall, double threadCpu,
+                        double processCpu) {
+    if (frames.size() < 2) throw std::runtime_error(std::string("the ") + what + " painted fewer than two frames");
+    FadeTimes times;
+    times.longestGap = 0;
+    for (size_t i = 1; i < frames.size(); ++i)
+        times.longestGap = std::max(times.longestGap, Milliseconds(frames[i - 1], frames[i]));
+    times.meanGap = Milliseconds(frames.front(), frames.back()) / static_cast<double>(frames.size() - 1);
+    times.fps = 1000.0 / times.meanGap;
+    times.threadCpu = 100.0 * threadCpu / wall;
+    times.processCpu = 100.0 * processCpu / wall;
+    return times;
+}
+
 // Every frame the window shows while recording, through its renderer or painted.
 struct FrameClock {
     bool recording = false;
@@ -473,18 +488,8 @@ FadeTimes Fade(TFmMain& form, FrameClock& clock) {
     const double threadEnd = ThreadCpu(), processEnd = ProcessCpu();
     clock.recording = false;
 
-    FadeTimes times;
-    const std::vector<LARGE_INTEGER>& frames = clock.frames;
-    if (frames.size() < 2) throw std::runtime_error("the fade painted fewer than two frames");
-    double longest = 0;
-    for (size_t i = 1; i < frames.size(); ++i) longest = std::max(longest, Milliseconds(frames[i - 1], frames[i]));
-    const double span = Milliseconds(frames.front(), frames.back());
-    times.meanGap = span / static_cast<double>(frames.size() - 1);
-    times.longestGap = longest;
-    times.fps = 1000.0 / times.meanGap;
-    const double wall = Milliseconds(start, end);
-    times.threadCpu = 100.0 * (threadEnd - threadStart) / wall;
-    times.processCpu = 100.0 * (processEnd - processStart) / wall;
+    FadeTimes times = FramesBetween(clock.frames, "fade", Milliseconds(start, end), threadEnd - threadStart,
+                                    processEnd - processStart);
 
     if (!PollUntil([&] { return ReadAheadReady(form); }, 60))
         throw std::runtime_error("the pictures of the next tick were never read ahead");
@@ -539,18 +544,8 @@ FadeTimes Motion(TFmMain& form, FrameClock& clock) {
     const double threadEnd = ThreadCpu(), processEnd = ProcessCpu();
     clock.recording = false;
     if (!form.FSchedule->FrameAt(form.FClock()).moving) throw std::runtime_error("the picture did not move");
-    FadeTimes times;
-    const std::vector<LARGE_INTEGER>& frames = clock.frames;
-    if (frames.size() < 2) throw std::runtime_error("the motion painted fewer than two frames");
-    double longest = 0;
-    for (size_t i = 1; i < frames.size(); ++i) longest = std::max(longest, Milliseconds(frames[i - 1], frames[i]));
-    times.meanGap = Milliseconds(frames.front(), frames.back()) / static_cast<double>(frames.size() - 1);
-    times.longestGap = longest;
-    times.fps = 1000.0 / times.meanGap;
-    const double wall = Milliseconds(start, end);
-    times.threadCpu = 100.0 * (threadEnd - threadStart) / wall;
-    times.processCpu = 100.0 * (processEnd - processStart) / wall;
-    return times;
+    return FramesBetween(clock.frames, "motion", Milliseconds(start, end), threadEnd - threadStart,
+                         processEnd - processStart);
 }
 
 // The same photos in a slideshow with the strong pan and zoom ("Motion=2").

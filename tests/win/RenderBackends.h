@@ -5,6 +5,8 @@
 #include "render/Backend.h"
 #include "render/Direct3D.h"
 
+#include <gtest/gtest.h>
+
 namespace render_backends {
 
 struct Case {
@@ -23,5 +25,15 @@ public:
     Forced(const Forced&) = delete;
     Forced& operator=(const Forced&) = delete;
 };
+
+// Runs `check` once with each way forced, each traced by its name.
+template <typename Check>
+void OnBoth(Check check) {
+    for (const Case& backend : kBoth) {
+        SCOPED_TRACE(backend.name);
+        const Forced forced(backend.kind);
+        check(backend.kind);
+    }
+}
 
 }  // namespace render_backends

@@ -51,46 +51,37 @@ inline bool save(HWND window, const std::string& path) {
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (window) GetWindowRect(window, &area);
     const int width = area.right - area.left, height = area.bottom - area.top;
-    if (width <= 0 || height <= 0) return false;
+    const std::vector<uint32_t> copied = pixels(area);
+    if (copied.empty()) return false;
 
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool copied = false;
+    // 24-bit rows, bottom-up, each padded to four bytes, as BMP files store them.
     const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    std::vector<char> pixels;
-    if (bitmap) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        copied = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != 0;
-        GdiFlush();
-        if (copied) pixels.assign(static_cast<char*>(bits), static_cast<char*>(bits) + rowBytes * height);
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
+    std::vector<char> rows(static_cast<size_t>(rowBytes) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* source = copied.data() + static_cast<size_t>(height - 1 - y) * width;
+        char* row = rows.data() + static_cast<size_t>(y) * rowBytes;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) row[x * 3 + c] = static_cast<char>(source[x] >> (8 * c) & 0xFF);
     }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    if (!copied) return false;
-
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    info.biSizeImage = static_cast<DWORD>(rows.size());
     BITMAPFILEHEADER header{};
     header.bfType = 0x4D42;  // "BM"
-    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-    header.bfSize = header.bfOffBits + static_cast<DWORD>(pixels.size());
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(pixels.size());
+    header.bfOffBits = sizeof header + sizeof info;
+    header.bfSize = header.bfOffBits + info.biSizeImage;
     HANDLE file = CreateFileW(codepage::widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     bool ok = WriteFile(file, &header, sizeof header, &written, nullptr) &&
-              WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr) &&
-              WriteFile(file, pixels.data(), static_cast<DWORD>(pixels.size()), &written, nullptr);
+              WriteFile(file, &info, sizeof info, &written, nullptr) &&
+              WriteFile(file, rows.data(), info.biSizeImage, &written, nullptr);
     CloseHandle(file);
     return ok;
 }

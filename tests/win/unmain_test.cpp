@@ -265,13 +265,7 @@ uint32_t blended(uint32_t from, uint32_t to, int weight) {
 // blend of the two pictures, and once it is over the new picture alone.
 void fadeHeldAtMoments(render::BackendKind kind);
 
-TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) {
-    for (const render_backends::Case& backend : render_backends::kBoth) {
-        SCOPED_TRACE(backend.name);
-        const render_backends::Forced forced(backend.kind);
-        fadeHeldAtMoments(backend.kind);
-    }
-}
+TEST(SlideshowWindow, AFadeHeldAtAMomentShowsItsBlendOnTheScreen) { render_backends::OnBoth(fadeHeldAtMoments); }
 
 void fadeHeldAtMoments(render::BackendKind kind) {
     constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
@@ -402,11 +396,7 @@ bool showsPartOfGradient(const std::function<uint32_t(int x, int y)>& pixelAt, i
 void movingAlongItsPath(render::BackendKind kind);
 
 TEST(SlideshowWindow, APictureMovingAlongItsPathShowsThePartReachedOnTheScreen) {
-    for (const render_backends::Case& backend : render_backends::kBoth) {
-        SCOPED_TRACE(backend.name);
-        const render_backends::Forced forced(backend.kind);
-        movingAlongItsPath(backend.kind);
-    }
+    render_backends::OnBoth(movingAlongItsPath);
 }
 
 void movingAlongItsPath(render::BackendKind kind) {
